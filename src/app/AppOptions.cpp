@@ -1,0 +1,55 @@
+#include "app/AppOptions.h"
+
+#include "core/TextHelpers.h"
+
+AppOptions AppOptions::parse(const QStringList &arguments)
+{
+    AppOptions o;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        if (arg == QLatin1String("--home")) {
+            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
+                o.error = QStringLiteral("--home needs a folder");
+                return o;
+            }
+            o.home = arguments.at(++i);
+        } else if (arg.startsWith(QLatin1String("--home="))) {
+            o.home = arg.mid(7);
+            if (o.home.isEmpty()) {
+                o.error = QStringLiteral("--home needs a folder");
+                return o;
+            }
+        } else if (arg == QLatin1String("--headless")) {
+            o.headless = true;
+        } else if (arg == QLatin1String("--demo")) {
+            o.demo = true;
+        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            o.help = true;
+        } else if (HasSwitch(QStringLiteral("rt"), {arg})) {
+            o.rightsEditable = true;
+        } else {
+            o.error = QStringLiteral("unknown argument: %1").arg(arg);
+            return o;
+        }
+    }
+    return o;
+}
+
+QString AppOptions::usage()
+{
+    return QStringLiteral(
+        "Usage: kelvan [--home DIR] [--headless] [--demo] [-rt] [--help]\n"
+        "\n"
+        "Kelvan runs a Vesk-VivA telephone exchange: its settings, call records, live state\n"
+        "and call charges.\n"
+        "\n"
+        "  --home DIR   program folder with ComInit.INI and Data/ (default: KELVAN_HOME,\n"
+        "               else the folder of the executable); missing files are restored\n"
+        "               from the templates in empty/\n"
+        "  --headless   no windows: keep the link, collect call records, log to stderr;\n"
+        "               stops on SIGINT or SIGTERM\n"
+        "  --demo       start the exchange stand-in viva-sim on a free loopback port and\n"
+        "               connect to it (in a temporary program folder unless --home is given)\n"
+        "  -rt, /rt     make the rights tree editable for every operator\n"
+        "  --help       this text\n");
+}

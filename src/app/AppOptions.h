@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The command line of kelvan.
+struct AppOptions
+{
+    QString home;          // --home DIR: the program folder
+    bool headless = false; // --headless: no windows
+    bool demo = false;     // --demo: start viva-sim and connect to it
+    bool help = false;     // --help
+    bool rightsEditable = false; // -rt or /rt: the rights tree can be edited
+    QString error;         // set when the command line cannot be read
+
+    static AppOptions parse(const QStringList &arguments); // arguments without the program name
+    static QString usage();
+};

@@ -1,0 +1,129 @@
+// Kelvan: the PC side of a Vesk-VivA telephone exchange.
+//
+// Windowed (default): splash, loading sequence, outer window.
+// --headless: the same logic without windows, messages on stderr, ends on SIGINT/SIGTERM.
+
+#include "app/AppCore.h"
+#include "app/AppOptions.h"
+#include "app/SignalWatcher.h"
+#include "app/SingleInstance.h"
+#include "core/AppInfo.h"
+#include "core/Dialogs.h"
+#include "ui/TfrmUflash.h"
+#include "ui/TfrmUmain.h"
+#include "ui/WidgetPrompter.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void printErr(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+int runHeadless(int argc, char **argv, const AppOptions &options)
+{
+    QCoreApplication app(argc, argv);
+    app.setApplicationName(AppInfo::title());
+    AppCore core(options);
+
+    SingleInstance guard(core.paths().home());
+    if (!guard.claim()) {
+        printErr(QStringLiteral("kelvan: another copy is already running for %1").arg(core.paths().home()));
+        return 0;
+    }
+
+    const StartupFailure failure = core.initMain();
+    if (failure != StartupFailure::None) {
+        printErr(AppInfo::title() + QStringLiteral(": ") + startupFailureText(failure));
+        if (!core.failureDetail().isEmpty())
+            printErr(QStringLiteral("kelvan: ") + core.failureDetail());
+        return startupFailureExitCode(failure);
+    }
+    printErr(QStringLiteral("kelvan: running headless in %1").arg(core.paths().home()));
+
+    SignalWatcher watcher;
+    QObject::connect(&watcher, &SignalWatcher::terminationRequested, &app, [&](int sig) {
+        printErr(QStringLiteral("kelvan: signal %1, stopping").arg(sig));
+        core.shutdown();
+        app.quit();
+    });
+    const int rc = app.exec();
+    core.shutdown();
+    return rc;
+}
+
+int runWindowed(int argc, char **argv, const AppOptions &options)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(AppInfo::title());
+    app.setQuitOnLastWindowClosed(true);
+
+    WidgetPrompter prompter;
+    Prompter::install(&prompter);
+
+    AppCore core(options);
+    SingleInstance guard(core.paths().home());
+    if (!guard.claim()) {
+        printErr(QStringLiteral("kelvan: another copy is already running for %1; brought it forward")
+                     .arg(core.paths().home()));
+        return 0;
+    }
+
+    auto splash = std::make_unique<TfrmUflash>();
+    splash->show();
+    QObject::connect(&core, &AppCore::loadingStep, splash.get(), &TfrmUflash::showStep);
+    app.processEvents();
+
+    std::unique_ptr<TfrmUmain> mainForm;
+    int exitCode = 0;
+    QTimer::singleShot(0, &app, [&] {
+        const StartupFailure failure = core.initMain();
+        if (failure != StartupFailure::None) {
+            splash->close();
+            if (!core.failureDetail().isEmpty())
+                printErr(QStringLiteral("kelvan: ") + core.failureDetail());
+            ShowMessage(startupFailureText(failure), AppInfo::title(), Prompter::Icon::Critical);
+            exitCode = startupFailureExitCode(failure);
+            app.exit(exitCode);
+            return;
+        }
+        mainForm = std::make_unique<TfrmUmain>(core);
+        QObject::connect(&guard, &SingleInstance::activationRequested, mainForm.get(), &TfrmUmain::bringToFront);
+        mainForm->show();
+        splash->finish(mainForm.get());
+    });
+
+    const int rc = app.exec();
+    mainForm.reset();
+    core.shutdown();
+    Prompter::install(nullptr);
+    return exitCode ? exitCode : rc;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    const AppOptions options = AppOptions::parse(args);
+    if (!options.error.isEmpty()) {
+        printErr(QStringLiteral("kelvan: ") + options.error);
+        printErr(AppOptions::usage());
+        return 2;
+    }
+    if (options.help) {
+        std::fprintf(stdout, "%s", AppOptions::usage().toUtf8().constData());
+        return 0;
+    }
+    return options.headless ? runHeadless(argc, argv, options) : runWindowed(argc, argv, options);
+}

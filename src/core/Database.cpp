@@ -1,0 +1,72 @@
+#include "core/Database.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace Db {
+
+QSqlDatabase switchDb()
+{
+    return QSqlDatabase::database(QLatin1String(SwitchConnection), false);
+}
+
+QSqlDatabase billDb()
+{
+    return QSqlDatabase::database(QLatin1String(BillConnection), false);
+}
+
+bool open(const QString &connection, const QString &path, bool fullSync, const QString &requiredTable,
+          QString *error)
+{
+    close(connection);
+    if (!QFileInfo(path).isFile()) {
+        if (error)
+            *error = QStringLiteral("missing file %1").arg(path);
+        return false;
+    }
+
+    // Everything that uses the connection lives inside this function, so that the
+    // connection can be removed again when the file turns out to be unusable.
+    const auto tryOpen = [&]() -> QString {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open())
+            return db.lastError().text();
+
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.next()
+            || q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+            return QStringLiteral("cannot switch to WAL: %1").arg(q.lastError().text());
+        if (!q.exec(fullSync ? QStringLiteral("PRAGMA synchronous = FULL") : QStringLiteral("PRAGMA synchronous = NORMAL")))
+            return q.lastError().text();
+
+        q.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"));
+        q.addBindValue(requiredTable);
+        if (!q.exec() || !q.next() || q.value(0).toInt() != 1)
+            return QStringLiteral("table %1 missing %2").arg(requiredTable, q.lastError().text());
+        return QString();
+    };
+    const QString why = tryOpen();
+    if (why.isEmpty())
+        return true;
+    if (error)
+        *error = why;
+    close(connection);
+    return false;
+}
+
+void close(const QString &connection)
+{
+    if (!QSqlDatabase::contains(connection))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+} // namespace Db

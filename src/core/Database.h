@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The two database connections of the program, each opened once for the whole run.
+namespace Db {
+
+// Parameter database Switch.db: exchange settings, operators, log, wake-up records.
+inline constexpr char SwitchConnection[] = "AdoConnect";
+// Call-record database Bill.db.
+inline constexpr char BillConnection[] = "AdoBill";
+
+QSqlDatabase switchDb();
+QSqlDatabase billDb();
+
+// Opens a SQLite file as the named connection in WAL mode. fullSync makes every commit
+// durable on disk before it returns (used for Bill.db: an acknowledged call record must
+// survive a power cut). requiredTable must exist, so that a file that is not one of our
+// databases counts as damaged. On failure the connection is removed and error explains.
+bool open(const QString &connection, const QString &path, bool fullSync, const QString &requiredTable,
+          QString *error = nullptr);
+// Closes and removes the named connection; nothing happens when it is not open.
+void close(const QString &connection);
+
+} // namespace Db

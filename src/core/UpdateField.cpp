@@ -1,0 +1,34 @@
+#include "core/UpdateField.h"
+
+#include "core/Database.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtDebug>
+
+bool IsSqlIdentifier(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+bool UpdateField(const QString &field, const QString &table, const QString &value, int key,
+                 const QString &keyField)
+{
+    if (!IsSqlIdentifier(field) || !IsSqlIdentifier(table) || !IsSqlIdentifier(keyField)) {
+        qWarning("UpdateField: refused names %s.%s / %s", qPrintable(table), qPrintable(field),
+                 qPrintable(keyField));
+        return false;
+    }
+    QSqlQuery q(Db::switchDb());
+    q.prepare(QStringLiteral("UPDATE \"%1\" SET \"%2\" = ? WHERE \"%3\" = ?").arg(table, field, keyField));
+    q.addBindValue(value);
+    q.addBindValue(key);
+    if (!q.exec()) {
+        qWarning("UpdateField %s.%s[%d]: %s", qPrintable(table), qPrintable(field), key,
+                 qPrintable(q.lastError().text()));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// The contract between the exchange link and the rest of the program.
+
+// Link state, shared by the whole program.
+enum class LinkState : int {
+    NotConnected = 0, // at start, after a failed open, after giving up, at exit
+    Connected = 1,    // the exchange has answered the handshake
+    Handshaking = 2,  // the serial port is open, no answer yet
+    Lost = 3,         // no message from the exchange for 30 seconds
+};
+
+// A handler of one message code. subCode is the sub-code number (or what the code table
+// hands over instead, such as the message code for tariff records); text is the payload,
+// or one item of a message that the dispatcher splits into items.
+using MessageHandler = std::function<void(int subCode, const QString &text)>;
+
+// What a parameter family needs to send commands.
+class CommandSink
+{
+public:
+    virtual ~CommandSink() = default;
+    // Frames the command ("*" removed, "CC" in front, CR at the end) and sends it.
+    virtual void sendCommand(const QString &command) = 0;
+    // True while the link state is Connected.
+    virtual bool isLinkUp() const = 0;
+};
+
+// Where families register the handlers of the message codes they own.
+class MessageRouter
+{
+public:
+    virtual ~MessageRouter() = default;
+    // code is the numeric value of the two hexadecimal code characters (0x21 for "21").
+    // Until a handler is set, messages of that code are dropped.
+    virtual void setHandler(int code, MessageHandler handler) = 0;
+};
+
+// One received call-record message (code 65).
+struct CallRecordMessage
+{
+    QString serialText; // the two sub-code characters exactly as received
+    int serial = 0;     // the sub-code read as the dispatcher reads it
+    QString record;     // everything after the sixth character of the message
+};
+
+// The call-record intake as the link sees it.
+class CallRecordStore
+{
+public:
+    virtual ~CallRecordStore() = default;
+    // Handles the records, in arrival order, and returns true once their raw texts are
+    // committed durably. Only then does the link acknowledge each of them ("65*" + serial),
+    // rejected ones included. false: nothing is acknowledged, and the exchange sends them
+    // again.
+    virtual bool storeRecords(const QList<CallRecordMessage> &records) = 0;
+};
