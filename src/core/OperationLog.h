@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 // Appends one row to the operation log (table Log of the parameter database): the time,
@@ -8,3 +9,15 @@
 // Returns false on a database error; the calling action then stops without a message.
 bool WriteLog(int kind, int subKind, int state, double amount, const QString &code, const QString &command,
               const QString &description, int index);
+
+// The same with the entry's time given (WriteLog passes the present moment).
+bool WriteLogAt(const QDateTime &when, int kind, int subKind, int state, double amount, const QString &code,
+                const QString &command, const QString &description, int index);
+
+// Log entries written by the log itself and by the operator administration.
+namespace LogKinds {
+inline constexpr int Operators = 97;  // operator and rights administration
+inline constexpr int LogPruning = 98; // deleting old log entries
+// The index of an entry that concerns no slot, extension or account.
+inline constexpr int NoIndex = 1000;
+} // namespace LogKinds

@@ -1,26 +1,7 @@
 #include "core/Operators.h"
 
-#include "core/Database.h"
 #include "core/Dialogs.h"
-
-#include <QSqlQuery>
-
-namespace {
-
-// The value of one UserRight row in one slot's column; empty when it cannot be read.
-QString userRightValue(int userKey, int slot)
-{
-    if (slot < 0 || slot > 9)
-        return QString();
-    QSqlQuery q(Db::switchDb());
-    q.prepare(QStringLiteral("SELECT U%1 FROM UserRight WHERE UserKey = ?").arg(slot));
-    q.addBindValue(userKey);
-    if (!q.exec() || !q.next())
-        return QString();
-    return q.value(0).toString();
-}
-
-} // namespace
+#include "core/OperatorTable.h"
 
 OperatorSession &OperatorSession::instance()
 {
@@ -30,22 +11,18 @@ OperatorSession &OperatorSession::instance()
 
 QString OperatorSession::nameOf(int slot)
 {
-    switch (slot) {
-    case 0: return QStringLiteral("超级用户");
-    case 1: return QStringLiteral("管理员");
-    case 2: return QStringLiteral("操作员");
-    default: break;
-    }
-    if (slot < 3 || slot > 9)
-        return QString();
-    return userRightValue(2, slot).trimmed();
+    return OperatorTable::displayName(slot);
+}
+
+QString OperatorSession::statusText() const
+{
+    return m_current < 0 ? OperatorTexts::notLoggedIn() : currentName();
 }
 
 void OperatorSession::setCurrent(int slot)
 {
-    m_current = (slot >= 0 && slot <= 9) ? slot : -1;
-    const QString name = m_current < 0 ? OperatorTexts::notLoggedIn() : nameOf(m_current);
-    Q_EMIT currentChanged(m_current, name);
+    m_current = OperatorTable::isSlot(slot) ? slot : -1;
+    Q_EMIT currentChanged(m_current, statusText());
 }
 
 bool HasRight(int right)
@@ -53,9 +30,12 @@ bool HasRight(int right)
     const int slot = OperatorSession::instance().current();
     if (slot == 0)
         return true;
-    if (slot < 0 || slot > 9)
+    if (!OperatorTable::isSlot(slot))
         return false;
-    return userRightValue(4, slot) == QLatin1String("1") && userRightValue(right, slot) == QLatin1String("1");
+    if (right <= OperatorTable::RowDefaultLogin)
+        return false;
+    return OperatorTable::value(OperatorTable::RowInUse, slot) == QLatin1String("1")
+        && OperatorTable::value(right, slot) == QLatin1String("1");
 }
 
 void ShowNoRight()
@@ -65,17 +45,7 @@ void ShowNoRight()
 
 int LoadDefaultLogin()
 {
-    int found = -1;
-    QSqlQuery q(Db::switchDb());
-    q.prepare(QStringLiteral("SELECT U0, U1, U2, U3, U4, U5, U6, U7, U8, U9 FROM UserRight WHERE UserKey = 5"));
-    if (q.exec() && q.next()) {
-        for (int slot = 0; slot <= 9; ++slot) {
-            if (q.value(slot).toString() == QLatin1String("1")) {
-                found = slot;
-                break;
-            }
-        }
-    }
+    const int found = OperatorTable::defaultLoginSlot();
     OperatorSession::instance().setCurrent(found);
     return found;
 }
