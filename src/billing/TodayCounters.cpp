@@ -1,0 +1,77 @@
+#include "billing/TodayCounters.h"
+
+#include "core/Database.h"
+#include "core/TimeHelpers.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtDebug>
+
+#include <cmath>
+
+TodayCounters::TodayCounters(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString TodayCounters::countText() const
+{
+    return QString::number(m_count);
+}
+
+QString TodayCounters::totalText() const
+{
+    return QString::number(total(), 'f', 2);
+}
+
+bool TodayCounters::recount()
+{
+    return recount(QDate::currentDate());
+}
+
+bool TodayCounters::recount(const QDate &day)
+{
+    QSqlQuery q(Db::billDb());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT count(*), coalesce(sum(Total), 0) FROM Bill WHERE Paid = 0 AND StartTime >= ?"));
+    q.addBindValue(DbTime::text(QDateTime(day, QTime(0, 0))));
+    if (!q.exec() || !q.next()) {
+        qWarning("Today's counters: %s", qPrintable(q.lastError().text()));
+        return false;
+    }
+    const int count = q.value(0).toInt();
+    // Totals are stored with two decimals; summing in hundredths keeps them exact.
+    const qint64 cents = qint64(std::llround(q.value(1).toDouble() * 100.0));
+    const bool differs = count != m_count || cents != m_totalCents;
+    m_day = day;
+    m_count = count;
+    m_totalCents = cents;
+    if (differs)
+        Q_EMIT changed(m_count, total());
+    return true;
+}
+
+void TodayCounters::add(const QDateTime &start, qint64 totalCents)
+{
+    add(start, totalCents, QDate::currentDate());
+}
+
+void TodayCounters::add(const QDateTime &start, qint64 totalCents, const QDate &today)
+{
+    if (today != m_day) {
+        // The record is already in the table: the recount includes it.
+        if (recount(today))
+            return;
+        // The table cannot be read: start the new day from nothing.
+        m_day = today;
+        m_count = 0;
+        m_totalCents = 0;
+    } else if (!start.isValid() || start.date() < today) {
+        return;
+    }
+    if (start.isValid() && start.date() >= today) {
+        ++m_count;
+        m_totalCents += totalCents;
+    }
+    Q_EMIT changed(m_count, total());
+}
