@@ -1,0 +1,34 @@
+#pragma once
+
+#include "SimServer.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace vivasim {
+
+// The command line of viva-sim.
+struct SimOptions
+{
+    ServerOptions server;
+    double recordsPerSecond = 0; // --records-per-second R
+    QString recordsFile;         // --records FILE
+    int burst = 0;               // --burst N
+    bool live = false;           // --live
+    QString stateFile;           // --state FILE
+    bool seedGiven = false;      // --seed N
+    quint64 seed = 0;
+    bool help = false;           // --help
+    QString error;               // set when the command line cannot be read
+
+    static SimOptions parse(const QStringList &arguments); // without the program name
+    static QString usage();
+};
+
+// Reads a file of call records, one per line (blank lines skipped). Lines that the link
+// cannot carry (characters outside printable ASCII) are refused: false, with the line
+// number in error. Records that are not 88 characters long are kept (to test how the
+// program rejects them) and listed in warnings.
+bool readRecordFile(const QString &path, QStringList *records, QStringList *warnings, QString *error);
+
+} // namespace vivasim

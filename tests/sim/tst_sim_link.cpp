@@ -1,0 +1,298 @@
+// The link level of the simulated exchange: handshake, holding and releasing output,
+// call-record serials, acknowledgements and resending, live reports.
+
+#include "SimTestSupport.h"
+
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vivasim;
+
+namespace {
+QString serialOf(const QString &recordLine) { return recordLine.mid(4, 2); }
+QString textOf(const QString &recordLine) { return recordLine.mid(6); }
+
+// Releases output and acknowledges every record as it arrives, until none is left;
+// returns the serials in the order they came.
+QStringList drainWithAcks(SimFixture &f)
+{
+    QStringList serials;
+    QStringList pending = CaptureOutput::records(f.feed(QStringLiteral("CC0601")));
+    while (!pending.isEmpty()) {
+        const QString line = pending.takeFirst();
+        serials.append(serialOf(line));
+        pending += CaptureOutput::records(f.feed(QStringLiteral("CC65") + serialOf(line)));
+    }
+    return serials;
+}
+} // namespace
+
+class TestSimLink : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void linkCommands_data();
+    void linkCommands();
+    void newConnectionHoldsOutput();
+    void holdAndRelease();
+    void acknowledgedRecordsAreNotResent();
+    void reconnectResendsSameSerialAndText();
+    void serialsCycleThroughHundred();
+    void windowKeepsSerialsUnique();
+    void transportBackpressureDelaysRecords();
+    void trackedRecordsReportDone();
+    void fileRecordsGoInOrder();
+    void clearingStoredRecords();
+    void ratePacing_data();
+    void ratePacing();
+    void liveReportsFollowTheSwitch();
+};
+
+void TestSimLink::linkCommands_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("answer");
+    const QStringList none;
+    QTest::newRow("handshake") << "CC0901" << QStringList{"CC0901"};
+    QTest::newRow("junk before the mark") << "x\x01yCC0901" << QStringList{"CC0901"};
+    QTest::newRow("stars are removed") << "CC*09*01" << QStringList{"CC0901"};
+    QTest::newRow("no mark") << "0901" << none;
+    QTest::newRow("end of check") << "CC0400" << none;
+    QTest::newRow("hold") << "CC0600" << QStringList{"CC0600"};
+    QTest::newRow("release") << "CC0601" << QStringList{"CC0601"};
+    QTest::newRow("live off") << "CC911000" << none;
+    QTest::newRow("live on") << "CC911001" << none;
+    QTest::newRow("unknown code") << "CC7777" << none;
+    QTest::newRow("acknowledgement of nothing") << "CC6507" << none;
+}
+
+void TestSimLink::linkCommands()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, answer);
+    SimFixture f;
+    QCOMPARE(f.feed(line), answer);
+}
+
+void TestSimLink::newConnectionHoldsOutput()
+{
+    SimFixture f;
+    f.exchange.addBurst(3);
+    QVERIFY(f.exchange.isHeld());
+    QCOMPARE(f.out.lines.size(), 0);
+    // The handshake alone does not release anything.
+    QCOMPARE(f.feed(QStringLiteral("CC0901")), QStringList{"CC0901"});
+    const QStringList afterRelease = f.feed(QStringLiteral("CC0601"));
+    QCOMPARE(afterRelease.first(), QStringLiteral("CC0601"));
+    QCOMPARE(CaptureOutput::records(afterRelease).size(), 3);
+}
+
+void TestSimLink::holdAndRelease()
+{
+    SimFixture f;
+    f.feed(QStringLiteral("CC0601"));
+    f.exchange.addBurst(1);
+    QCOMPARE(CaptureOutput::records(f.out.take()).size(), 1);
+
+    QCOMPARE(f.feed(QStringLiteral("CC0600")), QStringList{"CC0600"});
+    f.exchange.addBurst(2);
+    f.exchange.tickRecords();
+    QCOMPARE(f.out.take(), QStringList());
+
+    const QStringList released = CaptureOutput::records(f.feed(QStringLiteral("CC0601")));
+    QCOMPARE(released.size(), 2);
+    // The record sent before the hold is still in flight and is not repeated.
+    QCOMPARE(serialOf(released.at(0)), QStringLiteral("01"));
+    QCOMPARE(serialOf(released.at(1)), QStringLiteral("02"));
+}
+
+void TestSimLink::acknowledgedRecordsAreNotResent()
+{
+    SimFixture f;
+    f.exchange.addBurst(3);
+    const QStringList first = CaptureOutput::records(f.feed(QStringLiteral("CC0601")));
+    QCOMPARE(first.size(), 3);
+    for (const QString &line : first) {
+        QCOMPARE(line.size(), 6 + 88);
+        QVERIFY(f.feed(QStringLiteral("CC65") + serialOf(line)).isEmpty());
+    }
+    QCOMPARE(f.exchange.outbox().pending(), 0);
+    f.exchange.connectionClosed();
+    f.exchange.connectionOpened();
+    QVERIFY(CaptureOutput::records(f.feed(QStringLiteral("CC0601"))).isEmpty());
+}
+
+void TestSimLink::reconnectResendsSameSerialAndText()
+{
+    SimFixture f;
+    f.exchange.addBurst(3);
+    const QStringList first = CaptureOutput::records(f.feed(QStringLiteral("CC0601")));
+    QCOMPARE(first.size(), 3);
+    f.feed(QStringLiteral("CC65") + serialOf(first.at(1)));
+
+    f.exchange.connectionClosed();
+    f.exchange.addBurst(1); // made while nobody is connected
+    f.exchange.connectionOpened();
+    QVERIFY(f.exchange.isHeld());
+    QVERIFY(f.feed(QStringLiteral("CC0901")) == QStringList{"CC0901"});
+
+    const QStringList again = CaptureOutput::records(f.feed(QStringLiteral("CC0601")));
+    QCOMPARE(again.size(), 3);
+    QCOMPARE(again.at(0), first.at(0)); // same serial, same text
+    QCOMPARE(again.at(1), first.at(2));
+    QCOMPARE(serialOf(again.at(2)), QStringLiteral("03"));
+    QVERIFY(textOf(again.at(2)) != textOf(first.at(0)));
+}
+
+void TestSimLink::serialsCycleThroughHundred()
+{
+    SimFixture f;
+    f.exchange.addBurst(250);
+    const QStringList serials = drainWithAcks(f);
+    QCOMPARE(serials.size(), 250);
+    for (int i = 0; i < serials.size(); ++i)
+        QCOMPARE(serials.at(i), QStringLiteral("%1").arg(i % 100, 2, 10, QLatin1Char('0')));
+}
+
+void TestSimLink::windowKeepsSerialsUnique()
+{
+    SimFixture f;
+    f.exchange.addBurst(400);
+    QStringList inFlight = CaptureOutput::records(f.feed(QStringLiteral("CC0601")));
+    QCOMPARE(inFlight.size(), RecordOutbox::Window);
+    QCOMPARE(f.exchange.outbox().inFlight(), RecordOutbox::Window);
+
+    // Serial 00 is never acknowledged; every other record is, one at a time.
+    const QString stuck = serialOf(inFlight.takeFirst());
+    QCOMPARE(stuck, QStringLiteral("00"));
+    int sent = RecordOutbox::Window;
+    while (!inFlight.isEmpty()) {
+        const QString line = inFlight.takeFirst();
+        QVERIFY2(serialOf(line) != stuck, "a serial still in flight was given again");
+        const QStringList more = CaptureOutput::records(f.feed(QStringLiteral("CC65") + serialOf(line)));
+        QVERIFY(more.size() <= 1);
+        sent += int(more.size());
+        inFlight += more;
+        const QList<int> serials = f.exchange.outbox().serialsInFlight();
+        QCOMPARE(QSet<int>(serials.begin(), serials.end()).size(), serials.size());
+        QVERIFY(serials.size() <= RecordOutbox::Window);
+    }
+    QCOMPARE(sent, 400);
+    QCOMPARE(f.exchange.outbox().serialsInFlight(), QList<int>{0});
+}
+
+void TestSimLink::transportBackpressureDelaysRecords()
+{
+    SimFixture f;
+    f.feed(QStringLiteral("CC0601"));
+    f.out.ready = false;
+    f.exchange.addBurst(2);
+    QCOMPARE(CaptureOutput::records(f.out.take()).size(), 0);
+    QCOMPARE(f.exchange.outbox().backlog(), 2);
+    f.out.ready = true;
+    f.exchange.pump();
+    QCOMPARE(CaptureOutput::records(f.out.take()).size(), 2);
+}
+
+void TestSimLink::trackedRecordsReportDone()
+{
+    SimFixture f;
+    QSignalSpy done(&f.exchange, &SimExchange::trackedRecordsDone);
+    f.exchange.setRecordRate(1);
+    f.exchange.tickRecords(); // an untracked record
+    f.exchange.addBurst(3);
+    const QStringList lines = CaptureOutput::records(f.feed(QStringLiteral("CC0601")));
+    QCOMPARE(lines.size(), 4);
+    f.feed(QStringLiteral("CC65") + serialOf(lines.at(0)));
+    f.feed(QStringLiteral("CC65") + serialOf(lines.at(1)));
+    f.feed(QStringLiteral("CC65") + serialOf(lines.at(2)));
+    QCOMPARE(done.size(), 0);
+    f.feed(QStringLiteral("CC65") + serialOf(lines.at(3)));
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.at(0).at(0).toInt(), 3);
+    // A repeated acknowledgement reports nothing more.
+    f.feed(QStringLiteral("CC65") + serialOf(lines.at(3)));
+    QCOMPARE(done.size(), 1);
+}
+
+void TestSimLink::fileRecordsGoInOrder()
+{
+    SimFixture f;
+    const QString a = QString(88, u'1');
+    const QString b = QString(87, u'2');
+    f.exchange.addRecords({a, b});
+    const QStringList lines = CaptureOutput::records(f.feed(QStringLiteral("CC0601")));
+    QCOMPARE(lines, (QStringList{QStringLiteral("CC6500") + a, QStringLiteral("CC6501") + b}));
+}
+
+void TestSimLink::clearingStoredRecords()
+{
+    SimFixture f;
+    QSignalSpy done(&f.exchange, &SimExchange::trackedRecordsDone);
+    f.exchange.addBurst(5);
+    QCOMPARE(f.feed(QStringLiteral("CC3802")), QStringList{"CC3802"});
+    QCOMPARE(f.exchange.outbox().pending(), 0);
+    QCOMPARE(done.size(), 1);
+    QVERIFY(CaptureOutput::records(f.feed(QStringLiteral("CC0601"))).isEmpty());
+}
+
+void TestSimLink::ratePacing_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<int>("perTick");
+    QTest::addColumn<int>("intervalMs");
+    QTest::newRow("one every ten seconds") << 0.1 << 1 << 10000;
+    QTest::newRow("two per second") << 2.0 << 1 << 500;
+    QTest::newRow("a thousand per second") << 1000.0 << 1 << 1;
+    QTest::newRow("five thousand per second") << 5000.0 << 5 << 1;
+}
+
+void TestSimLink::ratePacing()
+{
+    QFETCH(double, rate);
+    QFETCH(int, perTick);
+    QFETCH(int, intervalMs);
+    SimFixture f;
+    f.exchange.setRecordRate(rate);
+    QCOMPARE(f.exchange.recordsPerTick(), perTick);
+    QCOMPARE(f.exchange.recordIntervalMs(), intervalMs);
+    f.exchange.tickRecords();
+    f.exchange.tickRecords();
+    QCOMPARE(f.exchange.outbox().pending(), 2 * perTick); // held: nothing went out
+}
+
+void TestSimLink::liveReportsFollowTheSwitch()
+{
+    SimFixture f;
+    f.exchange.setLiveReports(true);
+    f.exchange.tickLive();
+    QCOMPARE(f.out.take(), QStringList()); // off until the program switches them on
+
+    f.feed(QStringLiteral("CC911001"));
+    int status = 0;
+    int wakeUps = 0;
+    for (int i = 0; i < 400; ++i) {
+        f.exchange.tickLive();
+        const QStringList lines = f.out.take();
+        QCOMPARE(lines.size(), 1);
+        const QString &line = lines.first();
+        if (line.startsWith(QLatin1String("CC9110"))) {
+            ++status;
+            QCOMPARE(line.size(), 6 + 32);
+        } else {
+            ++wakeUps;
+            QVERIFY2(line.startsWith(QLatin1String("CC8101")) || line.startsWith(QLatin1String("CC8102")), qPrintable(line));
+            QCOMPARE(line.size(), 6 + 8);
+        }
+    }
+    QVERIFY(status > 300);
+    QVERIFY(wakeUps > 0);
+
+    f.feed(QStringLiteral("CC911000"));
+    f.exchange.tickLive();
+    QCOMPARE(f.out.take(), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestSimLink)
+#include "tst_sim_link.moc"

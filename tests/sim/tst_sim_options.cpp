@@ -1,0 +1,105 @@
+// The command line of viva-sim and its file of call records.
+
+#include "SimOptions.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vivasim;
+
+class TestSimOptions : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void parse_data();
+    void parse();
+    void recordFile();
+    void recordFileRefusesWhatTheLinkCannotCarry();
+};
+
+void TestSimOptions::parse_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("error");   // part of the error, empty when none
+    QTest::addColumn<QString>("summary"); // the options read, when no error
+
+    const QString defaults = QStringLiteral("port=10001 pty=0 rate=0 burst=0 live=0 garbage=0 split=0 silence=0 drop=0 v=0 seed=-");
+    QTest::newRow("defaults") << QStringList() << QString() << defaults;
+    QTest::newRow("demo arguments") << QStringList{"--port", "0", "--records-per-second", "0.1", "--live"} << QString()
+                                    << "port=0 pty=0 rate=0.1 burst=0 live=1 garbage=0 split=0 silence=0 drop=0 v=0 seed=-";
+    QTest::newRow("everything") << QStringList{"--port=4000", "--pty", "--burst", "500", "--garbage", "0.25", "--split",
+                                               "--silence-after", "2.5", "--drop-after=1", "-v", "--seed", "42"}
+                                << QString()
+                                << "port=4000 pty=1 rate=0 burst=500 live=0 garbage=0.25 split=1 silence=2500 drop=1000 v=1 seed=42";
+    QTest::newRow("port too large") << QStringList{"--port", "70000"} << "--port" << QString();
+    QTest::newRow("port missing") << QStringList{"--port"} << "needs a value" << QString();
+    QTest::newRow("negative rate") << QStringList{"--records-per-second", "-1"} << "--records-per-second" << QString();
+    QTest::newRow("rate not a number") << QStringList{"--records-per-second", "fast"} << "--records-per-second" << QString();
+    QTest::newRow("rate infinite") << QStringList{"--records-per-second", "inf"} << "--records-per-second" << QString();
+    QTest::newRow("garbage above 1") << QStringList{"--garbage", "1.5"} << "--garbage" << QString();
+    QTest::newRow("burst negative") << QStringList{"--burst", "-3"} << "--burst" << QString();
+    QTest::newRow("silence zero") << QStringList{"--silence-after", "0"} << "--silence-after" << QString();
+    QTest::newRow("seed negative") << QStringList{"--seed", "-1"} << "--seed" << QString();
+    QTest::newRow("empty records file name") << QStringList{"--records="} << "--records" << QString();
+    QTest::newRow("unknown") << QStringList{"--fast"} << "unknown argument: --fast" << QString();
+}
+
+void TestSimOptions::parse()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, error);
+    QFETCH(QString, summary);
+    const SimOptions o = SimOptions::parse(args);
+    if (!error.isEmpty()) {
+        QVERIFY2(o.error.contains(error), qPrintable(o.error));
+        return;
+    }
+    QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+    const ServerOptions &s = o.server;
+    const QString read = QStringLiteral("port=%1 pty=%2 rate=%3 burst=%4 live=%5 garbage=%6 split=%7 silence=%8 drop=%9 v=%10 seed=%11")
+                             .arg(s.port).arg(int(s.pty)).arg(o.recordsPerSecond).arg(o.burst).arg(int(o.live))
+                             .arg(s.garbage).arg(int(s.split)).arg(s.silenceAfterMs).arg(s.dropAfterMs).arg(int(s.verbose))
+                             .arg(o.seedGiven ? QString::number(o.seed) : QStringLiteral("-"));
+    QCOMPARE(read, summary);
+}
+
+void TestSimOptions::recordFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("records.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray good(88, '1');
+    const QByteArray shortOne(87, '2');
+    file.write(good + "\r\n\n   \n" + shortOne + "\n" + good);
+    file.close();
+
+    QStringList records;
+    QStringList warnings;
+    QString error;
+    QVERIFY2(readRecordFile(path, &records, &warnings, &error), qPrintable(error));
+    QCOMPARE(records, (QStringList{QString::fromLatin1(good), QString::fromLatin1(shortOne), QString::fromLatin1(good)}));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY(warnings.first().contains(QLatin1String("line 4")));
+}
+
+void TestSimOptions::recordFileRefusesWhatTheLinkCannotCarry()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("records.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(88, '1') + "\n" + QByteArray(40, '1') + "\t" + QByteArray(47, '1') + "\n");
+    file.close();
+    QStringList records{QStringLiteral("untouched")};
+    QString error;
+    QVERIFY(!readRecordFile(path, &records, nullptr, &error));
+    QVERIFY2(error.contains(QLatin1String("line 2")), qPrintable(error));
+    QCOMPARE(records, QStringList{QStringLiteral("untouched")});
+
+    QVERIFY(!readRecordFile(dir.filePath(QStringLiteral("missing.txt")), &records, nullptr, &error));
+    QVERIFY(error.contains(QLatin1String("missing.txt")));
+}
+
+QTEST_GUILESS_MAIN(TestSimOptions)
+#include "tst_sim_options.moc"
