@@ -1,0 +1,7 @@
+#pragma once
+
+// The rights that guard the operator's actions on the exchange parameters.
+namespace ParamRights {
+inline constexpr int System = 61;     // system parameters, exchange clock, maintenance commands
+inline constexpr int Extensions = 62; // extension parameters
+} // namespace ParamRights

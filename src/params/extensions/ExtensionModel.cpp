@@ -1,0 +1,229 @@
+#include "params/extensions/ExtensionModel.h"
+
+#include "core/Database.h"
+#include "core/OperationLog.h"
+#include "core/TextHelpers.h"
+#include "params/ParamRights.h"
+#include "params/ParamStore.h"
+#include "params/extensions/ExtPresentation.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QtDebug>
+
+namespace {
+
+const ExtRecord &emptyRecord()
+{
+    static const ExtRecord record;
+    return record;
+}
+
+// A record as the load makes it from the column values of one row.
+ExtRecord loadedRecord(const std::array<QString, Ext::ColumnCount> &values)
+{
+    ExtRecord r;
+    for (int c = 0; c < Ext::ColumnCount; ++c)
+        r.text[size_t(c)] = ExtCodec::loadedText(Ext::Column(c), values[size_t(c)]);
+    return r;
+}
+
+} // namespace
+
+ExtensionModel::ExtensionModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+    m_records.fill(loadedRecord({}));
+}
+
+bool ExtensionModel::load(int equipped)
+{
+    QStringList columns;
+    for (int c = 0; c < Ext::ColumnCount; ++c)
+        columns << Ext::columnName(Ext::Column(c));
+    QSqlQuery q(Db::switchDb());
+    q.prepare(QStringLiteral("SELECT CsIndex, %1 FROM InsideExt WHERE CsIndex BETWEEN 0 AND %2 ORDER BY CsIndex")
+                  .arg(columns.join(QStringLiteral(", ")))
+                  .arg(Ext::Records - 1));
+    if (!q.exec()) {
+        qWarning("Loading the extensions: %s", qPrintable(q.lastError().text()));
+        return false;
+    }
+    beginResetModel();
+    m_records.fill(loadedRecord({}));
+    while (q.next()) {
+        std::array<QString, Ext::ColumnCount> values;
+        for (int c = 0; c < Ext::ColumnCount; ++c)
+            values[size_t(c)] = q.value(c + 1).toString();
+        m_records[size_t(q.value(0).toInt())] = loadedRecord(values);
+    }
+    m_equipped = (equipped >= 1 && equipped <= Ext::Records) ? equipped : Ext::Records;
+    endResetModel();
+    return true;
+}
+
+bool ExtensionModel::decode(int field, const QString &item)
+{
+    const auto physical = ExtCodec::physicalOf(field, item);
+    if (!physical || !accepts(*physical))
+        return false;
+    const int p = *physical;
+    const bool accumulate = !(m_batchRunning && m_batchRunning());
+    const auto decoded = ExtCodec::decode(field, item, m_records[size_t(p)], accumulate);
+    if (!decoded || !store(p, decoded->changes))
+        return false;
+    if (decoded->deposit != ExtCodec::Decoded::Deposit::None) {
+        const QString flexible = m_records[size_t(p)][Ext::Code];
+        WriteLog(ParamRights::Extensions, 0, 1, double(decoded->amount.cents) / 100.0, flexible, QString(),
+                 ExtCodec::depositLogText(decoded->deposit, flexible, decoded->amount.text), p);
+    }
+    return true;
+}
+
+bool ExtensionModel::wakeUpAttempt(const QString &text)
+{
+    const auto physical = ExtCodec::physicalOf(18, text);
+    if (!physical || !accepts(*physical))
+        return false;
+    // The count is kept as two hexadecimal digits; "FF" means unlimited.
+    const QString count = m_records[size_t(*physical)][Ext::WakeType].trimmed();
+    if (count.compare(QLatin1String("FF"), Qt::CaseInsensitive) == 0)
+        return false;
+    const auto n = Num::hex(count);
+    if (!n)
+        return false;
+    if (*n < 2)
+        return decode(18, Num::hex4(*physical) + QStringLiteral("FFFFFF"));
+    return decode(18, text.left(8) + Num::hex2(*n - 1));
+}
+
+bool ExtensionModel::setBalance(int physical, const QString &text)
+{
+    if (!accepts(physical))
+        return false;
+    const auto cents = ExtCodec::centsOf(text);
+    if (!cents)
+        return false;
+    return store(physical, {{Ext::Fore, ExtCodec::moneyText(*cents), ExtCodec::moneyText(*cents)}});
+}
+
+bool ExtensionModel::setUserText(int physical, const QString &text)
+{
+    if (!accepts(physical))
+        return false;
+    const QString info = text.trimmed().left(Ext::columnInfo(Ext::Info).maxLength);
+    return store(physical, {{Ext::Info, info, info}});
+}
+
+void ExtensionModel::setBusy(int physical, bool busy)
+{
+    if (physical < 0 || physical >= Ext::Records || m_records[size_t(physical)].busy == busy)
+        return;
+    m_records[size_t(physical)].busy = busy;
+    Q_EMIT recordChanged(physical);
+}
+
+bool ExtensionModel::isBusy(int physical) const
+{
+    return record(physical).busy;
+}
+
+const ExtRecord &ExtensionModel::record(int physical) const
+{
+    if (physical < 0 || physical >= Ext::Records)
+        return emptyRecord();
+    return m_records[size_t(physical)];
+}
+
+QString ExtensionModel::flexibleNumber(int physical) const
+{
+    return record(physical)[Ext::Code];
+}
+
+int ExtensionModel::findByFlexible(const QString &flexible) const
+{
+    if (flexible.isEmpty())
+        return -1;
+    for (int p = 0; p < Ext::Records; ++p) {
+        if (m_records[size_t(p)][Ext::Code] == flexible)
+            return p;
+    }
+    return -1;
+}
+
+QModelIndex ExtensionModel::cell(int physical, const QString &key) const
+{
+    const int column = ExtGrid::columnOfKey(key);
+    if (column < 0)
+        return QModelIndex();
+    return index(physical, column);
+}
+
+QString ExtensionModel::shownText(int physical, const QString &key) const
+{
+    return data(cell(physical, key)).toString();
+}
+
+bool ExtensionModel::store(int physical, const QList<ExtCodec::Change> &changes)
+{
+    QList<ParamStore::ColumnValue> values;
+    bool codeChanged = false;
+    for (const ExtCodec::Change &c : changes) {
+        values.append({Ext::columnName(c.column), c.table});
+        codeChanged = codeChanged || c.column == Ext::Code;
+    }
+    if (!ParamStore::storeRow(QLatin1String(Ext::Table), QLatin1String(Ext::KeyColumn), physical, values))
+        return false;
+    ExtRecord &r = m_records[size_t(physical)];
+    for (const ExtCodec::Change &c : changes)
+        r[c.column] = c.memory;
+    showRecord(physical, codeChanged);
+    return true;
+}
+
+void ExtensionModel::showRecord(int physical, bool codeChanged)
+{
+    // A new flexible number also changes the targets of other extensions that name it.
+    if (codeChanged)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    else if (physical < rowCount())
+        Q_EMIT dataChanged(index(physical, 0), index(physical, columnCount() - 1));
+    Q_EMIT recordChanged(physical);
+}
+
+int ExtensionModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_equipped;
+}
+
+int ExtensionModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ExtGrid::columnCount();
+}
+
+QVariant ExtensionModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return QVariant();
+    if (role != Qt::DisplayRole && role != TickRole && role != TextColorRole)
+        return QVariant();
+    const ExtPresentation::Cell c =
+        ExtPresentation::cell(ExtGrid::column(index.column()), m_records[size_t(index.row())], index.row(), *this);
+    if (role == TickRole)
+        return c.tick;
+    if (role == TextColorRole)
+        return c.color.isEmpty() ? QVariant() : QVariant(c.color);
+    return c.text;
+}
+
+QVariant ExtensionModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Vertical)
+        return QString::number(section + 1);
+    if (section < 0 || section >= columnCount())
+        return QVariant();
+    return QString::fromUtf16(ExtGrid::column(section).header);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "params/ExtensionDirectory.h"
+#include "params/extensions/ExtCodec.h"
+#include "params/extensions/ExtRecord.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+// The extension array: 120 records indexed by physical number, kept in step with table
+// InsideExt, and at the same time the model of the grid GridExt (row = physical number,
+// columns addressed by key, see ExtGrid), so that grid and array cannot disagree.
+//
+// Every value reported by the exchange goes through decode(): the table row first (bound
+// UPDATEs, all columns of the value or none), then the record and the grid. When the
+// table update fails the record stays as it was. A physical number outside 0-119, or at
+// or beyond the number of equipped extensions, never touches a record.
+class ExtensionModel : public QAbstractTableModel, public ExtensionDirectory
+{
+    Q_OBJECT
+public:
+    enum Role {
+        TickRole = Qt::UserRole + 1, // bool: the tick picture is drawn in the cell
+        TextColorRole,               // QString "#RRGGBB": the font colour, when the column has one
+    };
+
+    explicit ExtensionModel(QObject *parent = nullptr);
+
+    // Fills the records from InsideExt (the row with CsIndex i into record i) by the load
+    // rules, clears every busy flag and shows `equipped` rows (1-120; anything else shows
+    // all 120). False when the table cannot be read.
+    bool load(int equipped);
+    int equipped() const { return m_equipped; }
+
+    // Decodes one item of message 21 or 22 ("%4.4X" physical number + value; field 14:
+    // slot + number + value) and stores it. True when something was stored.
+    bool decode(int field, const QString &item);
+    // A wake-up attempt reported for an extension (the text of message 81: physical
+    // number, hour and minute of the wake-up): the remaining count goes down by one; at
+    // the last attempt the wake-up is cleared; an unlimited count stays.
+    bool wakeUpAttempt(const QString &text);
+
+    // The balance that call-record intake reads from a record: replaces CsFore (table,
+    // then record and grid). The text must be a decimal number.
+    bool setBalance(int physical, const QString &text);
+    // The user text, kept by the program only (at most 50 characters).
+    bool setUserText(int physical, const QString &text);
+
+    // The live monitor marks extensions in a call; deposits do not arrive for them then.
+    void setBusy(int physical, bool busy);
+    bool isBusy(int physical) const;
+
+    // Asked when a set deposit arrives: while an extension batch session runs, the
+    // cumulative deposit is not corrected and nothing is logged.
+    void setBatchRunningCheck(std::function<bool()> check) { m_batchRunning = std::move(check); }
+
+    // The record of a physical number 0-119 (an empty record outside).
+    const ExtRecord &record(int physical) const;
+
+    // ExtensionDirectory, answered from the records.
+    QString flexibleNumber(int physical) const override;
+    int findByFlexible(const QString &flexible) const override;
+
+    // The grid cell of a physical number and a column key; what it shows.
+    QModelIndex cell(int physical, const QString &key) const;
+    QString shownText(int physical, const QString &key) const;
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+Q_SIGNALS:
+    // A record changed (a decode, the balance, the user text, the busy flag).
+    void recordChanged(int physical);
+
+private:
+    bool accepts(int physical) const { return physical >= 0 && physical < m_equipped; }
+    // Table first, then the record; false (record unchanged) when the table refuses.
+    bool store(int physical, const QList<ExtCodec::Change> &changes);
+    void showRecord(int physical, bool codeChanged);
+
+    std::array<ExtRecord, Ext::Records> m_records;
+    int m_equipped = Ext::Records;
+    std::function<bool()> m_batchRunning;
+};

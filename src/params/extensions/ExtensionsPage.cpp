@@ -1,0 +1,141 @@
+#include "params/extensions/ExtensionsPage.h"
+
+#include "params/extensions/ExtensionFamily.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+// Draws the cells of GridExt: the tick picture centred where the model asks for it, and
+// the text in the colour the model gives.
+class ExtCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!index.data(ExtensionModel::TickRole).toBool())
+            return;
+        const QRect r = option.rect;
+        const int side = qMin(12, qMin(r.width(), r.height()) - 4);
+        if (side <= 2)
+            return;
+        const QRectF box(r.center().x() - side / 2.0, r.center().y() - side / 2.0, side, side);
+        QPainterPath tick;
+        tick.moveTo(box.left(), box.top() + box.height() * 0.55);
+        tick.lineTo(box.left() + box.width() * 0.4, box.bottom());
+        tick.lineTo(box.right(), box.top());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->setPen(QPen(selected ? option.palette.highlightedText().color() : QColor(0, 0, 0), 2));
+        painter->drawPath(tick);
+        painter->restore();
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString color = index.data(ExtensionModel::TextColorRole).toString();
+        if (!color.isEmpty())
+            option->palette.setColor(QPalette::Text, QColor(color));
+    }
+};
+
+} // namespace
+
+ExtensionsPage::ExtensionsPage(ExtensionFamily *family, QWidget *parent)
+    : QWidget(parent), m_family(family)
+{
+    setObjectName(QStringLiteral("TabExt"));
+
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("GridExt"));
+    m_grid->setModel(family->model());
+    m_grid->setItemDelegate(new ExtCellDelegate(m_grid));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->verticalHeader()->hide();
+    m_grid->horizontalHeader()->setSectionsMovable(true);
+    m_grid->installEventFilter(this);
+    connect(m_grid, &QTableView::doubleClicked, this, &ExtensionsPage::GridExtDblClick);
+
+    m_find = new QLineEdit(this);
+    m_find->setObjectName(QStringLiteral("EditFindFlex"));
+    m_find->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_find));
+    m_find->setMaximumWidth(100);
+    connect(m_find, &QLineEdit::returnPressed, this, &ExtensionsPage::EditFindFlexEnter);
+
+    m_batch = new QPushButton(QStringLiteral("批处理"), this);
+    m_batch->setObjectName(QStringLiteral("ButtonExtSetAll"));
+    connect(m_batch, &QPushButton::clicked, this, &ExtensionsPage::batchRequested);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(QStringLiteral("按弹编查找"), this));
+    bottom->addWidget(m_find);
+    bottom->addStretch(1);
+    bottom->addWidget(m_batch);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(bottom);
+
+    setUpColumns();
+    connect(family->model(), &QAbstractItemModel::modelReset, this, &ExtensionsPage::setUpColumns);
+}
+
+void ExtensionsPage::setUpColumns()
+{
+    for (int c = 0; c < ExtGrid::columnCount(); ++c)
+        m_grid->setColumnHidden(c, ExtGrid::column(c).hidden);
+    m_grid->verticalHeader()->setDefaultSectionSize(18);
+}
+
+bool ExtensionsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter in the grid edits the current cell as a double-click does.
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            GridExtDblClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ExtensionsPage::GridExtDblClick()
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (!current.isValid())
+        return;
+    m_family->editCell(current.row(), QLatin1String(ExtGrid::column(current.column()).key));
+}
+
+void ExtensionsPage::EditFindFlexEnter()
+{
+    const QString text = m_find->text().trimmed();
+    if (text.isEmpty())
+        return;
+    const int physical = m_family->model()->findByFlexible(text);
+    if (physical < 0 || physical >= m_family->model()->rowCount())
+        return;
+    const int column = qMax(0, m_grid->currentIndex().column());
+    m_grid->setCurrentIndex(m_family->model()->index(physical, column));
+    m_grid->scrollTo(m_grid->currentIndex());
+    m_find->clear();
+}
