@@ -19,6 +19,8 @@ public:
     // TCP: (re)starts connecting and returns true; failures arrive as socketError.
     virtual bool open() = 0;
     virtual void close() = 0;
+    // TCP: true while connecting or connected. The link's keep-alive calls open() again on a
+    // TCP transport that reports false, so a connection the exchange closed comes back.
     virtual bool isOpen() const = 0;
     // Writes the bytes; errors are reported through socketError (TCP) or ignored.
     virtual void write(const QByteArray &bytes) = 0;

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "link/CodeTable.h"
+#include "link/LineAssembler.h"
+#include "link/LinkSupervisor.h"
+#include "link/LinkTypes.h"
+#include "link/Message.h"
+
+#include <QStringList>
+
+#include <array>
+
+// DispatchLine: takes the oldest received line and routes its message by the code table.
+//
+// Every line with a "CC" mark stops the watchdog. Until the link is connected only the
+// handshake answer "09" is handled. The link handles "06", "09", the batch echoes
+// "20"/"30"/"40"/"46" and the call records "65" itself; the other codes of the table go to
+// the handler a family registered, whole or cut into items; codes without a handler and
+// codes outside the table are dropped. Malformed codes and indexes drop their one message,
+// and a handler's exception ends only that handler's call.
+class Dispatcher : public MessageRouter
+{
+public:
+    Dispatcher(LineAssembler &lines, LinkSupervisor &supervisor, CommandSink &sink);
+
+    void setHandler(int code, MessageHandler handler) override;
+    bool hasHandler(int code) const;
+    // nullptr: call records are acknowledged as soon as they arrive.
+    void setCallRecordStore(CallRecordStore *store) { m_store = store; }
+
+    // Handles the oldest queued line; nothing when none is queued. Call records that wait
+    // right behind it in the queue are handled together with it.
+    void DispatchLine();
+
+    // The read commands of a running batch (twelve characters each, without "*"). The
+    // batch session fills it and sends its first entry; each matching echo removes the first
+    // entry and sends the next, and "04*00" once the list is empty.
+    QStringList &batchCheckList() { return m_batchCheckList; }
+
+private:
+    void dispatch(const ParsedMessage &message);
+    void handshakeAnswer();
+    void batchEcho(const ParsedMessage &message);
+    void callRecords(const ParsedMessage &first);
+    void call(int code, int subCode, const QString &text);
+
+    LineAssembler &m_lines;
+    LinkSupervisor &m_supervisor;
+    CommandSink &m_sink;
+    CallRecordStore *m_store = nullptr;
+    std::array<MessageHandler, 256> m_handlers;
+    QStringList m_batchCheckList;
+};

@@ -1,0 +1,174 @@
+#include "link/ExchangeLink.h"
+
+#include "link/Frame.h"
+
+#include <QMetaMethod>
+#include <QTime>
+
+ExchangeLink::ExchangeLink(QObject *parent)
+    : QObject(parent),
+      m_supervisor(*this),
+      m_sender([this] { return m_supervisor.state(); }),
+      m_dispatcher(m_assembler, m_supervisor, *this)
+{
+    setIntervals(LinkIntervals());
+    connect(&m_supervisor, &LinkSupervisor::linkStateChanged, this, &ExchangeLink::linkStateChanged);
+    connect(&m_supervisor, &LinkSupervisor::statusTextChanged, this, &ExchangeLink::statusTextChanged);
+    connect(&m_supervisor, &LinkSupervisor::linkIndicatorChanged, this, &ExchangeLink::linkIndicatorChanged);
+    connect(&m_supervisor, &LinkSupervisor::monitorClearRequested, this, &ExchangeLink::monitorClearRequested);
+    connect(&m_supervisor, &LinkSupervisor::clockTick, this, &ExchangeLink::clockTick);
+    connect(&m_supervisor, &LinkSupervisor::linkLost, this, &ExchangeLink::linkLost);
+    connect(&m_sender, &CommandSender::sendIndicatorChanged, this, &ExchangeLink::sendIndicatorChanged);
+    connect(&m_sender, &CommandSender::sendLogLine, this, &ExchangeLink::sendLogLine);
+}
+
+ExchangeLink::~ExchangeLink()
+{
+    // The transport goes first: whatever it still signals must not reach parts that are
+    // already destroyed, and the parts hold plain pointers to it.
+    if (m_transport)
+        m_transport->disconnect(this);
+    m_sender.setTransport(nullptr);
+    m_supervisor.setConnection(nullptr, 1, QString());
+    m_transport.reset();
+}
+
+void ExchangeLink::setConnection(std::unique_ptr<Transport> transport, int comNumber, const QString &tcpAddress)
+{
+    m_sender.setTransport(nullptr);
+    m_supervisor.setConnection(nullptr, comNumber, tcpAddress);
+    if (m_transport) {
+        // The link on the old transport is gone: not connected until the new one answers.
+        // The old transport is destroyed later, so this may be called from one of its signals.
+        // As a child it is destroyed with the link at the latest.
+        Transport *old = m_transport.release();
+        old->disconnect(this);
+        old->close();
+        old->setParent(this);
+        old->deleteLater();
+        m_supervisor.setNotConnected();
+    }
+    m_transport = std::move(transport);
+    if (m_transport) {
+        connect(m_transport.get(), &Transport::bytesReceived, this, &ExchangeLink::receiveBytes);
+        connect(m_transport.get(), &Transport::socketError, this, &ExchangeLink::socketError);
+    }
+    m_sender.setTransport(m_transport.get());
+    m_supervisor.setConnection(m_transport.get(), comNumber, tcpAddress);
+}
+
+void ExchangeLink::openLink()
+{
+    m_supervisor.openLink();
+}
+
+void ExchangeLink::shutdown()
+{
+    m_sender.clear();
+    m_supervisor.shutdown();
+}
+
+void ExchangeLink::setCallRecordStore(CallRecordStore *store)
+{
+    m_dispatcher.setCallRecordStore(store);
+}
+
+void ExchangeLink::sendCommand(const QString &command)
+{
+    m_sender.sendCommand(command);
+}
+
+bool ExchangeLink::isLinkUp() const
+{
+    return m_supervisor.state() == LinkState::Connected;
+}
+
+void ExchangeLink::setHandler(int code, MessageHandler handler)
+{
+    m_dispatcher.setHandler(code, std::move(handler));
+}
+
+LinkState ExchangeLink::state() const
+{
+    return m_supervisor.state();
+}
+
+void ExchangeLink::setState(LinkState state)
+{
+    m_supervisor.setState(state);
+}
+
+int ExchangeLink::handshakeCounter() const
+{
+    return m_supervisor.handshakeCounter();
+}
+
+QString ExchangeLink::statusText() const
+{
+    return m_supervisor.statusText();
+}
+
+QStringList &ExchangeLink::batchCheckList()
+{
+    return m_dispatcher.batchCheckList();
+}
+
+void ExchangeLink::armResumeReports()
+{
+    m_supervisor.armResumeReports();
+}
+
+void ExchangeLink::setIntervals(const LinkIntervals &intervals)
+{
+    m_intervals = intervals;
+    m_sender.setInterval(intervals.sendMs);
+    m_supervisor.setIntervals(intervals);
+}
+
+void ExchangeLink::receiveBytes(const QByteArray &bytes)
+{
+    Q_EMIT receiveIndicatorChanged(true);
+    // The monitor's feeds cost a signal per character and a formatted text per line; they
+    // are only made while somebody listens.
+    static const QMetaMethod charSignal = QMetaMethod::fromSignal(&ExchangeLink::receivedChar);
+    static const QMetaMethod logSignal = QMetaMethod::fromSignal(&ExchangeLink::receiveLogLine);
+    if (isSignalConnected(charSignal)) {
+        for (char b : bytes)
+            Q_EMIT receivedChar(QLatin1Char(b));
+    }
+    if (isSignalConnected(logSignal)) {
+        m_assembler.feed(bytes, [this](const QString &line) {
+            Q_EMIT receiveLogLine(ReceiveLogText(QTime::currentTime(), line));
+        });
+    } else {
+        m_assembler.feed(bytes);
+    }
+    while (m_assembler.hasLine())
+        m_dispatcher.DispatchLine();
+    Q_EMIT receiveIndicatorChanged(false);
+}
+
+void ExchangeLink::sendTimerTick()
+{
+    m_sender.sendTimerTick();
+}
+
+void ExchangeLink::handshakeRepeatTick()
+{
+    m_supervisor.handshakeRepeatTick();
+}
+
+void ExchangeLink::watchdogExpired()
+{
+    m_supervisor.watchdogExpired();
+}
+
+void ExchangeLink::rxTimerEvent91()
+{
+    m_supervisor.rxTimerEvent91();
+}
+
+void ExchangeLink::clockTimerTick()
+{
+    m_supervisor.clockTimerTick();
+}

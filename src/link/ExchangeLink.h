@@ -1,0 +1,103 @@
+#pragma once
+
+#include "link/CommandSender.h"
+#include "link/Dispatcher.h"
+#include "link/LineAssembler.h"
+#include "link/LinkIntervals.h"
+#include "link/LinkSupervisor.h"
+#include "link/LinkTypes.h"
+#include "link/Transport.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// The link to the exchange as the rest of the program sees it: the transport, line
+// assembly, the dispatcher with the code table, the sender and the link supervision.
+//
+// Families register their message handlers through setHandler and send through
+// sendCommand; the call-record intake is a CallRecordStore; the windows follow the
+// signals. Everything runs on the thread that owns the object (the user-interface thread).
+class ExchangeLink : public QObject, public CommandSink, public MessageRouter
+{
+    Q_OBJECT
+public:
+    explicit ExchangeLink(QObject *parent = nullptr);
+    ~ExchangeLink() override;
+
+    // The transport to the exchange and what the status texts name: comNumber is the
+    // 1-based serial port number (used when the transport is Serial), tcpAddress the
+    // configured address (used when it is Tcp). Takes ownership. A previous transport is
+    // closed and deleted later (deleteLater), the state becomes 0 with "未连接交换机" and the
+    // send queue starts empty. Call it again, then openLink(), to reconnect with new settings.
+    void setConnection(std::unique_ptr<Transport> transport, int comNumber, const QString &tcpAddress);
+    Transport *transport() const { return m_transport.get(); }
+
+    void openLink();  // OpenLink
+    void shutdown();  // state 0, timers stopped, send queue emptied, transport closed
+    void setCallRecordStore(CallRecordStore *store); // not owned; nullptr = acknowledge at once
+
+    // CommandSink
+    void sendCommand(const QString &command) override; // SendCommand
+    bool isLinkUp() const override;
+    // MessageRouter: code is the value of the two hexadecimal characters (0x21 for "21").
+    void setHandler(int code, MessageHandler handler) override;
+
+    LinkState state() const;
+    // Sets the state directly (the outer window sets 0 when the main window closes).
+    void setState(LinkState state);
+    int handshakeCounter() const;
+    QString statusText() const;
+    // The read commands of a running batch, see Dispatcher::batchCheckList.
+    QStringList &batchCheckList();
+    // Arms RxTimerEvent91: resumeReportsMs later the exchange's reports are switched on
+    // again ("CC*91*10*01", "CC*06*01"). The batch session calls it when a run ends.
+    void armResumeReports();
+
+    void setIntervals(const LinkIntervals &intervals);
+    LinkIntervals intervals() const { return m_intervals; }
+
+    // What the transport delivers (ComPortMacTrigger): the characters are assembled into
+    // lines and every completed line is dispatched.
+    void receiveBytes(const QByteArray &bytes);
+
+    // The timers' steps, for tests and for anyone driving time by hand.
+    void sendTimerTick();
+    void handshakeRepeatTick();
+    void watchdogExpired();
+    void rxTimerEvent91();
+    void clockTimerTick();
+
+    // The parts, for tests and diagnostics.
+    CommandSender &sender() { return m_sender; }
+    LinkSupervisor &supervisor() { return m_supervisor; }
+    LineAssembler &assembler() { return m_assembler; }
+    Dispatcher &dispatcher() { return m_dispatcher; }
+
+Q_SIGNALS:
+    void linkStateChanged(LinkState state);
+    void statusTextChanged(const QString &text);   // Panel4
+    void linkIndicatorChanged(int picture);        // 2 disconnected, 0/1 alternating while connected
+    void sendIndicatorChanged(bool busy);
+    void receiveIndicatorChanged(bool busy);
+    // For the signalling monitor. withSeparator: the monitor adds its separator line after
+    // it (serial sends); TCP sends are logged without one.
+    void sendLogLine(const QString &line, bool withSeparator);
+    void receiveLogLine(const QString &line);       // the monitor adds its separator line
+    void receivedChar(QChar c);                     // feeds the monitor's buffer view
+    void monitorClearRequested();                   // handshake answer: the live monitor clears itself
+    void clockTick();                               // Timer_MacDateTime, once a second
+    void linkLost();                                // watchdog expiry (live monitor and batch stop their timers)
+    void socketError(const QString &message);       // the transport's error texts, for the prompter
+
+private:
+    LinkIntervals m_intervals;
+    std::unique_ptr<Transport> m_transport;
+    LinkSupervisor m_supervisor;
+    CommandSender m_sender;
+    LineAssembler m_assembler;
+    Dispatcher m_dispatcher;
+};

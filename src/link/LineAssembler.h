@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// Turns the characters received from the exchange into lines (ComPortMacTrigger).
+//
+// A line ends at CR or LF. At a line end a pending line that holds more than blanks is
+// appended, untrimmed, to the received-line queue and the pending line starts again; a
+// line end that finds the pending line blank does nothing, so its blanks stay and begin
+// the next line. CR followed by LF therefore gives one line, not two. The received bytes
+// are ASCII; each byte becomes one character (Latin-1), so no input can fail to convert.
+//
+// The pending line is bounded: input that never ends a line (noise on the serial line)
+// keeps only its latest maxPendingLength() characters, far more than any message holds.
+class LineAssembler
+{
+public:
+    // Assembles the bytes; onLine (when set) is called with each line as it is queued.
+    // Returns the number of lines queued.
+    int feed(QByteArrayView bytes, const std::function<void(const QString &)> &onLine = {});
+
+    bool hasLine() const { return !m_lines.isEmpty(); }
+    qsizetype queuedLines() const { return m_lines.size(); }
+    // The oldest queued line; only while hasLine().
+    const QString &peekLine() const { return m_lines.first(); }
+    // Removes and returns the oldest queued line; an empty text when none is queued.
+    QString takeLine();
+
+    const QString &pendingLine() const { return m_pending; }
+
+    static constexpr qsizetype maxPendingLength() { return 2048; }
+
+private:
+    void endOfLine(const std::function<void(const QString &)> &onLine, int &count);
+
+    QString m_pending;
+    QList<QString> m_lines;
+};

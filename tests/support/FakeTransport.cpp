@@ -1,0 +1,57 @@
+#include "FakeTransport.h"
+
+FakeTransport::FakeTransport(Kind kind, QObject *parent) : Transport(parent), m_kind(kind)
+{
+}
+
+bool FakeTransport::open()
+{
+    ++m_openCount;
+    if (m_failOpen) {
+        m_open = false;
+        if (m_kind == Kind::Tcp) {
+            Q_EMIT socketError(QStringLiteral("远程网络连接失败"));
+            return true;
+        }
+        return false;
+    }
+    m_open = true;
+    return true;
+}
+
+void FakeTransport::close()
+{
+    ++m_closeCount;
+    m_open = false;
+}
+
+void FakeTransport::write(const QByteArray &bytes)
+{
+    m_written.append(bytes);
+    m_writes.append(bytes);
+}
+
+void FakeTransport::receive(const QByteArray &bytes)
+{
+    Q_EMIT bytesReceived(bytes);
+}
+
+void FakeTransport::drop(const QString &message)
+{
+    m_open = false;
+    if (m_kind == Kind::Tcp)
+        Q_EMIT socketError(message);
+}
+
+QStringList FakeTransport::sentLines() const
+{
+    QStringList lines = QString::fromLatin1(m_written).split(QLatin1Char('\r'));
+    lines.removeLast(); // the piece after the last CR is not a whole command
+    return lines;
+}
+
+void FakeTransport::clearWritten()
+{
+    m_written.clear();
+    m_writes.clear();
+}
