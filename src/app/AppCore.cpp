@@ -1,15 +1,54 @@
 #include "app/AppCore.h"
 
+#include "app/DemoSimulator.h"
+#include "core/AppInfo.h"
+#include "core/Dialogs.h"
 #include "core/Operators.h"
+#include "link/TransportFactory.h"
+
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void logLine(const QString &text)
+{
+    std::fprintf(stderr, "kelvan: %s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+} // namespace
 
 AppCore::AppCore(const AppOptions &options, QObject *parent)
-    : QObject(parent), m_options(options), m_paths(ProgramPaths::resolve(options.home))
+    : QObject(parent), m_options(options)
 {
+    QString home = options.home;
+    if (options.demo && home.isEmpty() && qEnvironmentVariableIsEmpty("KELVAN_HOME")) {
+        // The demo never touches a real installation: it runs in a folder of its own.
+        m_demoHome = std::make_unique<QTemporaryDir>();
+        home = m_demoHome->path();
+    }
+    m_paths = ProgramPaths::resolve(home);
 }
 
 AppCore::~AppCore()
 {
     shutdown();
+}
+
+void AppCore::FamilyDeposits::setExtensionBalance(int physical, const QString &text)
+{
+    // The model keeps the rows it shows; an extension beyond the equipped ones still has
+    // its table row.
+    if (!m_core.m_extensions.model()->setBalance(physical, text))
+        m_table.setExtensionBalance(physical, text);
+}
+
+void AppCore::FamilyDeposits::setAccountBalance(int index, const QString &text)
+{
+    m_table.setAccountBalance(index, text);
 }
 
 std::vector<AppCore::LoadStep> AppCore::familySteps()
@@ -18,7 +57,15 @@ std::vector<AppCore::LoadStep> AppCore::familySteps()
     // system parameters first (they size the others), then night service, discount
     // periods, deposit grades, routes, trunk groups, prefixes, extensions, trunks and
     // accounts. A family that is not built yet has no step.
-    return {};
+    return {
+        {QStringLiteral("正在读取综合参数…"), [this] { return m_system.load(); }},
+        {QStringLiteral("正在读取分机参数…"),
+         [this] {
+             m_extensions.setSystemParameters(m_system.model());
+             m_system.setExtensionDirectory(m_extensions.model());
+             return m_extensions.load();
+         }},
+    };
 }
 
 StartupFailure AppCore::initMain()
@@ -32,6 +79,7 @@ StartupFailure AppCore::initMain()
     m_storesOpen = true;
 
     LoadDefaultLogin();
+    m_intake.todayCounters().recount();
 
     for (const LoadStep &step : familySteps()) {
         Q_EMIT loadingStep(step.text);
@@ -41,14 +89,89 @@ StartupFailure AppCore::initMain()
         }
     }
 
+    // The link: every family registers its messages before the first byte arrives.
+    m_system.setCommandSink(&m_link);
+    m_system.registerHandlers(m_link);
+    m_extensions.setCommandSink(&m_link);
+    m_extensions.registerHandlers(m_link);
+    m_link.setCallRecordStore(&m_intake);
+    connect(&m_link, &ExchangeLink::clockTick, m_system.clock(), &ExchangeClock::tick, Qt::UniqueConnection);
+    connect(&m_link, &ExchangeLink::socketError, this, [](const QString &text) { ShowMessage(text, AppInfo::title()); });
+    connect(&m_relay, &RelayOutput::socketError, this, [](const QString &text) { ShowMessage(text, AppInfo::title()); });
+    m_intake.setRelayHook([this](const QString &text) {
+        if (m_relay.mode() != 0)
+            m_relay.write(text.toLatin1() + '\r');
+    });
+    if (m_options.headless)
+        connectHeadlessLog();
+
+    m_linkSettings.setFilePath(m_paths.comInit());
+    m_linkSettings.read();
+    if (m_options.demo && !startDemoExchange())
+        return StartupFailure::F6;
+
     Q_EMIT loadingStep(QStringLiteral("正在连接交换机…"));
+    reopenLink();
+    reopenRelay();
     return StartupFailure::None;
+}
+
+bool AppCore::startDemoExchange()
+{
+    m_demo = std::make_unique<DemoSimulator>();
+    const QStringList extra = {QStringLiteral("--state"), m_paths.home() + QStringLiteral("/viva-sim.json")};
+    if (!m_demo->start(extra)) {
+        m_failureDetail = QStringLiteral("cannot start viva-sim: %1").arg(m_demo->errorText());
+        return false;
+    }
+    // The demo exchange is reached over loopback TCP. Only the settings in memory change:
+    // the program folder's ComInit.INI keeps what the operator saved.
+    TComSockConfig &link = m_linkSettings.link();
+    link.mode = 1;
+    link.ipAddress = m_demo->host();
+    link.port = QString::number(m_demo->port());
+    logLine(QStringLiteral("demo exchange viva-sim on %1:%2, program folder %3")
+                .arg(m_demo->host())
+                .arg(m_demo->port())
+                .arg(m_paths.home()));
+    return true;
+}
+
+void AppCore::connectHeadlessLog()
+{
+    // The status text follows the state within the same event; log both once it has.
+    connect(&m_link, &ExchangeLink::linkStateChanged, this, [this](LinkState state) {
+        QTimer::singleShot(0, this, [this, state] {
+            logLine(QStringLiteral("link state %1: %2").arg(int(state)).arg(m_link.statusText()));
+        });
+    });
+    connect(&m_intake, &CallRecordIntake::recordRejected, this, [](const QString &reason, const QString &record) {
+        logLine(QStringLiteral("call record rejected (%1): %2").arg(reason, record));
+    });
+}
+
+void AppCore::reopenLink()
+{
+    TransportFactory::LinkConnection c = TransportFactory::makeLinkConnection(m_linkSettings);
+    m_link.setConnection(std::move(c.transport), c.comNumber, c.tcpAddress);
+    m_link.openLink();
+}
+
+void AppCore::reopenRelay()
+{
+    m_relay.open(m_linkSettings);
 }
 
 void AppCore::shutdown()
 {
+    m_link.shutdown();
+    m_relay.close();
     if (m_storesOpen) {
         closeDataStores();
         m_storesOpen = false;
+    }
+    if (m_demo) {
+        m_demo->stop();
+        m_demo.reset();
     }
 }

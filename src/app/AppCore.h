@@ -1,14 +1,25 @@
 #pragma once
 
 #include "app/AppOptions.h"
+#include "billing/CallRecordIntake.h"
+#include "billing/DepositSink.h"
 #include "core/DataStores.h"
 #include "core/ProgramPaths.h"
+#include "link/ExchangeLink.h"
+#include "link/LinkSettings.h"
+#include "link/RelayOutput.h"
+#include "params/extensions/ExtensionFamily.h"
+#include "params/system/SystemFamily.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+class DemoSimulator;
+class QTemporaryDir;
 
 // Everything of the program that is not a window: the program folder, the two databases,
 // the operators, the parameter families, the link and the call-record intake. The windows
@@ -22,17 +33,28 @@ public:
 
     // The loading sequence: restore missing files from the templates, open both databases,
     // log in the default operator, load every parameter family from its table, then read
-    // the link settings and open the link. Returns the failure that ends the program;
-    // failureDetail() explains it for the log.
+    // the link settings and open the link and the relay. Returns the failure that ends the
+    // program; failureDetail() explains it for the log.
     StartupFailure initMain();
     QString failureDetail() const { return m_failureDetail; }
 
     // The exit sequence after the operator confirmed it: the link goes to "not connected",
-    // timers stop, the port closes, the databases close. Safe to call twice.
+    // timers stop, the ports close, the databases close. Safe to call twice.
     void shutdown();
+
+    // Builds a new transport from the link settings and opens the link again (start-up and
+    // "保存时同时重新联机").
+    void reopenLink();
+    // Opens the relay output again by the relay settings.
+    void reopenRelay();
 
     const AppOptions &options() const { return m_options; }
     const ProgramPaths &paths() const { return m_paths; }
+    LinkSettings &linkSettings() { return m_linkSettings; }
+    ExchangeLink &link() { return m_link; }
+    CallRecordIntake &intake() { return m_intake; }
+    SystemFamily &system() { return m_system; }
+    ExtensionFamily &extensions() { return m_extensions; }
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -45,9 +67,37 @@ private:
         std::function<bool()> run; // false: the program cannot go on (F6)
     };
     std::vector<LoadStep> familySteps();
+    bool startDemoExchange();
+    void connectHeadlessLog();
+
+    // The deposits that call records report go to the family that owns the row, so that
+    // table, model and grid stay in step.
+    class FamilyDeposits : public DepositSink
+    {
+    public:
+        explicit FamilyDeposits(AppCore &core) : m_core(core) {}
+        void setExtensionBalance(int physical, const QString &text) override;
+        void setAccountBalance(int index, const QString &text) override;
+        int extensionCapacity() const override { return TableDepositSink::ExtensionRows; }
+        int accountCapacity() const override { return TableDepositSink::AccountRows; }
+
+    private:
+        AppCore &m_core;
+        TableDepositSink m_table;
+    };
 
     AppOptions m_options;
+    std::unique_ptr<QTemporaryDir> m_demoHome;
     ProgramPaths m_paths;
     QString m_failureDetail;
     bool m_storesOpen = false;
+
+    LinkSettings m_linkSettings;
+    ExchangeLink m_link;
+    RelayOutput m_relay;
+    SystemFamily m_system;
+    ExtensionFamily m_extensions;
+    FamilyDeposits m_deposits{*this};
+    CallRecordIntake m_intake{&m_deposits};
+    std::unique_ptr<DemoSimulator> m_demo;
 };

@@ -9,6 +9,7 @@
 #include "app/SingleInstance.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
+#include "core/TFormEditReg.h"
 #include "ui/TfrmUflash.h"
 #include "ui/TfrmUmain.h"
 #include "ui/WidgetPrompter.h"
@@ -68,6 +69,7 @@ int runWindowed(int argc, char **argv, const AppOptions &options)
 
     WidgetPrompter prompter;
     Prompter::install(&prompter);
+    TFormEditReg::installAsLoginAsker();
 
     AppCore core(options);
     SingleInstance guard(core.paths().home());

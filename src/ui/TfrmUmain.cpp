@@ -1,9 +1,14 @@
 #include "ui/TfrmUmain.h"
 
 #include "app/AppCore.h"
+#include "billing/RawRecordPage.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
+#include "core/LoginFlow.h"
 #include "core/Operators.h"
+#include "core/TfrmUMiraRight.h"
+#include "link/TfrmUcomConfig.h"
+#include "params/TfrmUMirapara.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -11,37 +16,99 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+namespace {
+// Page numbers of the parameter window.
+constexpr int ExtensionPage = 0;
+constexpr int SystemPage = 3;
+constexpr int RawRecordsPage = 12;
+} // namespace
+
 TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     : QMainWindow(parent), m_core(core)
 {
     setObjectName(QStringLiteral("TfrmUmain"));
     setWindowTitle(AppInfo::title() + QStringLiteral(" — 程控交换机管理系统"));
-    resize(1024, 700);
+    resize(1100, 720);
 
     m_displayArea = new QWidget(this);
-    m_displayArea->setObjectName(QStringLiteral("displayArea"));
+    m_displayArea->setObjectName(QStringLiteral("DisplayFunc"));
     auto *layout = new QVBoxLayout(m_displayArea);
     layout->setContentsMargins(0, 0, 0, 0);
     setCentralWidget(m_displayArea);
 
+    auto *welcome = new QLabel(QStringLiteral("Kelvan 程控交换机管理系统\n\n请从菜单选择功能"), m_displayArea);
+    welcome->setAlignment(Qt::AlignCenter);
+    m_welcome = welcome;
+    layout->addWidget(m_welcome);
+
+    m_parameters = new TfrmUMirapara(m_displayArea);
+    m_parameters->addSystemAndExtensionPages(&m_core.system(), &m_core.extensions());
+    auto *rawRecords = new RawRecordPage(m_parameters);
+    m_parameters->setPage(RawRecordsPage, rawRecords, rawRecords->windowTitle());
+    m_parameters->hide();
+    layout->addWidget(m_parameters);
+
+    m_operators = new TfrmUMiraRight(m_core.options().rightsEditable, m_displayArea);
+    m_operators->hide();
+    layout->addWidget(m_operators);
+
+    // Status bar: operator and link.
     m_panel1 = new QLabel(this);
     m_panel1->setObjectName(QStringLiteral("Panel1"));
     m_panel1->setMinimumWidth(120);
-    m_panel4 = new QLabel(QStringLiteral("未连接交换机"), this);
+    m_panel1->installEventFilter(this);
+    m_panel4 = new QLabel(m_core.link().statusText(), this);
     m_panel4->setObjectName(QStringLiteral("Panel4"));
     m_panel4->setMinimumWidth(260);
     statusBar()->addWidget(m_panel1);
     statusBar()->addWidget(m_panel4, 1);
+    connect(&m_core.link(), &ExchangeLink::statusTextChanged, m_panel4, &QLabel::setText);
 
     auto &session = OperatorSession::instance();
     m_panel1->setText(session.current() < 0 ? OperatorTexts::notLoggedIn() : session.currentName());
     connect(&session, &OperatorSession::currentChanged, m_panel1,
             [this](int, const QString &text) { m_panel1->setText(text); });
+    // After a login the operator starts from the overview, not from the last page.
+    connect(&session, &OperatorSession::loggedIn, this, [this] { setDisplayWidget(m_welcome); });
 
+    buildMenus();
+}
+
+TfrmUmain::~TfrmUmain() = default;
+
+void TfrmUmain::buildMenus()
+{
     QMenu *system = menu(QStringLiteral("系统(&S)"));
+    QAction *login = system->addAction(QStringLiteral("系统登录(&L)"));
+    login->setObjectName(QStringLiteral("ButtonKey"));
+    connect(login, &QAction::triggered, this, [] { RunLogin(); });
+    QAction *link = system->addAction(QStringLiteral("通信参数(&C)"));
+    link->setObjectName(QStringLiteral("actionLinkSettings"));
+    connect(link, &QAction::triggered, this, &TfrmUmain::openLinkSettings);
+    system->addSeparator();
+    QAction *rights = system->addAction(QStringLiteral("权限设置(&R)"));
+    rights->setObjectName(QStringLiteral("actionRights"));
+    connect(rights, &QAction::triggered, this, [this] { openOperatorsPage(TfrmUMiraRight::RightsPage, 57); });
+    QAction *log = system->addAction(QStringLiteral("操作记录(&O)"));
+    log->setObjectName(QStringLiteral("actionLog"));
+    connect(log, &QAction::triggered, this, [this] { openOperatorsPage(TfrmUMiraRight::LogPage, 58); });
+    system->addSeparator();
     QAction *quit = system->addAction(QStringLiteral("退出(&X)"));
     quit->setObjectName(QStringLiteral("actionExit"));
     connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *params = menu(QStringLiteral("主机参数(&P)"));
+    QAction *sys = params->addAction(QStringLiteral("综合参数"));
+    sys->setObjectName(QStringLiteral("actionSystemParameters"));
+    connect(sys, &QAction::triggered, this, [this] { openParameterPage(SystemPage, 21); });
+    QAction *ext = params->addAction(QStringLiteral("分机参数"));
+    ext->setObjectName(QStringLiteral("actionExtensions"));
+    connect(ext, &QAction::triggered, this, [this] { openParameterPage(ExtensionPage, 22); });
+
+    QMenu *charges = menu(QStringLiteral("话费管理(&B)"));
+    QAction *raw = charges->addAction(QStringLiteral("话单记录"));
+    raw->setObjectName(QStringLiteral("actionRawRecords"));
+    connect(raw, &QAction::triggered, this, [this] { openParameterPage(RawRecordsPage, 46); });
 }
 
 QMenu *TfrmUmain::menu(const QString &title)
@@ -65,6 +132,41 @@ void TfrmUmain::setDisplayWidget(QWidget *widget)
     widget->show();
 }
 
+void TfrmUmain::openParameterPage(int page, int right)
+{
+    if (!HasRight(right)) {
+        ShowNoRight();
+        return;
+    }
+    // Only the opened page shows; the operator reaches the others through the menu, which
+    // asks the gate for each of them.
+    m_parameters->showOnlyPage(page);
+    setDisplayWidget(m_parameters);
+}
+
+void TfrmUmain::openOperatorsPage(int page, int right)
+{
+    if (!HasRight(right)) {
+        ShowNoRight();
+        return;
+    }
+    m_operators->setTabsVisible(false);
+    m_operators->showPage(page);
+    setDisplayWidget(m_operators);
+}
+
+void TfrmUmain::openLinkSettings()
+{
+    if (!HasRight(51)) {
+        ShowNoRight();
+        return;
+    }
+    TfrmUcomConfig dialog(m_core.linkSettings(), this);
+    connect(&dialog, &TfrmUcomConfig::reconnectRequested, &m_core, &AppCore::reopenLink);
+    connect(&dialog, &TfrmUcomConfig::relayReopenRequested, &m_core, &AppCore::reopenRelay);
+    dialog.exec();
+}
+
 void TfrmUmain::bringToFront()
 {
     if (isMinimized())
@@ -72,6 +174,15 @@ void TfrmUmain::bringToFront()
     show();
     raise();
     activateWindow();
+}
+
+bool TfrmUmain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_panel1 && event->type() == QEvent::MouseButtonDblClick) {
+        ReturnToDefaultLogin();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmUmain::closeEvent(QCloseEvent *event)

@@ -5,15 +5,19 @@
 class AppCore;
 class QLabel;
 class QMenu;
+class TfrmUMirapara;
+class TfrmUMiraRight;
 
-// The outer window. It holds the display area in which the main window's pages appear,
-// the menu bar, and the status bar with the operator (Panel1) and the link status (Panel4).
-// Closing it asks for confirmation and then runs the exit sequence.
+// The outer window. It holds the display area in which the pages appear, the menu bar,
+// and the status bar with the operator (Panel1, a double click returns to the default
+// login) and the link status (Panel4). Closing it asks for confirmation and then runs
+// the exit sequence.
 class TfrmUmain : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit TfrmUmain(AppCore &core, QWidget *parent = nullptr);
+    ~TfrmUmain() override;
 
     // The menu of that title, created on first use (menus appear in the order of first use).
     QMenu *menu(const QString &title);
@@ -22,17 +26,30 @@ public:
 
     QLabel *operatorPanel() const { return m_panel1; }
     QLabel *linkPanel() const { return m_panel4; }
+    TfrmUMirapara *parameterWindow() const { return m_parameters; }
+    TfrmUMiraRight *operatorsWindow() const { return m_operators; }
+
+    // Opening operations: each asks the gate for its right first.
+    void openParameterPage(int page, int right);
+    void openOperatorsPage(int page, int right);
+    void openLinkSettings();
 
     // Brings the window to the front (a second copy of the program asks for this).
     void bringToFront();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildMenus();
+
     AppCore &m_core;
     QWidget *m_displayArea = nullptr;
+    QWidget *m_welcome = nullptr;
     QLabel *m_panel1 = nullptr;
     QLabel *m_panel4 = nullptr;
+    TfrmUMirapara *m_parameters = nullptr;
+    TfrmUMiraRight *m_operators = nullptr;
     bool m_closing = false;
 };
