@@ -23,12 +23,14 @@ bool UpdateField(const QString &field, const QString &table, const QString &valu
     }
     QSqlQuery q(Db::switchDb());
     q.prepare(QStringLiteral("UPDATE \"%1\" SET \"%2\" = ? WHERE \"%3\" = ?").arg(table, field, keyField));
-    q.addBindValue(value);
+    // A null text would be bound as SQL NULL; the columns hold text, never NULL.
+    q.addBindValue(value.isNull() ? QStringLiteral("") : value);
     q.addBindValue(key);
     if (!q.exec()) {
         qWarning("UpdateField %s.%s[%d]: %s", qPrintable(table), qPrintable(field), key,
                  qPrintable(q.lastError().text()));
         return false;
     }
-    return true;
+    // No such row: nothing was stored, and the caller must not act as if it had been.
+    return q.numRowsAffected() == 1;
 }

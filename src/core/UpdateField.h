@@ -6,7 +6,8 @@
 //   UPDATE table SET field = value WHERE keyField = key
 // field, table and keyField are names from the program's own constants and are checked to
 // be plain identifiers; the value is bound, so any text (quotes included) is stored as it
-// stands. Returns false, and changes nothing, on a database error or a bad name.
+// stands (a null text as an empty one). Returns false, and changes nothing, on a database
+// error, a bad name, or when no row has that key.
 bool UpdateField(const QString &field, const QString &table, const QString &value, int key,
                  const QString &keyField);
 

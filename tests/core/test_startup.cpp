@@ -165,6 +165,13 @@ void TestStartup::updateFieldRefusesBadNames()
                          QStringLiteral("CsIndex")));
     QVERIFY(!UpdateField(QStringLiteral("CsInfo"), QStringLiteral("NoSuchTable"), QStringLiteral("1"), 1,
                          QStringLiteral("CsIndex")));
+    QVERIFY2(!UpdateField(QStringLiteral("CsInfo"), QStringLiteral("InsideExt"), QStringLiteral("1"), 120,
+                          QStringLiteral("CsIndex")),
+             "no row 120: nothing stored");
+    // A null text is stored as an empty one (the columns never hold NULL).
+    QVERIFY(UpdateField(QStringLiteral("CsCode"), QStringLiteral("InsideExt"), QString(), 3, QStringLiteral("CsIndex")));
+    QCOMPARE(scalar(Db::switchDb(), QStringLiteral("SELECT CsCode FROM InsideExt WHERE CsIndex = 3")).toString(),
+             QString());
     QCOMPARE(scalar(Db::switchDb(), QStringLiteral("SELECT count(*) FROM InsideExt WHERE CsInfo <> ''")).toInt(), 0);
 }
 
