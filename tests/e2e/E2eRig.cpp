@@ -1,5 +1,6 @@
 #include "E2eRig.h"
 
+#include "app/AppCore.h"
 #include "link/LinkIntervals.h"
 
 #include <QCoreApplication>
@@ -92,6 +93,21 @@ LinkIntervals fastIntervals()
     i.clockMs = 1000;
     i.resumeReportsMs = 200;
     return i;
+}
+
+std::unique_ptr<AppCore> startProgram(const ProgramFolder &folder, bool fast)
+{
+    AppOptions options;
+    options.home = folder.path();
+    auto core = std::make_unique<AppCore>(options);
+    if (fast)
+        core->link().setIntervals(fastIntervals());
+    const StartupFailure failure = core->initMain();
+    if (failure != StartupFailure::None) {
+        qWarning("loading failed: %s", qPrintable(core->failureDetail()));
+        return nullptr;
+    }
+    return core;
 }
 
 DbPeek::DbPeek(const QString &file)

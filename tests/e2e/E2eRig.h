@@ -64,6 +64,10 @@ private:
 // Short link intervals for end-to-end tests that wait for real timers.
 LinkIntervals fastIntervals();
 
+// The program logic on the folder, loaded and with its link opened (with the short
+// intervals when fast is set); nullptr when the loading sequence fails.
+std::unique_ptr<AppCore> startProgram(const ProgramFolder &folder, bool fast = false);
+
 // A read-only connection to a database file of a program folder, for checks made while
 // (or after) the program writes it.
 class DbPeek

@@ -55,11 +55,9 @@ void TestE2eLink::handshakeOverTcp()
     ProgramFolder folder;
     folder.useTcp(sim.port());
 
-    AppOptions options;
-    options.home = folder.path();
-    AppCore core(options);
-    QSignalSpy states(&core.link(), &ExchangeLink::linkStateChanged);
-    QCOMPARE(int(core.initMain()), int(StartupFailure::None));
+    const auto program = startProgram(folder);
+    QVERIFY(program);
+    AppCore &core = *program;
 
     QTRY_COMPARE_WITH_TIMEOUT(core.link().state(), LinkState::Connected, 5000);
     QCOMPARE(core.link().statusText(), QStringLiteral("网络连接  127.0.0.1"));
@@ -81,10 +79,9 @@ void TestE2eLink::handshakeOverPseudoTerminal()
     ProgramFolder folder;
     folder.useSerial(sim.ptyPath());
 
-    AppOptions options;
-    options.home = folder.path();
-    AppCore core(options);
-    QCOMPARE(int(core.initMain()), int(StartupFailure::None));
+    const auto program = startProgram(folder);
+    QVERIFY(program);
+    AppCore &core = *program;
     QCOMPARE(core.link().statusText(), QStringLiteral("正在进行握手通信(com1)"));
 
     // One character per 10 ms tick: the handshake and its three commands take a while.
@@ -108,11 +105,9 @@ void TestE2eLink::staysUpThroughGarbageAndSplitLines()
     ProgramFolder folder;
     folder.useTcp(sim.port());
 
-    AppOptions options;
-    options.home = folder.path();
-    AppCore core(options);
-    core.link().setIntervals(fastIntervals());
-    QCOMPARE(int(core.initMain()), int(StartupFailure::None));
+    const auto program = startProgram(folder, true);
+    QVERIFY(program);
+    AppCore &core = *program;
     QTRY_COMPARE_WITH_TIMEOUT(core.link().state(), LinkState::Connected, 5000);
 
     // Several watchdog periods of garbage, split lines and records: the link never drops.
@@ -134,11 +129,9 @@ void TestE2eLink::lostOnSilenceAndRecoversOnRestart()
     ProgramFolder folder;
     folder.useTcp(sim.port());
 
-    AppOptions options;
-    options.home = folder.path();
-    AppCore core(options);
-    core.link().setIntervals(fastIntervals());
-    QCOMPARE(int(core.initMain()), int(StartupFailure::None));
+    const auto program = startProgram(folder, true);
+    QVERIFY(program);
+    AppCore &core = *program;
     QTRY_COMPARE_WITH_TIMEOUT(core.link().state(), LinkState::Connected, 5000);
 
     // The exchange falls silent: after the watchdog the link is lost.

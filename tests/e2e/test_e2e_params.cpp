@@ -75,10 +75,8 @@ struct Rig
         if (!sim.start())
             return false;
         folder.useTcp(sim.port());
-        AppOptions options;
-        options.home = folder.path();
-        core = std::make_unique<AppCore>(options);
-        return core->initMain() == StartupFailure::None;
+        core = startProgram(folder);
+        return core != nullptr;
     }
 };
 

@@ -69,10 +69,9 @@ void TestE2eRecords::everyRecordOnce()
 
     ProgramFolder folder;
     folder.useTcp(sim.port());
-    AppOptions options;
-    options.home = folder.path();
-    AppCore core(options);
-    QCOMPARE(int(core.initMain()), int(StartupFailure::None));
+    const auto program = startProgram(folder);
+    QVERIFY(program);
+    AppCore &core = *program;
     QVERIFY(done.wait(60000));
 
     DbPeek bill(folder.path() + QStringLiteral("/Data/Bill.db"));
