@@ -16,6 +16,7 @@
 #include "params/system/SysParaLayout.h"
 #include "params/system/SystemParamsPage.h"
 
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -188,7 +189,11 @@ void TestE2eParams::readAllExtensions()
     const int before = int(mismatches().size());
     QVERIFY2(before > 100, qPrintable(QString::number(before)));
 
-    rig.core->extensions().readAll();
+    // "参数提取" on the extension page.
+    ExtensionsPage page(&rig.core->extensions());
+    auto *read = page.findChild<QPushButton *>(QStringLiteral("ButtonExtRead"));
+    QVERIFY(read);
+    read->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.sim.received().contains(QStringLiteral("CC20FFFFFFFFFF")), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(mismatches().isEmpty(), 30000);
 

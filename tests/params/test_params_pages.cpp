@@ -281,6 +281,13 @@ void TestParamsPages::extensionGridEditsAndSearch()
     QCOMPARE(grid->currentIndex().row(), 39);
     QCOMPARE(find->text(), QStringLiteral("9999"));
     QVERIFY(page.findChild<QPushButton *>(QStringLiteral("ButtonExtSetAll")));
+
+    // "参数提取" reads every extension.
+    auto *read = page.findChild<QPushButton *>(QStringLiteral("ButtonExtRead"));
+    QVERIFY(read);
+    QCOMPARE(read->text(), QStringLiteral("参数提取"));
+    read->click();
+    QCOMPARE(m_link.lastSent(), QStringLiteral("20*FF*FFFF*FFFF"));
 }
 
 void TestParamsPages::parameterWindowPages()

@@ -80,6 +80,11 @@ ExtensionsPage::ExtensionsPage(ExtensionFamily *family, QWidget *parent)
     m_find->setMaximumWidth(100);
     connect(m_find, &QLineEdit::returnPressed, this, &ExtensionsPage::EditFindFlexEnter);
 
+    // Reads every extension from the exchange; the answers replace the copies.
+    m_read = new QPushButton(QStringLiteral("参数提取"), this);
+    m_read->setObjectName(QStringLiteral("ButtonExtRead"));
+    connect(m_read, &QPushButton::clicked, this, [this] { m_family->readAll(); });
+
     m_batch = new QPushButton(QStringLiteral("批处理"), this);
     m_batch->setObjectName(QStringLiteral("ButtonExtSetAll"));
     connect(m_batch, &QPushButton::clicked, this, &ExtensionsPage::batchRequested);
@@ -88,6 +93,7 @@ ExtensionsPage::ExtensionsPage(ExtensionFamily *family, QWidget *parent)
     bottom->addWidget(new QLabel(QStringLiteral("按弹编查找"), this));
     bottom->addWidget(m_find);
     bottom->addStretch(1);
+    bottom->addWidget(m_read);
     bottom->addWidget(m_batch);
 
     auto *layout = new QVBoxLayout(this);

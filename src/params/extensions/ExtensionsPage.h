@@ -37,5 +37,6 @@ private:
     ExtensionFamily *m_family;
     QTableView *m_grid;
     QLineEdit *m_find;
+    QPushButton *m_read;
     QPushButton *m_batch;
 };
