@@ -84,6 +84,15 @@ int runWindowed(int argc, char **argv, const AppOptions &options)
     QObject::connect(&core, &AppCore::loadingStep, splash.get(), &TfrmUflash::showStep);
     app.processEvents();
 
+    // A session that ends (SIGTERM, Ctrl+C in the terminal) stops the program cleanly,
+    // without the exit question.
+    SignalWatcher watcher;
+    QObject::connect(&watcher, &SignalWatcher::terminationRequested, &app, [&](int sig) {
+        printErr(QStringLiteral("kelvan: signal %1, stopping").arg(sig));
+        core.shutdown();
+        app.exit(0); // exit(), not quit(): quit() would ask the windows, and so the operator
+    });
+
     std::unique_ptr<TfrmUmain> mainForm;
     int exitCode = 0;
     QTimer::singleShot(0, &app, [&] {

@@ -45,7 +45,8 @@ private Q_SLOTS:
     void staysUpThroughGarbageAndSplitLines();
     void lostOnSilenceAndRecoversOnRestart();
     void generatedRecordsAreValid();
-    void headlessDemoStartsAndStopsTheStandIn();
+    void demoStartsAndStopsTheStandIn_data();
+    void demoStartsAndStopsTheStandIn();
 };
 
 void TestE2eLink::handshakeOverTcp()
@@ -168,29 +169,41 @@ void TestE2eLink::generatedRecordsAreValid()
     }
 }
 
-void TestE2eLink::headlessDemoStartsAndStopsTheStandIn()
+void TestE2eLink::demoStartsAndStopsTheStandIn_data()
 {
+    QTest::addColumn<bool>("headless");
+    QTest::newRow("headless") << true;
+    QTest::newRow("with windows (offscreen)") << false;
+}
+
+void TestE2eLink::demoStartsAndStopsTheStandIn()
+{
+    QFETCH(bool, headless);
     QTemporaryDir home;
+    QStringList args = {QStringLiteral("--demo"), QStringLiteral("--home"), home.path()};
+    if (headless)
+        args.prepend(QStringLiteral("--headless"));
     QProcess kelvan;
-    kelvan.setProcessChannelMode(QProcess::SeparateChannels);
-    kelvan.start(kelvanBinary(), {QStringLiteral("--headless"), QStringLiteral("--demo"), QStringLiteral("--home"),
-                                  home.path()});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    kelvan.setProcessEnvironment(env);
+    kelvan.start(kelvanBinary(), args);
     QVERIFY(kelvan.waitForStarted());
     QString err;
-    quint16 port = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromUtf8(kelvan.readAllStandardError()),
-                              err.contains(QStringLiteral("link state 1"))),
+    const QRegularExpression started(QStringLiteral("viva-sim on 127.0.0.1:(\\d+)"));
+    QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromUtf8(kelvan.readAllStandardError()), started.match(err).hasMatch()),
                              10000);
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("viva-sim on 127.0.0.1:(\\d+)")).match(err);
-    QVERIFY(m.hasMatch());
-    port = quint16(m.captured(1).toUInt());
+    const quint16 port = quint16(started.match(err).captured(1).toUInt());
+    if (headless)
+        QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromUtf8(kelvan.readAllStandardError()),
+                                  err.contains(QStringLiteral("link state 1"))),
+                                 10000);
 
+    // SIGTERM ends the program cleanly, without asking, and its stand-in with it.
     kelvan.terminate();
     QVERIFY(kelvan.waitForFinished(10000));
     QCOMPARE(kelvan.exitStatus(), QProcess::NormalExit);
     QCOMPARE(kelvan.exitCode(), 0);
-
-    // Closing the program stopped its stand-in: nobody listens on its port any more.
     QTcpSocket probe;
     probe.connectToHost(QStringLiteral("127.0.0.1"), port);
     QVERIFY(!probe.waitForConnected(1000));
