@@ -36,7 +36,6 @@ public:
     void clear();
 
     qsizetype queuedCharacters() const { return m_queue.size() - m_head; }
-    QString queuedText() const { return m_queue.mid(m_head); }
     const QTimer &sendTimer() const { return m_sendTimer; }
 
 Q_SIGNALS:

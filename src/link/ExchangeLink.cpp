@@ -52,6 +52,10 @@ void ExchangeLink::setConnection(std::unique_ptr<Transport> transport, int comNu
     if (m_transport) {
         connect(m_transport.get(), &Transport::bytesReceived, this, &ExchangeLink::receiveBytes);
         connect(m_transport.get(), &Transport::socketError, this, &ExchangeLink::socketError);
+        // A line cut off by a lost connection must not be glued to the first line of the
+        // next one: the two halves would make one wrong message (a call record of the wrong
+        // length, say, whose serial is then acknowledged).
+        connect(m_transport.get(), &Transport::connectionMade, this, [this] { m_assembler.dropPending(); });
     }
     m_sender.setTransport(m_transport.get());
     m_supervisor.setConnection(m_transport.get(), comNumber, tcpAddress);

@@ -61,7 +61,8 @@ public:
     LinkIntervals intervals() const { return m_intervals; }
 
     // What the transport delivers (ComPortMacTrigger): the characters are assembled into
-    // lines and every completed line is dispatched.
+    // lines and every completed line is dispatched. When the TCP transport makes a new
+    // connection, an unfinished line of the old one is dropped.
     void receiveBytes(const QByteArray &bytes);
 
     // The timers' steps, for tests and for anyone driving time by hand.

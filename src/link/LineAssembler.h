@@ -24,13 +24,15 @@ public:
     int feed(QByteArrayView bytes, const std::function<void(const QString &)> &onLine = {});
 
     bool hasLine() const { return !m_lines.isEmpty(); }
-    qsizetype queuedLines() const { return m_lines.size(); }
     // The oldest queued line; only while hasLine().
     const QString &peekLine() const { return m_lines.first(); }
     // Removes and returns the oldest queued line; an empty text when none is queued.
     QString takeLine();
 
     const QString &pendingLine() const { return m_pending; }
+    // Forgets the unfinished line: its characters came over a connection that is gone, and
+    // what arrives over the next one cannot continue it.
+    void dropPending() { m_pending.clear(); }
 
     static constexpr qsizetype maxPendingLength() { return 2048; }
 

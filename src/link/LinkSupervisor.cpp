@@ -128,7 +128,10 @@ void LinkSupervisor::armResumeReports()
 
 void LinkSupervisor::handshakeRepeatTick()
 {
-    if (m_counter > maxLosses()) {
+    // A link that answers is never given up, however many losses it has had: state 0 would
+    // drop every message (call records included) while the exchange talks, and the status
+    // would still read "connected". The count ends the keep-alive once the link is down.
+    if (m_counter > maxLosses() && m_state != LinkState::Connected) {
         m_handshakeRepeat.stop();
         setState(LinkState::NotConnected);
         return;

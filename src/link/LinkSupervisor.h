@@ -16,7 +16,8 @@
 //
 // States: 0 not connected -> 2 on a successful serial open -> 1 on a handshake answer ->
 // 3 after watchdogMs of silence -> 1 on the next answer; 0 when the handshake is given up
-// (more than 100 losses) and at shutdown. Over TCP opening leaves the state as it was.
+// (a keep-alive step finds more than 100 losses and the link not connected) and at
+// shutdown. Over TCP opening leaves the state as it was.
 //
 // Each timer's step is a public method, so tests drive time by calling them.
 class LinkSupervisor : public QObject
@@ -68,7 +69,7 @@ public:
     const QTimer &clockTimer() const { return m_clock; }
     const QTimer &resumeReportsTimer() const { return m_resumeReports; }
 
-    // The most losses after which the handshake still repeats.
+    // The most losses after which the handshake still repeats while the link is down.
     static constexpr int maxLosses() { return 100; }
 
 Q_SIGNALS:

@@ -9,8 +9,10 @@
 #include <memory>
 
 // The relay output to a second device (OpenRelay): a serial port or a TCP connection made
-// from the relay settings. The relay text, queue and pacing belong to its users; this only
-// holds the connection and passes bytes to it.
+// from the relay settings. The caller composes the relay text ("T " + record + CR); each
+// write passes one whole text on. There is no character queue or pacer of its own: a serial
+// port takes the whole text into its output buffer and the driver sends it at the line's
+// speed, so records leave one after the other, never mixed, and nobody waits for the line.
 class RelayOutput : public QObject
 {
     Q_OBJECT

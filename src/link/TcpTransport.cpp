@@ -133,6 +133,7 @@ void TcpTransport::onConnected()
 {
     m_connected = true;
     m_reported = false;
+    Q_EMIT connectionMade();
     const QByteArray pending = std::exchange(m_pending, QByteArray());
     if (!pending.isEmpty() && m_socket.write(pending) < 0)
         report(ErrorKind::Send);

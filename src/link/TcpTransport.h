@@ -19,7 +19,8 @@
 // does not stack up message boxes.
 //
 // A connection that was lost is set up again by the next write (the link's handshake
-// repeat), so the link comes back by itself when the exchange is reachable again.
+// repeat), so the link comes back by itself when the exchange is reachable again. Every
+// connection made is announced by connectionMade.
 class TcpTransport : public Transport
 {
     Q_OBJECT

@@ -27,6 +27,10 @@ public:
 
 Q_SIGNALS:
     void bytesReceived(const QByteArray &bytes);
+    // TCP: a connection has just been made (again). Bytes received before it came over a
+    // connection that is gone, so a line they left unfinished cannot go on in this one. A
+    // serial port never emits it: its line is one stream across openings.
+    void connectionMade();
     // A connection error with its fixed text ("远程网络连接失败", ...), for the prompter.
     void socketError(const QString &message);
 };

@@ -40,6 +40,7 @@ public:
         groups.append(serials);
         writtenAtStore.append(QString::fromLatin1(m_port->written()));
         last = records;
+        all += records;
         if (throwNext) {
             throwNext = false;
             throw std::runtime_error("disk gone");
@@ -52,6 +53,7 @@ public:
     QList<QStringList> groups;
     QStringList writtenAtStore;
     QList<CallRecordMessage> last;
+    QList<CallRecordMessage> all;
 
 private:
     FakeTransport *m_port;
@@ -72,6 +74,8 @@ private Q_SLOTS:
     void assembly();
     void pendingLineIsBounded();
     void tcpPiecesGiveTheSameLines();
+    void lineCutByALostConnectionIsDropped_data();
+    void lineCutByALostConnectionIsDropped();
     void monitorFeeds();
 
     void handshakeAnswer_data();
@@ -181,6 +185,55 @@ void TestLinkReceive::tcpPiecesGiveTheSameLines()
     for (char c : text)
         rig.receive(QByteArray(1, c));
     QCOMPARE(log.calls, expected);
+}
+
+void TestLinkReceive::lineCutByALostConnectionIsDropped_data()
+{
+    QTest::addColumn<QByteArray>("cut");        // the unfinished last line of the lost connection
+    QTest::addColumn<QByteArray>("next");       // what the new connection brings
+    QTest::addColumn<QStringList>("calls");     // handler calls
+    QTest::addColumn<QStringList>("records");   // "serial:record" as stored
+    QTest::addColumn<QStringList>("sent");      // after the reconnection
+
+    const QString record = record88(u'8');
+    QTest::newRow("call record sent again")
+        << QByteArray("CC6507" + QByteArray(40, '9')) << QByteArray("CC6507" + record.toLatin1() + "\r")
+        << QStringList{} << QStringList{"07:" + record} << QStringList{"CC6507"};
+    QTest::newRow("parameter message") << QByteArray("CC1201AB") << QByteArray("CC1202CD\r")
+                                       << QStringList{"12/2:CD"} << QStringList{} << QStringList{};
+}
+
+void TestLinkReceive::lineCutByALostConnectionIsDropped()
+{
+    QFETCH(QByteArray, cut);
+    QFETCH(QByteArray, next);
+    QFETCH(QStringList, calls);
+    QFETCH(QStringList, records);
+    QFETCH(QStringList, sent);
+
+    LinkRig rig(Transport::Kind::Tcp);
+    RecordingStore store(rig.port);
+    rig.link.setCallRecordStore(&store);
+    CallLog log;
+    rig.link.setHandler(0x12, log.handler(0x12));
+    rig.connectUp();
+    rig.receive("CC120100\r" + cut);
+    QCOMPARE(rig.link.assembler().pendingLine(), QString::fromLatin1(cut));
+
+    // The exchange's connection breaks in the middle of a line; the keep-alive connects
+    // again and the exchange starts afresh.
+    rig.port->drop();
+    rig.link.handshakeRepeatTick();
+    QCOMPARE(rig.port->openCount(), 2);
+    rig.port->clearWritten();
+    rig.receive(next);
+
+    QStringList stored;
+    for (const CallRecordMessage &r : std::as_const(store.all))
+        stored.append(r.serialText + QLatin1Char(':') + r.record);
+    QCOMPARE(log.calls, QStringList{"12/1:00"} + calls); // whole lines before the cut count
+    QCOMPARE(stored, records);
+    QCOMPARE(rig.port->sentLines(), sent);
 }
 
 void TestLinkReceive::monitorFeeds()

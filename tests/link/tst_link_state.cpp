@@ -5,7 +5,9 @@
 #include "LinkRig.h"
 #include "link/LinkTexts.h"
 
+#include <QProperty>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -28,6 +30,13 @@ QStringList texts(const QSignalSpy &spy)
 
 const QRegularExpression kSendLog(QStringLiteral("^-> \\d\\d:\\d\\d:\\d\\d:\\d{3}  CC 22 03 00 10 05$"));
 
+// Fires the timer's timeout now, as its interval running out would: tests drive the timers
+// without letting any time pass.
+bool fire(const QTimer &timer)
+{
+    return QMetaObject::invokeMethod(const_cast<QTimer *>(&timer), "timeout");
+}
+
 } // namespace
 
 class TestLinkState : public QObject
@@ -36,6 +45,7 @@ class TestLinkState : public QObject
 private Q_SLOTS:
     void defaultIntervals();
     void timersAreWired();
+    void keepAliveNeverRestartsARunningWatchdog();
 
     void serialQueueOneCharacterPerTick();
     void commandsNeverInterleave();
@@ -85,27 +95,57 @@ void TestLinkState::defaultIntervals()
 
 void TestLinkState::timersAreWired()
 {
-    // The one test on real timers, with intervals of milliseconds: each timer runs its step.
-    // It also shows that the keep-alive (every 10 ms here) starts a stopped watchdog but
-    // does not restart a running one: otherwise the 40 ms watchdog would never run out.
+    // Each timer's timeout runs its step.
     LinkRig rig;
-    const int hour = LinkRig::kHour;
-    rig.link.setIntervals(LinkIntervals{1, hour, hour, 5, 1});
+    const LinkSupervisor &supervisor = rig.link.supervisor();
     QSignalSpy lost(&rig.link, &ExchangeLink::linkLost);
     QSignalSpy clock(&rig.link, &ExchangeLink::clockTick);
     rig.link.openLink();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.port->written().startsWith("CC0901\r"), 5000);             // SendTimer
-    rig.receive("CC0901\r");
-    QTRY_VERIFY_WITH_TIMEOUT(rig.port->sentLines().contains(QStringLiteral("CC0601")), 5000); // RxTimerEvent91
-    QTRY_VERIFY_WITH_TIMEOUT(clock.size() >= 2, 5000);                                        // Timer_MacDateTime
-    QCOMPARE(lost.size(), 0);
 
-    // Silence from now on.
-    rig.link.setIntervals(LinkIntervals{1, 10, 40, 5, 1});
-    QTRY_VERIFY_WITH_TIMEOUT(lost.size() >= 1, 5000); // HandshakeRepeat, then LinkWatchdog
+    QVERIFY(fire(rig.link.sender().sendTimer())); // SendTimer: one character
+    QCOMPARE(rig.port->written(), QByteArray("C"));
+    rig.drain();
+    rig.port->clearWritten();
+
+    QVERIFY(fire(supervisor.handshakeRepeatTimer())); // HandshakeRepeat: the keep-alive
+    QCOMPARE(rig.sent(), QStringList{"CC0901"});
+
+    QVERIFY(fire(supervisor.clockTimer())); // Timer_MacDateTime
+    QCOMPARE(clock.size(), 1);
+
+    rig.receive("CC0901\r");
+    rig.drain();
+    rig.port->clearWritten();
+    QVERIFY(fire(supervisor.resumeReportsTimer())); // RxTimerEvent91
+    QCOMPARE(rig.sent(), (QStringList{"CC911001", "CC0601"}));
+
+    QCOMPARE(lost.size(), 0);
+    QVERIFY(fire(supervisor.watchdogTimer())); // LinkWatchdog
     QCOMPARE(lost.size(), 1);
     QCOMPARE(rig.link.state(), LinkState::Lost);
-    rig.link.shutdown();
+}
+
+void TestLinkState::keepAliveNeverRestartsARunningWatchdog()
+{
+    // The keep-alive comes every 10 s and the watchdog needs 30 s of silence: were each
+    // keep-alive to restart a running watchdog, a silent exchange would never be noticed.
+    LinkRig rig;
+    rig.connectUp(); // the answer stopped the watchdog
+    QTimer &watchdog = const_cast<QTimer &>(rig.link.supervisor().watchdogTimer());
+    QVERIFY(!watchdog.isActive());
+    int changes = 0; // each start and each stop of the watchdog
+    const QPropertyNotifier notifier = watchdog.bindableActive().addNotifier([&changes] { ++changes; });
+
+    rig.link.handshakeRepeatTick(); // a stopped watchdog starts
+    QVERIFY(watchdog.isActive());
+    QCOMPARE(changes, 1);
+    rig.link.handshakeRepeatTick(); // a running one keeps its time
+    rig.link.handshakeRepeatTick();
+    QCOMPARE(changes, 1);
+
+    // The count does see a restart: stopped and started again.
+    watchdog.start();
+    QCOMPARE(changes, 3);
 }
 
 void TestLinkState::serialQueueOneCharacterPerTick()
@@ -295,8 +335,13 @@ void TestLinkState::handshakeRepeat_data()
                                    << int(LinkState::NotConnected);
     QTest::newRow("counter 100 still repeats") << int(LinkState::Lost) << 100 << hs << false << true
                                                << int(LinkState::Lost);
-    QTest::newRow("counter 101 gives up") << int(LinkState::Connected) << 101 << QStringList{} << false << false
-                                          << int(LinkState::NotConnected);
+    QTest::newRow("counter 101 gives up when lost") << int(LinkState::Lost) << 101 << QStringList{} << false << false
+                                                    << int(LinkState::NotConnected);
+    QTest::newRow("counter 101 gives up when never answered") << int(LinkState::Handshaking) << 101 << QStringList{}
+                                                              << false << false << int(LinkState::NotConnected);
+    // A link that answers is kept, whatever its count.
+    QTest::newRow("counter 101 while connected goes on") << int(LinkState::Connected) << 101 << hs << true << true
+                                                         << int(LinkState::Connected);
 }
 
 void TestLinkState::handshakeRepeat()
@@ -427,6 +472,8 @@ void TestLinkState::failedReopenStaysSilent()
 void TestLinkState::givingUpAfterMoreThanHundredLosses()
 {
     LinkRig rig;
+    QStringList handled;
+    rig.link.setHandler(0x12, [&handled](int, const QString &text) { handled.append(text); });
     rig.connectUp();
     for (int loss = 1; loss <= 100; ++loss) {
         rig.link.handshakeRepeatTick();
@@ -436,6 +483,21 @@ void TestLinkState::givingUpAfterMoreThanHundredLosses()
         QCOMPARE(rig.link.state(), LinkState::Connected);
     }
     QCOMPARE(rig.link.handshakeCounter(), 101);
+
+    // The exchange answers: its link is kept and watched as before.
+    rig.drain();
+    rig.port->clearWritten();
+    rig.link.handshakeRepeatTick();
+    QCOMPARE(rig.link.state(), LinkState::Connected);
+    QVERIFY(rig.link.supervisor().handshakeRepeatTimer().isActive());
+    QVERIFY(rig.link.supervisor().watchdogTimer().isActive());
+    QCOMPARE(rig.sent(), QStringList{"CC0901"});
+    rig.receive("CC120105\r");
+    QCOMPARE(handled, QStringList{"05"}); // its messages are still handled
+
+    // Lost once more: the next keep-alive gives up.
+    rig.link.watchdogExpired();
+    QCOMPARE(rig.link.handshakeCounter(), 102);
     rig.drain();
     rig.port->clearWritten();
     rig.link.handshakeRepeatTick();

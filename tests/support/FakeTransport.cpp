@@ -16,6 +16,8 @@ bool FakeTransport::open()
         return false;
     }
     m_open = true;
+    if (m_kind == Kind::Tcp)
+        Q_EMIT connectionMade(); // the fake's connection stands at once
     return true;
 }
 

@@ -15,7 +15,8 @@
 // - setFailOpen(true) makes open() fail (a serial port that does not exist); a TCP fake
 //   still returns true and emits socketError("远程网络连接失败") instead, as a real
 //   connection attempt would.
-// - openCount()/closeCount() count the calls; isOpen() follows open()/close().
+// - openCount()/closeCount() count the calls; isOpen() follows open()/close(). A TCP fake
+//   that opens emits connectionMade at once, as a real connection does once it stands.
 //
 // Typical use: keep a raw pointer, hand the fake to ExchangeLink::setConnection.
 class FakeTransport : public Transport

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void serialPortThatDoesNotExist();
     void tcpPiecesReachTheDispatcherAsWholeLines_data();
     void tcpPiecesReachTheDispatcherAsWholeLines();
+    void tcpLineCutByALostConnectionIsDropped();
 };
 
 void TestLink::handshakeOverPseudoTerminal()
@@ -205,6 +206,48 @@ void TestLink::tcpPiecesReachTheDispatcherAsWholeLines()
     }
     const QList<Call> expected = {{1, "05"}, {2, "AB"}, {3, "77"}, {99, "FF"}};
     QCOMPARE(calls, expected);
+    QCOMPARE(prompter.shown().size(), 0);
+    link.shutdown();
+}
+
+void TestLink::tcpLineCutByALostConnectionIsDropped()
+{
+    QTcpServer exchange;
+    QVERIFY(exchange.listen(QHostAddress::LocalHost));
+    QTemporaryDir dir;
+    const LinkSettings settings = settingsFrom(
+        dir, "[ConnectMode]\nMode=1\n[TCP]\nIPADD=127.0.0.1\nPort=" + QByteArray::number(exchange.serverPort()) + "\n");
+    TransportFactory::LinkConnection c = TransportFactory::makeLinkConnection(settings);
+
+    ScriptedPrompter prompter;
+    ExchangeLink link;
+    QList<Call> calls;
+    link.setHandler(0x12, [&calls](int subCode, const QString &text) { calls.append({subCode, text}); });
+    link.setConnection(std::move(c.transport), c.comNumber, c.tcpAddress);
+    link.openLink();
+
+    QVERIFY(exchange.waitForNewConnection(5000));
+    QTcpSocket *first = exchange.nextPendingConnection();
+    QTRY_COMPARE(first->bytesAvailable(), qint64(7));
+    first->readAll();
+    // The first connection answers, then breaks in the middle of a line.
+    first->write("CC0901\rCC1201AB");
+    first->flush();
+    QTRY_COMPARE(link.assembler().pendingLine(), QStringLiteral("CC1201AB"));
+    QCOMPARE(link.state(), LinkState::Connected);
+    first->close();
+    QTRY_VERIFY(!link.transport()->isOpen());
+
+    // The keep-alive connects again; the new connection's first line stands on its own.
+    link.handshakeRepeatTick();
+    QVERIFY(exchange.waitForNewConnection(5000));
+    QTcpSocket *second = exchange.nextPendingConnection();
+    QTRY_COMPARE(second->bytesAvailable(), qint64(7));
+    QCOMPARE(second->readAll(), QByteArray("CC0901\r"));
+    second->write("CC1202CD\r");
+    second->flush();
+    QTRY_COMPARE(calls.size(), 1);
+    QCOMPARE(calls, (QList<Call>{{2, "CD"}}));
     QCOMPARE(prompter.shown().size(), 0);
     link.shutdown();
 }
