@@ -4,6 +4,7 @@
 #include "billing/DestinationLookup.h"
 #include "core/Database.h"
 #include "core/TimeHelpers.h"
+#include "link/Message.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -16,6 +17,9 @@ constexpr char TableOrgin[] = "OrginBill";
 constexpr char TableLast[] = "LastBill";
 constexpr char TableBad[] = "BadBill";
 
+// The message code of call records.
+constexpr int CallRecordCode = 0x65;
+
 // BadBill.CsBill holds at most this much of a rejected text (the declared column width);
 // a garbage line of any length still leaves a bounded row.
 constexpr int RawTextLimit = 200;
@@ -24,24 +28,6 @@ QString rawInsertSql(const char *table)
 {
     return QStringLiteral("INSERT INTO %1 (CsIndex, CsDate, CsBill, CsBezh) VALUES (?, ?, ?, ?)")
         .arg(QLatin1String(table));
-}
-
-// The serial as the dispatcher reads it: "FF" is 255, other non-decimal text 0.
-int serialNumber(const QString &text)
-{
-    if (text == QLatin1String("FF"))
-        return 255;
-    if (text.isEmpty())
-        return 0;
-    int v = 0;
-    for (QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return 0;
-        v = v * 10 + (c.unicode() - '0');
-        if (v > 99999999)
-            return 0;
-    }
-    return v;
 }
 
 // Texts bound for NOT NULL columns: a null QString would be bound as SQL NULL.
@@ -132,7 +118,7 @@ bool CallRecordIntake::storeRecord(const QString &serialText, const QString &rec
 {
     CallRecordMessage m;
     m.serialText = serialText;
-    m.serial = serialNumber(serialText);
+    m.serial = SubCodeNumber(CallRecordCode, serialText);
     m.record = record;
     return storeRecords({m});
 }
@@ -177,13 +163,18 @@ bool CallRecordIntake::storeRecords(const QList<CallRecordMessage> &records)
         }
     }
 
-    int accepted = 0;
+    // Today's counters take the batch as a whole: on the first batch of a new day they are
+    // read from the table, which already holds every record of it.
+    QList<TodayCounters::Charge> charges;
     for (const Outcome &out : outcomes) {
-        afterCommit(out);
         if (out.accepted)
-            ++accepted;
+            charges.append({DbTime::parse(out.row.startTime), out.row.totalCents});
     }
-    Q_EMIT recordsStored(accepted, int(outcomes.size()) - accepted);
+    m_counters.add(charges);
+
+    for (const Outcome &out : outcomes)
+        afterCommit(out);
+    Q_EMIT recordsStored(int(charges.size()), int(outcomes.size() - charges.size()));
     return true;
 }
 
@@ -306,7 +297,5 @@ void CallRecordIntake::afterCommit(const Outcome &out)
         qWarning("Call-record intake: the deposit of record %lld was not written", row.id);
     }
 
-    const QDateTime start = DbTime::parse(row.startTime);
-    m_counters.add(start, row.totalCents);
     Q_EMIT recordAccepted(row);
 }

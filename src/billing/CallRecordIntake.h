@@ -31,8 +31,9 @@ inline QString accountOutOfRange() { return QStringLiteral("帐号超出范围")
 // LastBill keeps every accepted text (unique index), so a copy sent again, with another
 // serial, in the same batch or after a restart, lands in BadBill as "重复的话单".
 //
-// Once committed, in arrival order: the relay hook, the deposits (parameter database), the
-// counters and the signals. A failure there does not undo the stored record.
+// Once committed: today's counters (once for the batch), then in arrival order the relay
+// hook, the deposits (parameter database) and the signals. A failure there does not undo
+// the stored record.
 class CallRecordIntake : public QObject, public CallRecordStore
 {
     Q_OBJECT
@@ -43,8 +44,8 @@ public:
     ~CallRecordIntake() override;
 
     bool storeRecords(const QList<CallRecordMessage> &records) override;
-    // One record; serialText is its serial as received ("07"), read as the dispatcher
-    // reads it.
+    // One record; serialText is its two serial characters as received ("07"), read as the
+    // dispatcher reads them (SubCodeNumber).
     bool storeRecord(const QString &serialText, const QString &record);
 
     void setDepositSink(DepositSink *deposits);

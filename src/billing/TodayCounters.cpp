@@ -51,27 +51,38 @@ bool TodayCounters::recount(const QDate &day)
     return true;
 }
 
-void TodayCounters::add(const QDateTime &start, qint64 totalCents)
+void TodayCounters::add(const QList<Charge> &charges)
 {
-    add(start, totalCents, QDate::currentDate());
+    add(charges, QDate::currentDate());
 }
 
 void TodayCounters::add(const QDateTime &start, qint64 totalCents, const QDate &today)
 {
+    add(QList<Charge>{{start, totalCents}}, today);
+}
+
+void TodayCounters::add(const QList<Charge> &charges, const QDate &today)
+{
+    if (charges.isEmpty())
+        return;
+    bool differs = false;
     if (today != m_day) {
-        // The record is already in the table: the recount includes it.
+        // The batch is already in the table: the recount includes every record of it.
         if (recount(today))
             return;
         // The table cannot be read: start the new day from nothing.
+        differs = m_count != 0 || m_totalCents != 0;
         m_day = today;
         m_count = 0;
         m_totalCents = 0;
-    } else if (!start.isValid() || start.date() < today) {
-        return;
     }
-    if (start.isValid() && start.date() >= today) {
-        ++m_count;
-        m_totalCents += totalCents;
+    for (const Charge &c : charges) {
+        if (c.start.isValid() && c.start.date() >= today) {
+            ++m_count;
+            m_totalCents += c.totalCents;
+            differs = true;
+        }
     }
-    Q_EMIT changed(m_count, total());
+    if (differs)
+        Q_EMIT changed(m_count, total());
 }

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -29,9 +30,19 @@ public:
     bool recount();
     bool recount(const QDate &day);
 
-    // One stored record: counted when it started on or after the start of `today`. On a
-    // new day the counters are read from the table again instead.
-    void add(const QDateTime &start, qint64 totalCents);
+    // The start and the charge of one stored record.
+    struct Charge
+    {
+        QDateTime start;
+        qint64 totalCents = 0;
+    };
+
+    // The records of one committed batch: each is counted when it started on or after the
+    // start of `today`. On a new day the counters are read from the table again instead,
+    // once for the whole batch, since the table already holds all of it.
+    void add(const QList<Charge> &charges, const QDate &today);
+    void add(const QList<Charge> &charges);
+    // One stored record, the same way.
     void add(const QDateTime &start, qint64 totalCents, const QDate &today);
 
 Q_SIGNALS:

@@ -172,6 +172,10 @@ bool RunLogin()
 
 void ReturnToDefaultLogin()
 {
-    if (OperatorSession::instance().current() >= 0)
-        LoadDefaultLogin();
+    OperatorSession &session = OperatorSession::instance();
+    if (session.current() < 0)
+        return;
+    // As at a login, pending rights edits are saved under the operator who made them.
+    session.announceSwitch(session.current(), OperatorTable::defaultLoginSlot());
+    LoadDefaultLogin();
 }

@@ -45,7 +45,8 @@ bool ChangePassword();
 bool RunLogin();
 
 // A double click on the operator panel: while somebody is logged in, returns to the
-// default login operator (or to nobody when there is none).
+// default login operator (or to nobody when there is none). Pending edits of the rights
+// page are saved first, as at a login (OperatorSession::aboutToSwitch).
 void ReturnToDefaultLogin();
 
 namespace LoginTexts {

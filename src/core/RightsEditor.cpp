@@ -59,6 +59,7 @@ RightsEditor::RightsEditor(bool rightsSwitch, QObject *parent)
 {
     connect(&m_tree, &RightsTreeModel::ticked, this, [this] { m_changed = true; });
     connect(&OperatorSession::instance(), &OperatorSession::aboutToSwitch, this, &RightsEditor::onAboutToSwitch);
+    connect(&OperatorSession::instance(), &OperatorSession::currentChanged, this, &RightsEditor::onOperatorChanged);
 }
 
 RightsEditor::RightsEditor(QObject *parent) : RightsEditor(HasSwitch(QStringLiteral("rt")), parent)
@@ -89,11 +90,15 @@ void RightsEditor::fillLists()
 {
     m_names = listedNames();
     // A default-login choice whose operator is gone falls back to what is stored.
-    if (!m_defaultName.isEmpty() && !m_names.contains(m_defaultName)) {
-        const int stored = defaultLoginSlot();
-        m_noDefault = stored < 0;
-        m_defaultName = stored < 0 ? QString() : displayName(stored);
-    }
+    if (!m_defaultName.isEmpty() && !m_names.contains(m_defaultName))
+        readDefaultLogin();
+}
+
+void RightsEditor::readDefaultLogin()
+{
+    const int stored = defaultLoginSlot();
+    m_noDefault = stored < 0;
+    m_defaultName = stored < 0 ? QString() : displayName(stored);
 }
 
 void RightsEditor::show()
@@ -103,9 +108,7 @@ void RightsEditor::show()
     m_chosen = -1;
     m_changed = false;
     m_names = listedNames();
-    const int stored = defaultLoginSlot();
-    m_noDefault = stored < 0;
-    m_defaultName = stored < 0 ? QString() : displayName(stored);
+    readDefaultLogin();
     m_defaultEnabled = holdsAdminRight();
     Q_EMIT refreshed();
 }
@@ -243,6 +246,15 @@ void RightsEditor::leave()
 void RightsEditor::onAboutToSwitch(int, int)
 {
     leave();
+}
+
+void RightsEditor::onOperatorChanged()
+{
+    if (m_names.isEmpty())
+        return; // the page has not been shown yet
+    readDefaultLogin();
+    m_defaultEnabled = holdsAdminRight();
+    loadTree(m_chosen); // editable or not by the new operator's rights; clears the changed flag
 }
 
 std::optional<RightsEditor::OperatorForm> RightsEditor::prepareAdd()
@@ -391,9 +403,7 @@ bool RightsEditor::deleteChosen()
     }
 
     fillLists();
-    const int stored = defaultLoginSlot();
-    m_noDefault = stored < 0;
-    m_defaultName = stored < 0 ? QString() : displayName(stored);
+    readDefaultLogin();
     loadTree(m_names.isEmpty() ? -1 : slotByName(m_names.first()));
     logAdmin(3, QStringLiteral("删除操作者") + workNumber(slot), LogKinds::NoIndex);
     Q_EMIT refreshed();

@@ -12,6 +12,11 @@
 // of the chosen operator and who may edit it, the default-login choice, saving, and
 // adding, editing and deleting operators. Every change of the state it shows is followed
 // by refreshed(); the page then reads the state back.
+//
+// What may be edited depends on who is logged in, so a change of the current operator
+// reads the chosen tree and the default login again: changes the previous operator left
+// unsaved are dropped (a login saves them first, see LoginAs), and the new operator gets
+// exactly the editing his own rights allow.
 class RightsEditor : public QObject
 {
     Q_OBJECT
@@ -90,7 +95,9 @@ Q_SIGNALS:
 
 private:
     void fillLists();
+    void readDefaultLogin();
     void onAboutToSwitch(int previous, int next);
+    void onOperatorChanged();
 
     RightsTreeModel m_tree;
     bool m_rightsSwitch = false;

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <cmath>
+
 std::pair<QString, QString> SplitTwo(const QString &text, const QString &separators)
 {
     TAwkParser parser(separators, text);
@@ -38,6 +40,8 @@ bool IsFloatText(const QString &text, double *value)
 {
     bool ok = false;
     const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    // The C locale also reads "nan" and "inf", which are no numbers an operator means.
+    ok = ok && std::isfinite(v);
     if (ok && value)
         *value = v;
     return ok;

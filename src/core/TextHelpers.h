@@ -18,7 +18,8 @@ bool IsTimeText(const QString &text, int *hour = nullptr, int *minute = nullptr)
 // The number in decimal with at least `digits` digits, zeros in front ("%.*d").
 QString ZeroPad(qint64 number, int digits);
 
-// True, with the value, when the text (blanks around it allowed) is a decimal number.
+// True, with the value, when the text (blanks around it allowed) is a decimal number;
+// "nan", "inf" and numbers too large for a double are not.
 bool IsFloatText(const QString &text, double *value = nullptr);
 
 // Position of the first entry equal to text, -1 if none.

@@ -66,9 +66,16 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
 
     auto &session = OperatorSession::instance();
     m_panel1->setText(session.current() < 0 ? OperatorTexts::notLoggedIn() : session.currentName());
-    connect(&session, &OperatorSession::currentChanged, m_panel1,
-            [this](int, const QString &text) { m_panel1->setText(text); });
-    // After a login the operator starts from the overview, not from the last page.
+    m_operator = session.current();
+    // The pages were opened with the rights of the operator who opened them: whoever takes
+    // over (a login, or the double click back to the default operator) starts from the
+    // overview and opens them again through the gate.
+    connect(&session, &OperatorSession::currentChanged, this, [this](int slot, const QString &text) {
+        m_panel1->setText(text);
+        if (slot != m_operator)
+            setDisplayWidget(m_welcome);
+        m_operator = slot;
+    });
     connect(&session, &OperatorSession::loggedIn, this, [this] { setDisplayWidget(m_welcome); });
 
     buildMenus();

@@ -51,5 +51,6 @@ private:
     QLabel *m_panel4 = nullptr;
     TfrmUMirapara *m_parameters = nullptr;
     TfrmUMiraRight *m_operators = nullptr;
+    int m_operator = -1; // the current operator the display area was last shown for
     bool m_closing = false;
 };

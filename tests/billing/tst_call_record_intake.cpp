@@ -7,6 +7,7 @@
 
 #include "billing/CallRecordIntake.h"
 #include "core/Database.h"
+#include "core/TextHelpers.h"
 
 #include <QSignalSpy>
 #include <QSqlError>
@@ -123,6 +124,8 @@ private Q_SLOTS:
     void countersRecountedAtStart();
     void countersAdvance();
     void countersStartNewDay();
+    void firstBatchOfTheDayCountedOnce_data();
+    void firstBatchOfTheDayCountedOnce();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -761,6 +764,48 @@ void TestCallRecordIntake::countersStartNewDay()
     // A call begun before midnight and stored after it is not one of the new day's.
     c.add(QDateTime(today, QTime(23, 59, 0)), 70, tomorrow);
     QCOMPARE(c.count(), 1);
+}
+
+void TestCallRecordIntake::firstBatchOfTheDayCountedOnce_data()
+{
+    QTest::addColumn<QStringList>("starts"); // per record: "today", "yesterday" or "short"
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("one record") << QStringList{"today"} << 1 << "1.20";
+    QTest::newRow("three records") << QStringList{"today", "today", "today"} << 3 << "3.60";
+    QTest::newRow("with a rejected and an older record")
+        << QStringList{"today", "short", "yesterday", "today"} << 2 << "2.40";
+}
+
+void TestCallRecordIntake::firstBatchOfTheDayCountedOnce()
+{
+    QFETCH(QStringList, starts);
+    QFETCH(int, count);
+    QFETCH(QString, total);
+    // The counters still hold the day before: the next batch is the first of a new day.
+    TodayCounters &c = m_intake->todayCounters();
+    QVERIFY(c.recount(QDate::currentDate().addDays(-1)));
+    QSignalSpy changed(&c, &TodayCounters::changed);
+
+    QList<CallRecordMessage> batch;
+    for (int i = 0; i < starts.size(); ++i) {
+        RecordBuilder b;
+        b.caller = QString::number(8100 + i);
+        if (starts.at(i) == QLatin1String("yesterday"))
+            b.start = b.start.addDays(-1);
+        const QString text = starts.at(i) == QLatin1String("short") ? b.text().left(80) : b.text();
+        batch.append(message(Num::dec2(i), text));
+    }
+    QVERIFY(m_intake->storeRecords(batch));
+
+    QCOMPARE(c.day(), QDate::currentDate());
+    QCOMPARE(c.count(), count);
+    QCOMPARE(c.totalText(), total);
+    QCOMPARE(changed.count(), 1);
+    // Adding and recounting agree.
+    QVERIFY(c.recount());
+    QCOMPARE(c.count(), count);
+    QCOMPARE(c.totalText(), total);
 }
 
 QTEST_GUILESS_MAIN(TestCallRecordIntake)

@@ -23,6 +23,8 @@ private Q_SLOTS:
     void secondsBetween_data();
     void secondsBetween();
     void smallHelpers();
+    void isFloatText_data();
+    void isFloatText();
     void numbers_data();
     void numbers();
     void waitMsKeepsEventsFlowing();
@@ -169,15 +171,38 @@ void TestHelpers::smallHelpers()
     const auto [first, second] = SplitTwo(QStringLiteral("8:30:15"), QStringLiteral(":"));
     QCOMPARE(first, QStringLiteral("8"));
     QCOMPARE(second, QStringLiteral("30"));
-    double v = 0;
-    QVERIFY(IsFloatText(QStringLiteral(" 12.5 "), &v));
-    QCOMPARE(v, 12.5);
-    QVERIFY(!IsFloatText(QStringLiteral("12,5")));
     QVERIFY(HasSwitch(QStringLiteral("rt"), {QStringLiteral("/RT")}));
     QVERIFY(HasSwitch(QStringLiteral("rt"), {QStringLiteral("x"), QStringLiteral("-rt")}));
     QVERIFY(!HasSwitch(QStringLiteral("rt"), {QStringLiteral("--rt"), QStringLiteral("rt")}));
     QCOMPARE(CutAtF(QStringLiteral("801FFFFF")), QStringLiteral("801"));
     QCOMPARE(CutAtF(QStringLiteral("FFFF")), QString());
+}
+
+void TestHelpers::isFloatText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<double>("value");
+    QTest::newRow("blanks around") << " 12.5 " << true << 12.5;
+    QTest::newRow("negative") << "-0.25" << true << -0.25;
+    QTest::newRow("whole") << "7" << true << 7.0;
+    QTest::newRow("comma") << "12,5" << false << 0.0;
+    QTest::newRow("empty") << "" << false << 0.0;
+    QTest::newRow("letters") << "12a" << false << 0.0;
+    QTest::newRow("nan") << "nan" << false << 0.0;
+    QTest::newRow("inf") << "inf" << false << 0.0;
+    QTest::newRow("minus inf") << "-inf" << false << 0.0;
+    QTest::newRow("beyond a double") << "1e400" << false << 0.0;
+}
+
+void TestHelpers::isFloatText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(double, value);
+    double v = 0;
+    QCOMPARE(IsFloatText(text, &v), valid);
+    QCOMPARE(v, value); // untouched when the text is refused
 }
 
 void TestHelpers::numbers_data()

@@ -4,9 +4,14 @@
 #include "app/AppCore.h"
 #include "app/SingleInstance.h"
 #include "core/Database.h"
+#include "core/LoginFlow.h"
+#include "core/Operators.h"
+#include "core/TfrmUMiraRight.h"
 #include "ui/InputDialog.h"
 #include "ui/TfrmUmain.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,7 +22,10 @@ class TestShell : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void exitQuestion();
+    void operatorChangeReturnsToOverview_data();
+    void operatorChangeReturnsToOverview();
     void secondCopyBringsTheFirstForward();
+    void folderCreatedAfterTheGuard();
     void noteWrapping_data();
     void noteWrapping();
 };
@@ -48,6 +56,43 @@ void TestShell::exitQuestion()
     QVERIFY(!Db::billDb().isOpen());
 }
 
+void TestShell::operatorChangeReturnsToOverview_data()
+{
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("login as the operator") << false;
+    QTest::newRow("double click back to the default operator") << true;
+}
+
+void TestShell::operatorChangeReturnsToOverview()
+{
+    QFETCH(bool, doubleClick);
+    QTemporaryDir dir;
+    AppOptions options;
+    options.home = dir.path();
+    AppCore core(options);
+    QCOMPARE(int(core.initMain()), int(StartupFailure::None));
+    ScriptedPrompter prompter;
+    TfrmUmain window(core);
+    window.show();
+
+    // The administrator opens the operation log, which the default operator may not.
+    LoginAs(1);
+    window.openOperatorsPage(TfrmUMiraRight::LogPage, 58);
+    QVERIFY(window.operatorsWindow()->isVisible());
+
+    if (doubleClick)
+        ReturnToDefaultLogin();
+    else
+        LoginAs(2);
+    QCOMPARE(window.operatorPanel()->text(), QStringLiteral("操作员"));
+    QVERIFY(!window.operatorsWindow()->isVisible());
+
+    // Opening it again goes through the gate.
+    window.openOperatorsPage(TfrmUMiraRight::LogPage, 58);
+    QVERIFY(!window.operatorsWindow()->isVisible());
+    QCOMPARE(prompter.texts(), QStringList{QStringLiteral("没有本功能的操作权限")});
+}
+
 void TestShell::secondCopyBringsTheFirstForward()
 {
     QTemporaryDir dir;
@@ -62,6 +107,26 @@ void TestShell::secondCopyBringsTheFirstForward()
     QTemporaryDir other;
     SingleInstance elsewhere(other.path());
     QVERIFY2(elsewhere.claim(), "another program folder runs its own copy");
+}
+
+void TestShell::folderCreatedAfterTheGuard()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/real")));
+    QVERIFY(QFile::link(dir.path() + QStringLiteral("/real"), dir.path() + QStringLiteral("/link")));
+
+    // The first copy is started for a folder that does not exist yet; the program creates it.
+    SingleInstance first(dir.path() + QStringLiteral("/link/home"));
+    QVERIFY(first.claim());
+    QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/real/home")));
+
+    // A second copy for the same folder, now existing and named without the link.
+    SingleInstance second(dir.path() + QStringLiteral("/real/home"));
+    QVERIFY2(!second.claim(), "the same program folder");
+
+    // Another folder that does not exist yet is another program folder.
+    SingleInstance other(dir.path() + QStringLiteral("/elsewhere"));
+    QVERIFY2(other.claim(), "another program folder runs its own copy");
 }
 
 void TestShell::noteWrapping_data()

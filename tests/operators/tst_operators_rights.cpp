@@ -62,6 +62,8 @@ private Q_SLOTS:
     void deleteRefusals_data();
     void deleteRefusals();
     void leavingThePage();
+    void operatorChangeRereadsTheTree_data();
+    void operatorChangeRereadsTheTree();
 
 private:
     OperatorsFixture m_fixture;
@@ -633,6 +635,47 @@ void TestOperatorsRights::leavingThePage()
     // Nothing pending: leaving writes nothing.
     editor.leave();
     QCOMPARE(OperatorsFixture::logRows().size(), 2);
+    QVERIFY(prompter.shown().isEmpty());
+}
+
+void TestOperatorsRights::operatorChangeRereadsTheTree_data()
+{
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("login as the operator") << false;
+    QTest::newRow("double click back to the default operator") << true;
+}
+
+void TestOperatorsRights::operatorChangeRereadsTheTree()
+{
+    QFETCH(bool, doubleClick);
+    ScriptedPrompter prompter;
+    RightsEditor editor(false);
+    editor.show();
+    editor.chooseOperator(QStringLiteral("操作员"));
+    QVERIFY(editor.tree()->isEditable());
+    QVERIFY(editor.defaultControlsEnabled());
+    // The administrator ticks a right of the operator and does not save it himself.
+    QVERIFY(editor.tree()->setChecked(editor.tree()->indexOfKey(50), true));
+
+    if (doubleClick)
+        ReturnToDefaultLogin();
+    else
+        LoginAs(2);
+    QCOMPARE(OperatorSession::instance().current(), 2);
+
+    // The tick was saved under the administrator before the change ...
+    QCOMPARE(OperatorsFixture::cells({50, 51}, 2), (QStringList{"1", "1"}));
+    QCOMPARE(OperatorsFixture::logRows().last().bezh, QStringLiteral("修改操作者02用户权限"));
+    QCOMPARE(OperatorsFixture::logRows().last().op, QStringLiteral("管理员"));
+
+    // ... and the operator, now logged in, cannot give himself a right on the page left open.
+    QCOMPARE(editor.chosenSlot(), 2);
+    QVERIFY(!editor.changed());
+    QVERIFY(!editor.tree()->isEditable());
+    QVERIFY(!editor.defaultControlsEnabled());
+    QVERIFY(!editor.tree()->setChecked(editor.tree()->indexOfKey(96), true));
+    editor.saveRights();
+    QCOMPARE(OperatorsFixture::cells({96, 97}, 2), (QStringList{"0", "0"}));
     QVERIFY(prompter.shown().isEmpty());
 }
 
