@@ -13,8 +13,9 @@ namespace vivasim {
 // A record waits in the backlog until it may go out; then it enters the window of records
 // in flight and gets a serial number "00"-"99" (cycling, never one that another record in
 // flight holds). It stays in the window, with its serial and text, until the program
-// acknowledges that serial; after a reconnect every record in the window is sent again as
-// it was. At most 50 records are in flight, so their serials stay unique.
+// acknowledges that serial; after a reconnect (or a hold of the output) every record in
+// the window is sent again as it was. At most 50 records are in flight, so their serials
+// stay unique.
 class RecordOutbox
 {
 public:
@@ -37,7 +38,8 @@ public:
     // The program acknowledged the serial; true when a record in flight had it.
     bool acknowledge(int serial);
 
-    // The connection was lost or replaced: every record in flight goes again.
+    // The connection was lost or replaced, or the program held the output: every record
+    // in flight goes again, unless its acknowledgement comes first.
     void resendAll();
     // Throws away every record (the exchange's store was cleared).
     void clear();

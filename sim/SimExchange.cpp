@@ -100,7 +100,12 @@ void SimExchange::handleLinkCommand(const QString &command, bool *handled)
     } else if (command == QLatin1String("0400")) {
         // End of a parameter check: nothing to do.
     } else if (command == QLatin1String("0600")) {
+        // The program holds the output after every handshake, so this is where a session
+        // of its begins also on a line without connections to watch (the pseudo-terminal).
+        // Records it has not acknowledged by the release, which it may have dropped before
+        // its handshake, are sent again then; otherwise they would stay in flight for good.
         m_held = true;
+        m_outbox.resendAll();
         if (m_output)
             m_output->sendLine(QStringLiteral("CC0600"));
     } else if (command == QLatin1String("0601")) {

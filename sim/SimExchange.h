@@ -24,7 +24,9 @@ class SimOutput;
 // answers through a SimOutput. It keeps the link-level state of the current connection
 // (handshake, call-record output held or released, live reports on or off), delivers call
 // records with serials and acknowledgements, and hands every other command to its
-// families (system block, extensions, and whatever family is added later).
+// families (system block, extensions, and whatever family is added later). Records in
+// flight go again, under their serials, after a new connection and after the program has
+// held and released the output without acknowledging them.
 //
 // Time-driven work runs from two QTimers owned here; each step is a public method
 // (tickRecords, tickLive) that tests call directly instead of waiting.

@@ -96,6 +96,7 @@ void SimServer::onNewConnection()
         connect(socket, &QTcpSocket::disconnected, this, &SimServer::onTcpGone);
         connect(socket, &QTcpSocket::bytesWritten, this, &SimServer::transportDrained);
         m_tcpPending.clear();
+        m_tcpOverlong = false;
         log(QStringLiteral("client connected from %1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort()));
         beginSession(Active::Tcp);
         if (m_options.dropAfterMs > 0)
@@ -110,6 +111,7 @@ void SimServer::beginSession(Active kind)
     m_active = kind;
     m_pieces.clear();
     m_pieceTimer.stop();
+    m_lineOpen = false;
     m_exchange.setOutput(this);
     m_exchange.connectionOpened();
     if (m_options.silenceAfterMs > 0 && !m_silent && !m_silenceTimer.isActive())
@@ -121,9 +123,10 @@ void SimServer::endSession()
 {
     if (m_active == Active::None)
         return;
+    // Still writable when the session is replaced or dropped; a client that is gone takes
+    // nothing.
+    finishLine();
     m_active = Active::None;
-    m_pieces.clear();
-    m_pieceTimer.stop();
     m_exchange.connectionClosed();
     m_exchange.setOutput(nullptr);
     Q_EMIT clientDisconnected();
@@ -147,34 +150,53 @@ void SimServer::dropClient()
     if (!m_client)
         return;
     log(QStringLiteral("dropping the connection"));
-    // abort() emits disconnected, which ends the session.
-    m_client->abort();
+    QTcpSocket *socket = m_client;
+    m_dropTimer.stop();
+    if (m_active == Active::Tcp)
+        endSession();
+    m_client = nullptr;
+    // abort() would throw away what the socket has not yet handed to the system, possibly
+    // the end of a line; the socket closes once it has written it, and goes away then.
+    socket->disconnect(this);
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        socket->deleteLater();
 }
 
 void SimServer::silence()
 {
     log(QStringLiteral("falling silent"));
+    finishLine();
     m_silent = true;
-    m_pieces.clear();
+}
+
+void SimServer::finishLine()
+{
     m_pieceTimer.stop();
+    while (m_lineOpen && !m_pieces.isEmpty())
+        writeBytes(m_pieces.takeFirst());
+    m_pieces.clear();
 }
 
 void SimServer::onTcpData()
 {
     if (!m_client)
         return;
-    takeLines(m_tcpPending, m_client->readAll(), Active::Tcp);
+    takeLines(m_tcpPending, m_tcpOverlong, m_client->readAll(), Active::Tcp);
 }
 
 void SimServer::onPtyBytes(const QByteArray &bytes)
 {
-    takeLines(m_ptyPending, bytes, Active::Pty);
+    takeLines(m_ptyPending, m_ptyOverlong, bytes, Active::Pty);
 }
 
-void SimServer::takeLines(QByteArray &pending, const QByteArray &bytes, Active source)
+void SimServer::takeLines(QByteArray &pending, bool &overlong, const QByteArray &bytes, Active source)
 {
     for (char c : bytes) {
         if (c == '\r' || c == '\n') {
+            // The end of an overlong line: what follows is a new line.
+            overlong = false;
             if (!pending.trimmed().isEmpty()) {
                 const QByteArray line = pending;
                 pending.clear();
@@ -182,9 +204,14 @@ void SimServer::takeLines(QByteArray &pending, const QByteArray &bytes, Active s
             }
             continue;
         }
+        if (overlong)
+            continue;
         if (pending.size() >= MaxLineLength) {
+            // The whole line is dropped, up to its end: its tail is no command either.
             log(QStringLiteral("dropped an overlong line"));
             pending.clear();
+            overlong = true;
+            continue;
         }
         pending.append(c);
     }
@@ -274,13 +301,16 @@ void SimServer::writeNextPiece()
 
 void SimServer::writeBytes(const QByteArray &bytes)
 {
-    m_bytesSent += bytes.size();
+    m_lineOpen = !bytes.endsWith('\r');
     if (m_active == Active::Tcp && m_client) {
         m_client->write(bytes);
         m_client->flush();
     } else if (m_active == Active::Pty && m_pty) {
         m_pty->write(bytes);
+    } else {
+        return;
     }
+    m_bytesSent += bytes.size();
 }
 
 bool SimServer::readyForMore() const

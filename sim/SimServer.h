@@ -58,9 +58,14 @@ public:
     // Bytes handed to the transports so far (garbage and line ends included).
     qint64 bytesSent() const { return m_bytesSent; }
 
-    // The faults' steps, run by their timers; tests call them directly.
+    // The faults' steps, run by their timers; tests call them directly. Both stop the
+    // output between two lines: a line already begun is finished first, since the program
+    // would join half a line to the next one it receives and read a message that was
+    // never sent. The dropped connection is closed once it has delivered what it holds.
     void silence();
     void dropClient();
+    // True while a line has gone out in part (only with split lines).
+    bool isLineOpen() const { return m_lineOpen; }
 
     // Junk put before a line by --garbage: 1-8 printable or control characters, never a
     // line end, never "C" (so junk cannot form or complete a "CC" mark), never XON/XOFF.
@@ -84,12 +89,13 @@ private:
     void onTcpData();
     void onTcpGone();
     void onPtyBytes(const QByteArray &bytes);
-    void takeLines(QByteArray &pending, const QByteArray &bytes, Active source);
+    void takeLines(QByteArray &pending, bool &overlong, const QByteArray &bytes, Active source);
     void handleLine(const QByteArray &line, Active source);
     void beginSession(Active kind);
     void endSession();
     void writeBytes(const QByteArray &bytes);
     void writeNextPiece();
+    void finishLine();
     void transportDrained();
     void log(const QString &text) const;
 
@@ -102,12 +108,15 @@ private:
     Active m_active = Active::None;
     QByteArray m_tcpPending;
     QByteArray m_ptyPending;
+    bool m_tcpOverlong = false; // the line coming in is too long: dropped up to its end
+    bool m_ptyOverlong = false;
     QElapsedTimer m_ptyLastLine;
     QList<QByteArray> m_pieces;
     QTimer m_pieceTimer;
     QTimer m_silenceTimer;
     QTimer m_dropTimer;
     bool m_silent = false;
+    bool m_lineOpen = false;
     qint64 m_bytesSent = 0;
 };
 

@@ -12,14 +12,14 @@ bool storeRow(const QString &table, const QString &keyField, int key, const QLis
     if (values.isEmpty())
         return true;
     if (values.size() == 1)
-        return UpdateField(values.first().first, table, boundText(values.first().second), key, keyField);
+        return UpdateField(values.first().first, table, values.first().second, key, keyField);
 
     QSqlQuery q(Db::switchDb());
     if (!q.exec(QStringLiteral("SAVEPOINT param_row")))
         return false;
     bool ok = true;
     for (const ColumnValue &cv : values) {
-        if (!UpdateField(cv.first, table, boundText(cv.second), key, keyField)) {
+        if (!UpdateField(cv.first, table, cv.second, key, keyField)) {
             ok = false;
             break;
         }

@@ -15,13 +15,6 @@ namespace ParamStore {
 
 using ColumnValue = QPair<QString, QString>; // column name (a code constant), value
 
-// The text to bind for a value: never a null string (which would store SQL NULL in the
-// NOT NULL text columns), an empty text instead.
-inline QString boundText(const QString &value)
-{
-    return value.isNull() ? QStringLiteral("") : value;
-}
-
 // UPDATE table SET column = value, ... WHERE keyField = key, through UpdateField.
 // Returns false, with nothing changed, when any of the updates fails.
 bool storeRow(const QString &table, const QString &keyField, int key, const QList<ColumnValue> &values);

@@ -3,7 +3,6 @@
 // processes.
 
 #include "E2eRig.h"
-#include "SimProcess.h"
 
 #include "RecordGenerator.h"
 #include "app/AppCore.h"

@@ -453,6 +453,8 @@ void TestParamsCodec::extDecode_data()
     QTest::newRow("22 outside as received") << 22 << "0000B000" << "" << true << QStringList{"CsHotType=B000/B000"} << none;
     QTest::newRow("23 outside group 1") << 23 << "0000B000" << "" << true << QStringList{"CsBusyCall=B1/B1"} << none;
     QTest::newRow("24 outside group 3") << 24 << "0000B002" << "" << true << QStringList{"CsLeaveCall=B3/B3"} << none;
+    QTest::newRow("25 outside group beyond the column") << 25 << "0000B999" << "" << true << ignored << none;
+    QTest::newRow("25 outside group 998") << 25 << "0000B998" << "" << true << QStringList{"CsLongCall=B999/B999"} << none;
     QTest::newRow("25 cleared") << 25 << "0000FFFF" << "" << true << QStringList{"CsLongCall=FFFF/FFFF"} << none;
     QTest::newRow("23 virtual") << 23 << "0000C000" << "" << true << QStringList{"CsBusyCall=C000/C000"} << none;
     QTest::newRow("23 unknown kind") << 23 << "0000D000" << "" << true << ignored << none;
@@ -756,6 +758,9 @@ void TestParamsCodec::extEdit_data()
     QTest::newRow("group 11") << "Dept" << "" << "11" << QStringList{"22*06*0005*0B"} << "";
     QTest::newRow("rent text counts as 0") << "Rent" << "" << "x" << QStringList{"22*41*0005*00"} << "";
     QTest::newRow("rent 100") << "Rent" << "" << "100" << QStringList{} << "月租费输入错误，请重新输入！";
+    QTest::newRow("rent 12.7 by its whole part") << "Rent" << "" << "12.7" << QStringList{"22*41*0005*0C"} << "";
+    QTest::newRow("rent 1e30 out of range") << "Rent" << "" << "1e30" << QStringList{} << "月租费输入错误，请重新输入！";
+    QTest::newRow("rent -1e30 out of range") << "Rent" << "" << "-1e30" << QStringList{} << "月租费输入错误，请重新输入！";
     QTest::newRow("wake-up 073003") << "WakeTime" << "" << "073003" << QStringList{"22*18*0005*07*1E*03"} << "";
     QTest::newRow("wake-up count 00") << "WakeType" << "" << "073000" << QStringList{"22*18*0005*07*1E*01"} << "";
     QTest::newRow("wake-up 246001") << "WakeTime" << "" << "246001" << QStringList{} << "叫醒时间输入错误，请重新输入！";

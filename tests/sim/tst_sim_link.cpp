@@ -36,6 +36,7 @@ private Q_SLOTS:
     void linkCommands();
     void newConnectionHoldsOutput();
     void holdAndRelease();
+    void recordsLostWithoutAReconnectGoAgain();
     void acknowledgedRecordsAreNotResent();
     void reconnectResendsSameSerialAndText();
     void serialsCycleThroughHundred();
@@ -92,19 +93,45 @@ void TestSimLink::holdAndRelease()
 {
     SimFixture f;
     f.feed(QStringLiteral("CC0601"));
-    f.exchange.addBurst(1);
-    QCOMPARE(CaptureOutput::records(f.out.take()).size(), 1);
-
+    f.exchange.addBurst(2);
+    const QStringList before = CaptureOutput::records(f.out.take());
+    QCOMPARE(before.size(), 2);
+    // The first record is acknowledged after the hold, before the release: it is not
+    // repeated. The second is not acknowledged and goes again, as it was.
     QCOMPARE(f.feed(QStringLiteral("CC0600")), QStringList{"CC0600"});
+    f.feed(QStringLiteral("CC65") + serialOf(before.at(0)));
     f.exchange.addBurst(2);
     f.exchange.tickRecords();
     QCOMPARE(f.out.take(), QStringList());
 
     const QStringList released = CaptureOutput::records(f.feed(QStringLiteral("CC0601")));
-    QCOMPARE(released.size(), 2);
-    // The record sent before the hold is still in flight and is not repeated.
-    QCOMPARE(serialOf(released.at(0)), QStringLiteral("01"));
+    QCOMPARE(released.size(), 3);
+    QCOMPARE(released.at(0), before.at(1));
     QCOMPARE(serialOf(released.at(1)), QStringLiteral("02"));
+    QCOMPARE(serialOf(released.at(2)), QStringLiteral("03"));
+}
+
+void TestSimLink::recordsLostWithoutAReconnectGoAgain()
+{
+    // On a line without connections (the pseudo-terminal) a restarted program may drop the
+    // records sent to its predecessor, before its own handshake, without acknowledging
+    // them. Its handshake, hold and release bring them again; a full window of them would
+    // otherwise stop the records for good.
+    SimFixture f;
+    f.feed(QStringLiteral("CC0901"));
+    f.feed(QStringLiteral("CC0601"));
+    f.exchange.addBurst(RecordOutbox::Window + 5);
+    const QStringList lost = CaptureOutput::records(f.out.take());
+    QCOMPARE(lost.size(), RecordOutbox::Window);
+
+    f.feed(QStringLiteral("CC0901"));
+    f.feed(QStringLiteral("CC0600"));
+    f.feed(QStringLiteral("CC0400"));
+    QStringList again = CaptureOutput::records(f.feed(QStringLiteral("CC0601")));
+    QCOMPARE(again, lost);
+    for (const QString &line : lost)
+        again += CaptureOutput::records(f.feed(QStringLiteral("CC65") + serialOf(line)));
+    QCOMPARE(again.size(), RecordOutbox::Window + 5);
 }
 
 void TestSimLink::acknowledgedRecordsAreNotResent()

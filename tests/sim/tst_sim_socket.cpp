@@ -23,7 +23,11 @@ struct Client
 {
     explicit Client(quint16 port)
     {
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { reader.feed(socket.readAll()); });
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
+            const QByteArray bytes = socket.readAll();
+            received += bytes.size();
+            reader.feed(bytes);
+        });
         socket.connectToHost(QHostAddress::LocalHost, port);
     }
     void send(const QByteArray &line) { socket.write(line + '\r'); }
@@ -39,6 +43,7 @@ struct Client
 
     QTcpSocket socket;
     SimLineReader reader;
+    qint64 received = 0; // bytes
 };
 
 struct Simulator
@@ -75,6 +80,9 @@ private Q_SLOTS:
     void garbageAndSplitLinesStayReadable();
     void garbageNeverFormsAMessage();
     void silenceStopsEveryAnswer();
+    void faultsComeBetweenLines_data();
+    void faultsComeBetweenLines();
+    void overlongLineIsDroppedWhole();
     void pseudoTerminal();
 };
 
@@ -215,6 +223,65 @@ void TestSimSocket::silenceStopsEveryAnswer()
     QCOMPARE(sim.server.bytesSent(), sentBefore);
     QVERIFY(!sim.server.readyForMore());
     QCOMPARE(sim.exchange.outbox().backlog(), 1); // the record was not given away
+}
+
+void TestSimSocket::faultsComeBetweenLines_data()
+{
+    QTest::addColumn<bool>("drop");
+    QTest::newRow("silence") << false;
+    QTest::newRow("dropped connection") << true;
+}
+
+void TestSimSocket::faultsComeBetweenLines()
+{
+    // Half a line left behind would be joined by the program to the next line it gets, a
+    // message nobody sent (a record acknowledged under the wrong serial, for one).
+    QFETCH(bool, drop);
+    ServerOptions options = Simulator::makeOptions();
+    options.split = true;
+    options.garbage = 0.5;
+    Simulator sim(options);
+    QVERIFY(sim.started);
+    sim.exchange.addBurst(200);
+    Client client(sim.server.port());
+    QTRY_VERIFY(sim.server.hasClient());
+    QSignalSpy gone(&client.socket, &QTcpSocket::disconnected);
+    client.send("CC0601");
+
+    // The fault strikes while a line has gone out only in part.
+    QVERIFY(QTest::qWaitFor([&] { return sim.server.isLineOpen(); }, 5000));
+    if (drop)
+        sim.server.dropClient();
+    else
+        sim.server.silence();
+    QVERIFY(!sim.server.isLineOpen());
+    QCOMPARE(sim.server.hasClient(), !drop);
+
+    // Everything written arrives and ends with a whole line.
+    QTRY_COMPARE(client.received, sim.server.bytesSent());
+    if (drop)
+        QTRY_COMPARE(gone.size(), 1);
+    QCOMPARE(client.reader.pending, QByteArray());
+    const QStringList lines = client.reader.take();
+    QVERIFY(lines.size() >= 2);
+    QCOMPARE(lines.first(), QStringLiteral("CC0601"));
+    for (const QString &line : lines.mid(1))
+        QVERIFY2(line.startsWith(QLatin1String("CC65")) && line.size() == 6 + 88, qPrintable(line));
+}
+
+void TestSimSocket::overlongLineIsDroppedWhole()
+{
+    Simulator sim;
+    QVERIFY(sim.started);
+    Client client(sim.server.port());
+    QTRY_VERIFY(sim.server.hasClient());
+    QSignalSpy received(&sim.server, &SimServer::lineReceived);
+    // Longer than any command, with a read of the time near its end: no part of it is
+    // taken. The read of the date after it is.
+    client.send(QByteArray(SimServer::MaxLineLength + 100, 'x') + "CC110202");
+    client.send("CC110101");
+    QCOMPARE(client.waitFor(1), QStringList{"CC120124030105"}); // Friday 2024-03-01
+    QCOMPARE(received.size(), 1);
 }
 
 void TestSimSocket::pseudoTerminal()

@@ -229,11 +229,16 @@ std::optional<Decoded> decode(int field, const QString &item, const ExtRecord &r
         if (value.trimmed().size() != 4 || !QStringLiteral("ABCF").contains(value.at(0)))
             return std::nullopt;
         if (field != 22 && value.at(0) == QLatin1Char('B')) {
-            // An outside transfer group is kept as "B" + the group number 1-4.
+            // An outside transfer group is kept as "B" + the group number 1-4. A number
+            // too long for the column (from "B999") is ignored: cut to fit, it would name
+            // another group.
             const auto g = decimalValue(value.mid(1, 3));
             if (!g || value.mid(1, 3).contains(QLatin1Char('F')))
                 return std::nullopt;
-            return single(column, QStringLiteral("B") + QString::number(*g + 1));
+            const QString target = QStringLiteral("B") + QString::number(*g + 1);
+            if (target.size() > Ext::columnInfo(column).maxLength)
+                return std::nullopt;
+            return single(column, target);
         }
         return single(column, value);
     }

@@ -189,8 +189,15 @@ EditOutcome outcomeFor(const QString &key, int physical, const ExtRecord &record
     if (const NumberField *f = numberField(key)) {
         std::optional<qint64> value = f->hex ? Num::hex(text) : Num::dec(text);
         if (!value && f->zeroIfText) {
+            // A decimal such as "12.7" counts by its whole part; a number far outside any
+            // range is kept out of reach of the integer conversion.
             double fraction = 0;
-            value = IsFloatText(text, &fraction) ? qint64(std::trunc(fraction)) : 0;
+            if (!IsFloatText(text, &fraction))
+                value = 0;
+            else if (std::fabs(fraction) > 1e9)
+                value = fraction > 0 ? qint64(1e9) : qint64(-1e9);
+            else
+                value = qint64(std::trunc(fraction));
         }
         if (!value || *value < f->low || *value > f->high)
             return EditOutcome::refuse(QString::fromUtf16(f->error));

@@ -4,7 +4,6 @@
 #include "core/TextHelpers.h"
 #include "core/UpdateField.h"
 #include "params/CellMarks.h"
-#include "params/ParamStore.h"
 #include "params/system/SysParaCodec.h"
 
 #include <QSqlError>
@@ -66,7 +65,7 @@ bool SysParaModel::DecodeSysParaField(int number, const QString &field)
         return false;
 
     const int row = SysParaLayout::tableRowOfParameter(number);
-    if (!UpdateField(kValueColumn, kTable, ParamStore::boundText(*text), row, kKey))
+    if (!UpdateField(kValueColumn, kTable, *text, row, kKey))
         return false;
     m_entries[size_t(row)].value = text->left(10);
     m_pending[size_t(row)] = false;
