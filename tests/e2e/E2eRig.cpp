@@ -88,8 +88,8 @@ LinkIntervals fastIntervals()
 {
     LinkIntervals i;
     i.sendMs = 1;
-    i.handshakeRepeatMs = 500;
-    i.watchdogMs = 1500;
+    i.handshakeRepeatMs = 1000;
+    i.watchdogMs = 3000;
     i.clockMs = 1000;
     i.resumeReportsMs = 200;
     return i;

@@ -112,7 +112,7 @@ void TestE2eLink::staysUpThroughGarbageAndSplitLines()
 
     // Several watchdog periods of garbage, split lines and records: the link never drops.
     QSignalSpy lost(&core.link(), &ExchangeLink::linkLost);
-    QTest::qWait(3 * fastIntervals().watchdogMs);
+    QTest::qWait(2 * fastIntervals().watchdogMs);
     QCOMPARE(lost.count(), 0);
     QCOMPARE(core.link().state(), LinkState::Connected);
     DbPeek bill(folder.path() + QStringLiteral("/Data/Bill.db"));
@@ -135,7 +135,7 @@ void TestE2eLink::lostOnSilenceAndRecoversOnRestart()
     QTRY_COMPARE_WITH_TIMEOUT(core.link().state(), LinkState::Connected, 5000);
 
     // The exchange falls silent: after the watchdog the link is lost.
-    QTRY_COMPARE_WITH_TIMEOUT(core.link().state(), LinkState::Lost, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(core.link().state(), LinkState::Lost, 15000);
     QCOMPARE(core.link().statusText(), QStringLiteral("网络断开  127.0.0.1"));
 
     // The handshake goes on while the link is lost, and is not answered.

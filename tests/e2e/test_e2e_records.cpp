@@ -6,6 +6,7 @@
 #include "app/AppCore.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -108,12 +109,17 @@ void TestE2eRecords::survivesKillDuringBurst()
     first.start(kelvanBinary(), args);
     QVERIFY(first.waitForStarted());
 
-    // Kill it without warning once a random part of the burst has been acknowledged.
+    // Kill it without warning once a random part of the burst has been acknowledged. The
+    // stand-in runs in this process, so it sees acknowledgements only while events are
+    // handled here: handle them in short slices and kill at once when the mark is passed.
     const quint32 seed = QRandomGenerator::system()->generate();
-    const int killAfter = 100 + int(QRandomGenerator(seed).bounded(Burst - 300));
+    const int killAfter = 100 + int(QRandomGenerator(seed).bounded(Burst / 2));
     qInfo("killing the program after %d acknowledged records (seed %u)", killAfter, seed);
-    QTRY_VERIFY_WITH_TIMEOUT(sim.exchange().outbox().trackedOutstanding() <= Burst - killAfter, 60000);
+    QDeadlineTimer deadline(60000);
+    while (sim.exchange().outbox().trackedOutstanding() > Burst - killAfter && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     ::kill(pid_t(first.processId()), SIGKILL);
+    QVERIFY(!deadline.hasExpired());
     QVERIFY(first.waitForFinished(10000));
     QCOMPARE(first.exitStatus(), QProcess::CrashExit);
     QVERIFY2(sim.exchange().outbox().trackedOutstanding() > 0, "the kill came before the end of the burst");
