@@ -68,6 +68,18 @@ QString foreOf(const QString &table, int index)
         .value(0);
 }
 
+// A Bill row with just a start time, a charge and the paid mark.
+bool insertBill(const QString &start, double total, int paid = 0)
+{
+    QSqlQuery q(Db::billDb());
+    q.prepare(QStringLiteral("INSERT INTO Bill (StartTime, EndTime, Total, Paid) VALUES (?, ?, ?, ?)"));
+    q.addBindValue(start);
+    q.addBindValue(start);
+    q.addBindValue(total);
+    q.addBindValue(paid);
+    return q.exec();
+}
+
 bool exec(const QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery q(db);
@@ -693,11 +705,10 @@ void TestCallRecordIntake::countersRecountedAtStart()
 {
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
-    const QString insert = QStringLiteral("INSERT INTO Bill (StartTime, EndTime, Total, Paid) VALUES ('%1', '%1', %2, %3)");
-    QVERIFY(exec(Db::billDb(), insert.arg(today + QStringLiteral(" 00:00:00")).arg(1.25).arg(0)));
-    QVERIFY(exec(Db::billDb(), insert.arg(today + QStringLiteral(" 12:30:00")).arg(2.5).arg(0)));
-    QVERIFY(exec(Db::billDb(), insert.arg(today + QStringLiteral(" 13:00:00")).arg(9.0).arg(1)));  // paid
-    QVERIFY(exec(Db::billDb(), insert.arg(yesterday + QStringLiteral(" 23:59:59")).arg(4.0).arg(0)));
+    QVERIFY(insertBill(today + QStringLiteral(" 00:00:00"), 1.25));
+    QVERIFY(insertBill(today + QStringLiteral(" 12:30:00"), 2.5));
+    QVERIFY(insertBill(today + QStringLiteral(" 13:00:00"), 9.0, 1)); // paid
+    QVERIFY(insertBill(yesterday + QStringLiteral(" 23:59:59"), 4.0));
 
     CallRecordIntake fresh(m_sink.get());
     QCOMPARE(fresh.todayCounters().count(), 2);
@@ -745,15 +756,14 @@ void TestCallRecordIntake::countersStartNewDay()
 {
     TodayCounters &c = m_intake->todayCounters();
     const QDate today = QDate::currentDate();
-    const QString insert = QStringLiteral("INSERT INTO Bill (StartTime, EndTime, Total) VALUES ('%1', '%1', %2)");
-    QVERIFY(exec(Db::billDb(), insert.arg(today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:00:00")).arg(3.0)));
+    QVERIFY(insertBill(today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:00:00"), 3.0));
     QVERIFY(c.recount(today));
     QCOMPARE(c.count(), 1);
 
     // The first record after midnight: the day's counters start over from the table.
     const QDate tomorrow = today.addDays(1);
     const QString first = tomorrow.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:05");
-    QVERIFY(exec(Db::billDb(), insert.arg(first).arg(0.5)));
+    QVERIFY(insertBill(first, 0.5));
     QSignalSpy changed(&c, &TodayCounters::changed);
     c.add(QDateTime(tomorrow, QTime(0, 0, 5)), 50, tomorrow);
     QCOMPARE(c.day(), tomorrow);
