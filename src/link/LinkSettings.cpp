@@ -357,11 +357,22 @@ QString LinkSettings::portName(int portNumber) const
     return device.isEmpty() ? defaultPortName(portNumber) : device;
 }
 
+namespace {
+
+// The settings file as it is now; an unreadable file reads as empty (every key takes its
+// default) and is reported through failed.
+IniText currentFile(const QString &path, bool *failed)
+{
+    const std::optional<QByteArray> bytes = readFileBytes(path);
+    *failed = !bytes.has_value();
+    return IniText(bytes.value_or(QByteArray()));
+}
+
+} // namespace
+
 void LinkSettings::readLink()
 {
-    const std::optional<QByteArray> bytes = readFileBytes(m_filePath);
-    m_readFailed = !bytes.has_value();
-    const IniText ini(bytes.value_or(QByteArray()));
+    const IniText ini = currentFile(m_filePath, &m_readFailed);
 
     TComSockConfig c = defaultLink();
     for (const IntKey &k : kLinkIntKeys)
@@ -378,9 +389,7 @@ void LinkSettings::readLink()
 
 void LinkSettings::readRelay()
 {
-    const std::optional<QByteArray> bytes = readFileBytes(m_filePath);
-    m_readFailed = !bytes.has_value();
-    const IniText ini(bytes.value_or(QByteArray()));
+    const IniText ini = currentFile(m_filePath, &m_readFailed);
 
     TComSockConfig c = defaultRelay();
     for (const IntKey &k : kRelayIntKeys)
