@@ -1,6 +1,7 @@
 // The shared text, number and time helpers.
 
 #include "core/AwkParser.h"
+#include "core/PeriodText.h"
 #include "core/TextHelpers.h"
 #include "core/TimeHelpers.h"
 
@@ -28,6 +29,9 @@ private Q_SLOTS:
     void numbers_data();
     void numbers();
     void waitMsKeepsEventsFlowing();
+    void periodLabels();
+    void hhmmEntry_data();
+    void hhmmEntry();
 };
 
 void TestHelpers::awkSplit_data()
@@ -244,6 +248,52 @@ void TestHelpers::waitMsKeepsEventsFlowing()
     WaitMs(200);
     QVERIFY(elapsed.elapsed() > 200);
     QVERIFY2(fired >= 3, "timers must keep running while waiting");
+}
+
+void TestHelpers::periodLabels()
+{
+    const QStringList expected = {"1", "2", "3", "4", "5", "6", "周六", "周六", "周六", "周日", "周日", "周日"};
+    for (int p = 0; p < PeriodText::PeriodCount; ++p)
+        QCOMPARE(PeriodText::label(p), expected.at(p));
+    QVERIFY(PeriodText::label(-1).isEmpty());
+    QVERIFY(PeriodText::label(12).isEmpty());
+    QCOMPARE(PeriodText::hhmmFromTimeText("08:30"), QString("0830"));
+    QCOMPARE(PeriodText::hhmmFromTimeText("7:05"), QString("0705"));
+    QVERIFY(PeriodText::hhmmFromTimeText("FFFF").isEmpty());
+    QVERIFY(PeriodText::hhmmFromTimeText("").isEmpty());
+}
+
+void TestHelpers::hhmmEntry_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<int>("minute");
+    using K = PeriodText::EntryKind;
+    QTest::newRow("0830") << "0830" << int(K::Valid) << 8 << 30;
+    QTest::newRow("padded 2359") << " 2359 " << int(K::Valid) << 23 << 59;
+    QTest::newRow("0000") << "0000" << int(K::Valid) << 0 << 0;
+    QTest::newRow("empty") << "  " << int(K::Empty) << 0 << 0;
+    QTest::newRow("colon") << "8:30" << int(K::NotNumber) << 0 << 0;
+    QTest::newRow("negative") << "-830" << int(K::NotNumber) << 0 << 0;
+    QTest::newRow("fraction") << "08.3" << int(K::NotNumber) << 0 << 0;
+    QTest::newRow("minute 75") << "0875" << int(K::BadTime) << 0 << 0;
+    QTest::newRow("hour 24") << "2400" << int(K::BadTime) << 0 << 0;
+    QTest::newRow("2460") << "2460" << int(K::BadTime) << 0 << 0;
+    QTest::newRow("three digits") << "830" << int(K::BadTime) << 0 << 0;
+    QTest::newRow("five digits") << "08300" << int(K::BadTime) << 0 << 0;
+}
+
+void TestHelpers::hhmmEntry()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, kind);
+    const PeriodText::Entry e = PeriodText::parseHhmm(typed);
+    QCOMPARE(int(e.kind), kind);
+    if (e.kind == PeriodText::EntryKind::Valid) {
+        QTEST(e.hour, "hour");
+        QTEST(e.minute, "minute");
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHelpers)
