@@ -25,6 +25,9 @@ SimExchange::SimExchange(quint64 seed, QObject *parent)
       m_live(m_liveRandom, m_system, m_extensions)
 {
     m_families = {&m_system, &m_extensions};
+    auto trunks = std::make_unique<TrunkFamily>(m_system);
+    m_trunks = trunks.get();
+    addFamily(std::move(trunks));
     m_system.setMaintenanceHandler([this](Maintenance kind) { onMaintenance(kind); });
     m_recordTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_recordTimer, &QTimer::timeout, this, &SimExchange::tickRecords);

@@ -65,6 +65,12 @@ std::vector<AppCore::LoadStep> AppCore::familySteps()
              m_system.setExtensionDirectory(m_extensions.model());
              return m_extensions.load();
          }},
+        {QStringLiteral("正在读取中继参数…"),
+         [this] {
+             m_trunks.setSystemParameters(m_system.model());
+             m_trunks.setExtensions(m_extensions.model());
+             return m_trunks.load();
+         }},
     };
 }
 
@@ -94,6 +100,8 @@ StartupFailure AppCore::initMain()
     m_system.registerHandlers(m_link);
     m_extensions.setCommandSink(&m_link);
     m_extensions.registerHandlers(m_link);
+    m_trunks.setCommandSink(&m_link);
+    m_trunks.registerHandlers(m_link);
     m_link.setCallRecordStore(&m_intake);
     connect(&m_link, &ExchangeLink::clockTick, m_system.clock(), &ExchangeClock::tick, Qt::UniqueConnection);
     connect(&m_link, &ExchangeLink::socketError, this, [](const QString &text) { ShowMessage(text, AppInfo::title()); });

@@ -10,6 +10,7 @@
 #include "link/RelayOutput.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/system/SystemFamily.h"
+#include "params/trunks/TrunkFamily.h"
 
 #include <QObject>
 #include <QString>
@@ -55,6 +56,7 @@ public:
     CallRecordIntake &intake() { return m_intake; }
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
+    TrunkFamily &trunks() { return m_trunks; }
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -97,6 +99,7 @@ private:
     RelayOutput m_relay;
     SystemFamily m_system;
     ExtensionFamily m_extensions;
+    TrunkFamily m_trunks;
     FamilyDeposits m_deposits{*this};
     CallRecordIntake m_intake{&m_deposits};
     std::unique_ptr<DemoSimulator> m_demo;

@@ -4,4 +4,5 @@
 namespace ParamRights {
 inline constexpr int System = 61;     // system parameters, exchange clock, maintenance commands
 inline constexpr int Extensions = 62; // extension parameters
+inline constexpr int Trunks = 64;     // trunk parameters and the trunk batch
 } // namespace ParamRights

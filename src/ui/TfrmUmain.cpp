@@ -9,6 +9,7 @@
 #include "core/TfrmUMiraRight.h"
 #include "link/TfrmUcomConfig.h"
 #include "params/TfrmUMirapara.h"
+#include "params/trunks/TrunksPage.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -19,6 +20,7 @@
 namespace {
 // Page numbers of the parameter window.
 constexpr int ExtensionPage = 0;
+constexpr int TrunkPage = 2;
 constexpr int SystemPage = 3;
 constexpr int RawRecordsPage = 12;
 } // namespace
@@ -43,6 +45,7 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
 
     m_parameters = new TfrmUMirapara(m_displayArea);
     m_parameters->addSystemAndExtensionPages(&m_core.system(), &m_core.extensions());
+    m_parameters->setPage(TrunkPage, new TrunksPage(&m_core.trunks()));
     auto *rawRecords = new RawRecordPage(m_parameters);
     m_parameters->setPage(RawRecordsPage, rawRecords, rawRecords->windowTitle());
     m_parameters->hide();
@@ -111,6 +114,9 @@ void TfrmUmain::buildMenus()
     QAction *ext = params->addAction(QStringLiteral("分机参数"));
     ext->setObjectName(QStringLiteral("actionExtensions"));
     connect(ext, &QAction::triggered, this, [this] { openParameterPage(ExtensionPage, 22); });
+    QAction *trk = params->addAction(QStringLiteral("中继参数"));
+    trk->setObjectName(QStringLiteral("actionTrunks"));
+    connect(trk, &QAction::triggered, this, [this] { openParameterPage(TrunkPage, 24); });
 
     QMenu *charges = menu(QStringLiteral("话费管理(&B)"));
     QAction *raw = charges->addAction(QStringLiteral("话单记录"));

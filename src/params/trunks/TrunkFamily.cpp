@@ -1,0 +1,91 @@
+#include "params/trunks/TrunkFamily.h"
+
+#include "core/AppInfo.h"
+#include "core/Dialogs.h"
+#include "core/Operators.h"
+#include "link/LinkTypes.h"
+#include "params/ParamRights.h"
+#include "params/extensions/ExtensionModel.h"
+#include "params/system/SysParaModel.h"
+#include "params/trunks/TrkEdit.h"
+
+TrunkFamily::TrunkFamily(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void TrunkFamily::registerHandlers(MessageRouter &router)
+{
+    const MessageHandler decode = [this](int subCode, const QString &item) { m_model.DecodeTrkField(subCode, item); };
+    router.setHandler(0x41, decode);
+    router.setHandler(0x42, decode);
+}
+
+void TrunkFamily::setExtensions(ExtensionModel *extensions)
+{
+    m_model.setExtensionDirectory(extensions);
+    if (!extensions)
+        return;
+    connect(extensions, &ExtensionModel::recordChanged, &m_model, &TrunkModel::extensionChanged, Qt::UniqueConnection);
+    connect(extensions, &QAbstractItemModel::modelReset, &m_model, [this] { m_model.extensionChanged(-1); });
+}
+
+bool TrunkFamily::load()
+{
+    if (!m_system)
+        return m_model.LoadTrkPara(Trk::Records, 120);
+    return m_model.LoadTrkPara(m_system->trunkCount(), m_system->extensionCount());
+}
+
+bool TrunkFamily::allowed()
+{
+    if (HasRight(ParamRights::Trunks))
+        return true;
+    ShowNoRight();
+    return false;
+}
+
+void TrunkFamily::send(const QString &command)
+{
+    if (m_sink)
+        m_sink->sendCommand(command);
+}
+
+void TrunkFamily::readAll()
+{
+    if (!allowed() || !m_sink || !m_sink->isLinkUp())
+        return;
+    send(TrkCodec::readAllCommand());
+}
+
+void TrunkFamily::editCell(int trunk, const QString &key)
+{
+    if (!allowed())
+        return;
+    if (trunk < 0 || trunk >= m_model.trunkCount())
+        return;
+    if (m_groupCallEditor && key.compare(QLatin1String("TrkGroupCall"), Qt::CaseInsensitive) == 0) {
+        m_groupCallEditor(trunk);
+        return;
+    }
+    const TrkRecord &record = m_model.record(trunk);
+    const TrkEdit::Extensions extensions{m_model.extensionDirectory(), m_model.extensionCount()};
+    const TrkEdit::Request request = TrkEdit::requestFor(key, record, extensions);
+    QString input;
+    switch (request.kind) {
+    case TrkEdit::Request::Kind::None:
+        return;
+    case TrkEdit::Request::Kind::Immediate:
+        break;
+    case TrkEdit::Request::Kind::Input:
+        input = request.initial;
+        if (!InputText(QString(), request.prompt, request.note, input))
+            return;
+        break;
+    }
+    const EditOutcome outcome = TrkEdit::outcomeFor(key, trunk, record, input, extensions);
+    if (outcome.refuses())
+        ShowMessage(outcome.message, outcome.caption.isEmpty() ? AppInfo::title() : outcome.caption, outcome.icon);
+    for (const QString &command : outcome.commands)
+        send(command);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "params/trunks/TrunkModel.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class CommandSink;
+class ExtensionModel;
+class MessageRouter;
+class SysParaModel;
+
+// The trunk family: the trunk array and grid model, the handlers of messages "41" and
+// "42", and the operator's actions on the page "中继参数", without any window.
+//
+// Every action that writes asks the permission gate for right 64 first; a refusal shows
+// the gate's message and ends it. The read of the trunk table ends silently while the link
+// is down; edits go to the link without a link test (the link decides what happens to
+// them). Nothing changes here until the exchange answers with "42".
+class TrunkFamily : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TrunkFamily(QObject *parent = nullptr);
+
+    TrunkModel *model() { return &m_model; }
+    const TrunkModel *model() const { return &m_model; }
+
+    // Where commands go (not owned; nullptr sends nothing).
+    void setCommandSink(CommandSink *sink) { m_sink = sink; }
+    CommandSink *commandSink() const { return m_sink; }
+    // Registers the handlers of "41" (one call per item, as the dispatcher cuts them) and
+    // "42" (the whole payload; with sub-code "02" one call per trunk of the board).
+    void registerHandlers(MessageRouter &router);
+    // The number of trunks and of extensions (read at load). Not owned.
+    void setSystemParameters(const SysParaModel *system) { m_system = system; }
+    // The extensions that the trunks name by physical number; their grid columns follow
+    // a changed flexible number. Not owned.
+    void setExtensions(ExtensionModel *extensions);
+
+    // LoadTrkPara at start-up, after the system parameters.
+    bool load();
+
+    // "参数提取" (ButtonDownTrkEx): "40*01*FF", the exchange reports every trunk setting.
+    void readAll();
+    // Double-click or Enter on a cell (GridTrkExDblClick): edits that setting of that trunk.
+    void editCell(int trunk, const QString &key);
+    // The in-place edit of the description (GridTrkExUserChanged): no right, no command.
+    bool setInfo(int trunk, const QString &text) { return m_model.setInfo(trunk, text); }
+
+    // The group-call dialog, once there is one, edits the group call of a trunk in place of
+    // the input of flexible numbers joined by ",".
+    void setGroupCallEditor(std::function<void(int trunk)> editor) { m_groupCallEditor = std::move(editor); }
+
+    // The right that guards the trunk actions.
+    static bool allowed();
+
+private:
+    void send(const QString &command);
+
+    TrunkModel m_model;
+    CommandSink *m_sink = nullptr;
+    const SysParaModel *m_system = nullptr;
+    std::function<void(int)> m_groupCallEditor;
+};
