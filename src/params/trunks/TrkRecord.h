@@ -44,4 +44,5 @@ struct TrkRecord
     QString outLinkNumber; // outside hunting number
 
     bool typeKnown() const { return trkType >= 0; }
+    bool operator==(const TrkRecord &other) const = default;
 };

@@ -77,8 +77,8 @@ void TrunksPage::setUpColumns()
 bool TrunksPage::eventFilter(QObject *watched, QEvent *event)
 {
     // Enter in the grid (GridTrkExKeyDown) edits the current cell as a double-click does.
-    if (watched == m_grid && event->type() == QEvent::KeyPress
-        && m_grid->state() != QAbstractItemView::EditingState) {
+    // (While the description is edited in place, its editor has the keys.)
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             GridTrkExDblClick();
