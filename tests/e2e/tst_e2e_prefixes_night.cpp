@@ -106,12 +106,12 @@ struct Rig
     ProgramFolder folder;
     std::unique_ptr<AppCore> core;
 
-    bool start()
+    bool start(bool fast = false)
     {
         if (!sim.start())
             return false;
         folder.useTcp(sim.port());
-        core = startProgram(folder);
+        core = startProgram(folder, fast);
         if (!core)
             return false;
         OperatorSession::instance().setCurrent(0);
@@ -129,6 +129,7 @@ private Q_SLOTS:
     void prefixEditsChangeCopiesOnlyOnTheAnswer();
     void readAllNightTimes();
     void nightEditChangesCopiesOnlyOnTheAnswer();
+    void afterTheLinkDrops();
 };
 
 void TestE2ePrefixesNight::readAllPrefixes()
@@ -218,6 +219,37 @@ void TestE2ePrefixesNight::nightEditChangesCopiesOnlyOnTheAnswer()
     QTRY_COMPARE_WITH_TIMEOUT(autoTime(2, QStringLiteral("TimeBegin")), QStringLiteral("FFFF"), 5000);
     QCOMPARE(family.model()->time(2, NightModel::BeginColumn), QString());
     QCOMPARE(prompter.unusedAnswers(), 0);
+}
+
+void TestE2ePrefixesNight::afterTheLinkDrops()
+{
+    Rig rig;
+    QVERIFY(rig.start(true));
+    PrefixFamily &prefixes = rig.core->prefixes();
+    prefixes.rereadAll();
+    QTRY_COMPARE_WITH_TIMEOUT(prefixMismatches(rig.sim.exchange(), *prefixes.lists()), QStringList(), 10000);
+
+    // The exchange goes away: the reads neither send nor empty the lists.
+    ScriptedPrompter prompter;
+    rig.sim.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.core->link().isLinkUp(), 5000);
+    prefixes.rereadAll();
+    rig.core->night().readAll();
+    QCOMPARE(tableNumbers(2), (QStringList{QStringLiteral("110"), QStringLiteral("119"), QStringLiteral("120")}));
+    QCOMPARE(prefixes.lists()->numbers(2).size(), 3);
+    // Only the link's own report of the lost connection, if any, was shown.
+    QCOMPARE(prompter.texts().filter(QStringLiteral("连接")), prompter.texts());
+
+    // Back again: the link recovers and the family works as before.
+    QVERIFY(rig.sim.start());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.core->link().isLinkUp(), 15000);
+    prompter.answer(true);
+    prefixes.clearClass(2);
+    QTRY_COMPARE_WITH_TIMEOUT(tableNumbers(2), QStringList(), 5000);
+    QVERIFY(simNumbers(rig.sim.exchange(), 2).isEmpty());
+    prefixes.rereadAll();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sim.received().count(QStringLiteral("CC51FFFF")) == 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(prefixMismatches(rig.sim.exchange(), *prefixes.lists()), QStringList(), 10000);
 }
 
 QTEST_MAIN(TestE2ePrefixesNight)
