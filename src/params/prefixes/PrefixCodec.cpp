@@ -2,6 +2,8 @@
 
 #include "core/TextHelpers.h"
 
+#include <utility>
+
 namespace PrefixCodec {
 
 namespace {
@@ -32,6 +34,28 @@ std::optional<int> positionIn(int cls, QStringView field)
     if (!position || *position < 0 || *position >= capacity(cls))
         return std::nullopt;
     return int(*position);
+}
+
+// The number of a list-class message at 1-16; nullopt when the payload is cut short or
+// the number is empty.
+std::optional<QString> listNumber(QStringView payload)
+{
+    if (payload.size() < NumberWidth)
+        return std::nullopt;
+    const QString number = receivedNumber(payload.left(NumberWidth));
+    return number.isEmpty() ? std::nullopt : std::optional<QString>(number);
+}
+
+// The position at 1-4 and the number at 5-20 of a message of class 6 or 7; nullopt when
+// the payload is cut short or the position lies outside the class.
+std::optional<std::pair<int, QString>> positionAndNumber(int cls, QStringView payload)
+{
+    if (payload.size() < PositionWidth + NumberWidth)
+        return std::nullopt;
+    const auto position = positionIn(cls, payload.left(PositionWidth));
+    if (!position)
+        return std::nullopt;
+    return std::make_pair(*position, receivedNumber(payload.mid(PositionWidth, NumberWidth)));
 }
 
 // Entries of a positional "51" message from `first`, starting at character `start`.
@@ -145,22 +169,13 @@ std::optional<Change> decodeAdd(int subCode, QStringView payload)
     if (!isValidClass(subCode))
         return std::nullopt;
     if (!isPositional(subCode)) {
-        if (payload.size() < NumberWidth)
-            return std::nullopt;
-        const QString number = receivedNumber(payload.left(NumberWidth));
-        if (number.isEmpty())
-            return std::nullopt;
-        return Change{Change::Kind::Add, subCode, -1, number};
+        const auto number = listNumber(payload);
+        return number ? std::optional<Change>(Change{Change::Kind::Add, subCode, -1, *number}) : std::nullopt;
     }
-    if (payload.size() < PositionWidth + NumberWidth)
+    const auto at = positionAndNumber(subCode, payload);
+    if (!at || (subCode == AbbreviatedClass && !isDigitsOrEmpty(at->second)))
         return std::nullopt;
-    const auto position = positionIn(subCode, payload.left(PositionWidth));
-    if (!position)
-        return std::nullopt;
-    const QString number = receivedNumber(payload.mid(PositionWidth, NumberWidth));
-    if (subCode == AbbreviatedClass && !isDigitsOrEmpty(number))
-        return std::nullopt;
-    return Change{Change::Kind::SetPosition, subCode, *position, number};
+    return Change{Change::Kind::SetPosition, subCode, at->first, at->second};
 }
 
 std::optional<Change> decodeDelete(int subCode, QStringView payload)
@@ -173,19 +188,13 @@ std::optional<Change> decodeDelete(int subCode, QStringView payload)
     if (clear)
         return Change{Change::Kind::ClearClass, subCode, -1, QString()};
     if (!isPositional(subCode)) {
-        if (payload.size() < NumberWidth)
-            return std::nullopt;
-        const QString number = receivedNumber(payload.left(NumberWidth));
-        if (number.isEmpty())
-            return std::nullopt;
-        return Change{Change::Kind::Remove, subCode, -1, number};
+        const auto number = listNumber(payload);
+        return number ? std::optional<Change>(Change{Change::Kind::Remove, subCode, -1, *number}) : std::nullopt;
     }
-    if (payload.size() < PositionWidth + NumberWidth)
+    const auto at = positionAndNumber(subCode, payload);
+    if (!at || !isDigitsOrEmpty(at->second))
         return std::nullopt;
-    const auto position = positionIn(subCode, payload.left(PositionWidth));
-    if (!position || !isDigitsOrEmpty(receivedNumber(payload.mid(PositionWidth, NumberWidth))))
-        return std::nullopt;
-    return Change{Change::Kind::SetPosition, subCode, *position, QString()};
+    return Change{Change::Kind::SetPosition, subCode, at->first, QString()};
 }
 
 QList<Change> decodeList(int subCode, QStringView payload)
