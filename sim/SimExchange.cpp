@@ -1,5 +1,7 @@
 #include "SimExchange.h"
 
+#include "NightFamily.h"
+#include "PrefixFamily.h"
 #include "SimOutput.h"
 #include "SimText.h"
 
@@ -28,6 +30,8 @@ SimExchange::SimExchange(quint64 seed, QObject *parent)
     auto trunks = std::make_unique<TrunkFamily>(m_system);
     m_trunks = trunks.get();
     addFamily(std::move(trunks));
+    addFamily(std::make_unique<PrefixFamily>());
+    addFamily(std::make_unique<NightFamily>());
     m_system.setMaintenanceHandler([this](Maintenance kind) { onMaintenance(kind); });
     m_recordTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_recordTimer, &QTimer::timeout, this, &SimExchange::tickRecords);

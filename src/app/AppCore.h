@@ -9,6 +9,8 @@
 #include "link/LinkSettings.h"
 #include "link/RelayOutput.h"
 #include "params/extensions/ExtensionFamily.h"
+#include "params/night/NightFamily.h"
+#include "params/prefixes/PrefixFamily.h"
 #include "params/system/SystemFamily.h"
 #include "params/trunks/TrunkFamily.h"
 
@@ -57,6 +59,8 @@ public:
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
     TrunkFamily &trunks() { return m_trunks; }
+    PrefixFamily &prefixes() { return m_prefixes; }
+    NightFamily &night() { return m_night; }
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -100,6 +104,8 @@ private:
     SystemFamily m_system;
     ExtensionFamily m_extensions;
     TrunkFamily m_trunks;
+    PrefixFamily m_prefixes;
+    NightFamily m_night;
     FamilyDeposits m_deposits{*this};
     CallRecordIntake m_intake{&m_deposits};
     std::unique_ptr<DemoSimulator> m_demo;
