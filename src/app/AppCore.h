@@ -9,6 +9,8 @@
 #include "link/LinkSettings.h"
 #include "link/RelayOutput.h"
 #include "params/extensions/ExtensionFamily.h"
+#include "params/night/NightFamily.h"
+#include "params/prefixes/PrefixFamily.h"
 #include "params/system/SystemFamily.h"
 
 #include <QObject>
@@ -55,6 +57,8 @@ public:
     CallRecordIntake &intake() { return m_intake; }
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
+    PrefixFamily &prefixes() { return m_prefixes; }
+    NightFamily &night() { return m_night; }
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -97,6 +101,8 @@ private:
     RelayOutput m_relay;
     SystemFamily m_system;
     ExtensionFamily m_extensions;
+    PrefixFamily m_prefixes;
+    NightFamily m_night;
     FamilyDeposits m_deposits{*this};
     CallRecordIntake m_intake{&m_deposits};
     std::unique_ptr<DemoSimulator> m_demo;
