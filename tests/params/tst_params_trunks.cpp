@@ -630,6 +630,8 @@ void TestParamsTrunks::editChangesNothingUntilTheAnswer()
     m_trunks->editCell(4, QStringLiteral("TrkGroupCall"));
     QCOMPARE(asked, 4);
     QCOMPARE(m_link.sent.size(), 1);
+    m_trunks->sendGroupCall(4, {3, 0x77, -1, -1, -1, -1, -1, 200});
+    QCOMPARE(m_link.lastSent(), QStringLiteral("42*13*0004*0377FFFFFFFFFFFF"));
     QCOMPARE(prompter.unusedAnswers(), 0);
 }
 

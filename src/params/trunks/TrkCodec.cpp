@@ -14,6 +14,7 @@ constexpr int kGroupCallLength = 40;
 constexpr int kOutNumberLength = 2;
 constexpr int kAddIPLength = 8;
 constexpr int kAddTypeLength = 2;
+constexpr int kExtensionCapacity = 120; // physical extension numbers 0-119
 
 // A table text as a whole number, or the default when it does not convert (or does not
 // fit an int).
@@ -198,7 +199,7 @@ QString groupCallValue(const std::array<int, TrkRecord::Slots> &groupSlots)
 {
     QString value;
     for (int s : groupSlots)
-        value += (s >= 0 && s <= 0xFE) ? Num::hex2(s) : QStringLiteral("FF");
+        value += (s >= 0 && s < kExtensionCapacity) ? Num::hex2(s) : QStringLiteral("FF");
     return value;
 }
 

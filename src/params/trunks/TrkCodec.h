@@ -62,7 +62,8 @@ QString subCodeText(int subCode);
 QString fillF(const QString &text, int width);
 // True for a non-empty text of ASCII digits only, at most maxDigits of them.
 bool isDigits(QStringView text, int maxDigits);
-// The value of "42"/13: the eight slots as two hexadecimal digits each, "FF" when empty.
+// The value of "42"/13: the eight slots as two hexadecimal digits each, "FF" for an empty
+// slot or one that names no extension (0-119).
 QString groupCallValue(const std::array<int, TrkRecord::Slots> &groupSlots);
 
 } // namespace TrkCodec

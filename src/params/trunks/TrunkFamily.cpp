@@ -58,6 +58,13 @@ void TrunkFamily::readAll()
     send(TrkCodec::readAllCommand());
 }
 
+void TrunkFamily::sendGroupCall(int trunk, const std::array<int, TrkRecord::Slots> &groupSlots)
+{
+    if (!allowed() || trunk < 0 || trunk >= Trk::Records)
+        return;
+    send(TrkCodec::writeCommand(13, trunk, TrkCodec::groupCallValue(groupSlots)));
+}
+
 void TrunkFamily::editCell(int trunk, const QString &key)
 {
     if (!allowed())

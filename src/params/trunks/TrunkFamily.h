@@ -51,8 +51,13 @@ public:
     bool setInfo(int trunk, const QString &text) { return m_model.setInfo(trunk, text); }
 
     // The group-call dialog, once there is one, edits the group call of a trunk in place of
-    // the input of flexible numbers joined by ",".
+    // the input of flexible numbers joined by ","; it reads the slots from the record
+    // (TrunkModel::groupCallChanged tells it when they change) and sends the new ones with
+    // sendGroupCall().
     void setGroupCallEditor(std::function<void(int trunk)> editor) { m_groupCallEditor = std::move(editor); }
+    // "42*13*" + trunk + the eight slots (two hex digits each, "FF" for an empty one).
+    // Right 64 first; nothing for a trunk outside 0-14.
+    void sendGroupCall(int trunk, const std::array<int, TrkRecord::Slots> &groupSlots);
 
     // The right that guards the trunk actions.
     static bool allowed();
