@@ -8,6 +8,7 @@
 #include "link/ExchangeLink.h"
 #include "link/LinkSettings.h"
 #include "link/RelayOutput.h"
+#include "params/batch/BatchSession.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/system/SystemFamily.h"
 
@@ -55,6 +56,7 @@ public:
     CallRecordIntake &intake() { return m_intake; }
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
+    BatchSession &batch() { return m_batch; }
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -94,6 +96,7 @@ private:
 
     LinkSettings m_linkSettings;
     ExchangeLink m_link;
+    BatchSession m_batch;
     RelayOutput m_relay;
     SystemFamily m_system;
     ExtensionFamily m_extensions;

@@ -51,11 +51,12 @@ public:
     void setState(LinkState state);
     int handshakeCounter() const;
     QString statusText() const;
-    // The read commands of a running batch, see Dispatcher::batchCheckList.
-    QStringList &batchCheckList();
-    // Arms RxTimerEvent91: resumeReportsMs later the exchange's reports are switched on
-    // again ("CC*91*10*01", "CC*06*01"). The batch session calls it when a run ends.
-    void armResumeReports();
+    // The batch session that receives the batch echoes (not owned; nullptr drops them).
+    void setBatchEchoReceiver(BatchEchoReceiver *receiver);
+    // Clears the live monitor (monitorClearRequested) and arms RxTimerEvent91, which
+    // switches the exchange's reports back on resumeReportsMs later ("CC*91*10*01",
+    // "CC*06*01"). The batch session calls it when a run ends or is stopped.
+    void requestMonitorClear();
 
     void setIntervals(const LinkIntervals &intervals);
     LinkIntervals intervals() const { return m_intervals; }
@@ -89,7 +90,7 @@ Q_SIGNALS:
     void sendLogLine(const QString &line, bool withSeparator);
     void receiveLogLine(const QString &line);       // the monitor adds its separator line
     void receivedChar(QChar c);                     // feeds the monitor's buffer view
-    void monitorClearRequested();                   // handshake answer: the live monitor clears itself
+    void monitorClearRequested();                   // handshake answer, end of a batch run: the live monitor clears itself
     void clockTick();                               // Timer_MacDateTime, once a second
     void linkLost();                                // watchdog expiry (live monitor and batch stop their timers)
     void socketError(const QString &message);       // the transport's error texts, for the prompter
