@@ -73,6 +73,7 @@ private Q_SLOTS:
     void marksGiveWayToAnswers();
     void readRunAgainstTheExchange();
     void cumulativeDepositIsThePcsOwn();
+    void batchBalancesAreNoDeposits();
     void confirmationNeedsTheLinkAndNoRun();
 
 private:
@@ -457,6 +458,44 @@ void TestParamsExtBatch::cumulativeDepositIsThePcsOwn()
     QCOMPARE(rig.link.takeSent(), (QStringList{"CC0600", "CC911000"}));
     QCOMPARE(rig.runToEnd(), 1);
     QCOMPARE(rig.link.takeSent(), QStringList{});
+}
+
+void TestParamsExtBatch::batchBalancesAreNoDeposits()
+{
+    // Mode 2 "押金余额" over 0-1: the answer to the last write arrives after the tick that
+    // sent it has ended the run; it is still the batch's value, not a deposit.
+    BatchRig rig;
+    ExtensionFamily family;
+    QVERIFY(family.load());
+    family.setCommandSink(&rig.link);
+    family.registerHandlers(rig.link);
+    family.setBatchSession(&rig.session);
+    QSqlQuery q(Db::switchDb());
+    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Log")) && q.next());
+    const int logs = q.value(0).toInt();
+
+    ExtBatch::Selection s;
+    s.mode = ExtBatch::Mode::SetData;
+    s.first = 0;
+    s.last = 1;
+    s.boxes[size_t(ExtBatch::boxOfCode(46))] = {true, 0, QStringLiteral("50")};
+    family.runBatch(s);
+    rig.session.tick();
+    rig.settle();
+    rig.session.tick(); // sends the last command and ends the run
+    QVERIFY(!rig.session.isRunning());
+    rig.settle();
+    for (int p = 0; p <= 1; ++p) {
+        QCOMPARE(family.model()->record(p)[Ext::Fore], QStringLiteral("50"));
+        QCOMPARE(family.model()->record(p)[Ext::IniFore], QStringLiteral("0"));
+        QCOMPARE(family.model()->mark(p, Ext::Fore), ExtensionModel::Mark::None);
+    }
+    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Log")) && q.next());
+    QCOMPARE(q.value(0).toInt(), logs);
+
+    // A balance set later outside a batch is a deposit again.
+    rig.link.receive(QStringLiteral("CC2245000100006400"));
+    QCOMPARE(family.model()->record(1)[Ext::IniFore], QStringLiteral("50"));
 }
 
 void TestParamsExtBatch::confirmationNeedsTheLinkAndNoRun()

@@ -76,7 +76,11 @@ bool ExtensionModel::decode(int field, const QString &item, Source source)
     const int p = *physical;
     // A read's report carries the balance the exchange holds, not a deposit just made: a
     // full read must not count every balance into the cumulative deposit and log it again.
-    const bool accumulate = source == Source::Answer && !(m_batchRunning && m_batchRunning());
+    // Nor does a balance a batch run wrote: while an extension batch runs, and also when the
+    // answer to the run's last command arrives after the run has ended (its "→" mark says
+    // the value came from the batch).
+    const bool fromBatch = (m_batchRunning && m_batchRunning()) || m_marks[size_t(p)][Ext::Fore] == Mark::Sent;
+    const bool accumulate = source == Source::Answer && !fromBatch;
     const auto decoded = ExtCodec::decode(field, item, m_records[size_t(p)], accumulate);
     if (!decoded || !store(p, decoded->changes))
         return false;

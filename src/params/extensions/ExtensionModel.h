@@ -45,7 +45,8 @@ public:
     // slot + number + value) and stores it; the mark of every field stored goes. True when
     // something was stored. A set deposit (field 45) reported by message 21 sets the balance
     // only: the cumulative deposit is corrected, and the deposit logged, only for the
-    // answer of message 22, and not while an extension batch run goes.
+    // answer of message 22, and not for a balance an extension batch wrote (while its run
+    // goes, or when the answer comes after the run's end to a cell still marked "→").
     bool decode(int field, const QString &item, Source source = Source::Answer);
     // A wake-up attempt reported for an extension (the text of message 81: physical
     // number, hour and minute of the wake-up): the remaining count goes down by one; at
