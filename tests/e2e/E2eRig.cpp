@@ -157,8 +157,6 @@ QString kelvanBinary()
     return dir + QStringLiteral("/kelvan");
 }
 
-namespace {
-
 QString insideExt(int physical, const QString &column)
 {
     QSqlQuery q(Db::switchDb());
@@ -168,6 +166,8 @@ QString insideExt(int physical, const QString &column)
         return QStringLiteral("<none>");
     return q.value(0).toString();
 }
+
+namespace {
 
 // What InsideExt must hold after the exchange reported its value of a field, as a list of
 // "column=text" (the program's own decoding of the exchange's value).

@@ -82,6 +82,9 @@ private:
     QString m_name;
 };
 
+// One column of the row of InsideExt for the extension, "<none>" when there is none.
+QString insideExt(int physical, const QString &column);
+
 // The extensions' table InsideExt against the exchange: "physical/field: stored != expected"
 // for every extension below count and every field listed (all reported fields when empty)
 // whose columns do not hold what the program's decoding of the exchange's value gives (the

@@ -16,14 +16,6 @@
 
 namespace {
 
-int logRows()
-{
-    QSqlQuery q(Db::switchDb());
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM Log")) || !q.next())
-        return -1;
-    return q.value(0).toInt();
-}
-
 // A family rig with a session attached to its link.
 struct SessionRig : FamilyRig
 {
@@ -378,12 +370,12 @@ void TestParamsBatch::depositRuleDuringExtensionRuns()
         rig.session.enqueue({QStringLiteral("200300000007")});
         QVERIFY(rig.session.start(state));
     }
-    const int before = logRows();
+    const int before = FamilyRig::logRows();
 
     rig.link.receive(line);
     QCOMPARE(family.model()->record(5)[Ext::Fore], QStringLiteral("100.5"));
     QCOMPARE(family.model()->record(5)[Ext::IniFore], cumulative);
-    QCOMPARE(logRows(), before + logged);
+    QCOMPARE(FamilyRig::logRows(), before + logged);
 }
 
 QTEST_GUILESS_MAIN(TestParamsBatch)

@@ -3,7 +3,7 @@
 // process, in which the marks give way to the exchange's answers and stay where it gave
 // none.
 
-#include "BatchRig.h"
+#include "ExtensionBatchRig.h"
 #include "FactoryDirectory.h"
 #include "core/Database.h"
 #include "core/Operators.h"
@@ -52,12 +52,7 @@ QString markSummary(const QList<BatchMark> &marks)
 
 QString stored(const QString &column, int physical)
 {
-    QSqlQuery q(Db::switchDb());
-    q.prepare(QStringLiteral("SELECT %1 FROM InsideExt WHERE CsIndex = ?").arg(column));
-    q.addBindValue(physical);
-    if (!q.exec() || !q.next())
-        return QStringLiteral("<no row>");
-    return q.value(0).toString();
+    return FamilyRig::stored(QStringLiteral("InsideExt"), column, physical);
 }
 
 } // namespace
@@ -330,13 +325,9 @@ void TestParamsExtBatch::plan()
 void TestParamsExtBatch::marksGiveWayToAnswers()
 {
     // A writing run of two fields over 0-3; the exchange does not answer field 04.
-    BatchRig rig;
-    QVERIFY(rig.isReady());
-    ExtensionFamily family;
-    QVERIFY(family.load());
-    family.setCommandSink(&rig.link);
-    family.registerHandlers(rig.link);
-    family.setBatchSession(&rig.session);
+    ExtensionBatchRig rig;
+    QVERIFY(rig.isReady() && rig.loaded);
+    ExtensionFamily &family = rig.family;
     ExtensionModel *m = family.model();
     rig.exchange().faults().add(vivasim::ProtocolFault::noAnswer(0x22, 4));
 
@@ -387,12 +378,9 @@ void TestParamsExtBatch::readRunAgainstTheExchange()
 {
     // Mode 0 over 0-15 for the balance and the wake-up; the exchange leaves out the
     // wake-up items of 12-13 and never echoes the read of field 19.
-    BatchRig rig;
-    ExtensionFamily family;
-    QVERIFY(family.load());
-    family.setCommandSink(&rig.link);
-    family.registerHandlers(rig.link);
-    family.setBatchSession(&rig.session);
+    ExtensionBatchRig rig;
+    QVERIFY(rig.isReady() && rig.loaded);
+    ExtensionFamily &family = rig.family;
     ExtensionModel *m = family.model();
     rig.exchange().faults().add(vivasim::ProtocolFault::missingItems(0x20, 18, 12, 13));
     rig.exchange().faults().add(vivasim::ProtocolFault::noEcho(0x20, 19));
@@ -430,15 +418,10 @@ void TestParamsExtBatch::readRunAgainstTheExchange()
 
 void TestParamsExtBatch::cumulativeDepositIsThePcsOwn()
 {
-    BatchRig rig;
-    ExtensionFamily family;
-    QVERIFY(family.load());
-    family.setCommandSink(&rig.link);
-    family.registerHandlers(rig.link);
-    family.setBatchSession(&rig.session);
-    QSqlQuery q(Db::switchDb());
-    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Log")) && q.next());
-    const int logs = q.value(0).toInt();
+    ExtensionBatchRig rig;
+    QVERIFY(rig.isReady() && rig.loaded);
+    ExtensionFamily &family = rig.family;
+    const int logs = FamilyRig::logRows();
 
     ExtBatch::Selection s;
     s.mode = ExtBatch::Mode::SetData;
@@ -452,8 +435,7 @@ void TestParamsExtBatch::cumulativeDepositIsThePcsOwn()
         QCOMPARE(family.model()->shownText(p, QStringLiteral("IniFore")), QStringLiteral("1000.00"));
     }
     QCOMPARE(family.model()->record(5)[Ext::IniFore], QStringLiteral("0"));
-    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Log")) && q.next());
-    QCOMPARE(q.value(0).toInt(), logs + 1);
+    QCOMPARE(FamilyRig::logRows(), logs + 1);
     // Nothing goes to the exchange but the frame of the run, which ends on its first tick.
     QCOMPARE(rig.link.takeSent(), (QStringList{"CC0600", "CC911000"}));
     QCOMPARE(rig.runToEnd(), 1);
@@ -464,15 +446,10 @@ void TestParamsExtBatch::batchBalancesAreNoDeposits()
 {
     // Mode 2 "押金余额" over 0-1: the answer to the last write arrives after the tick that
     // sent it has ended the run; it is still the batch's value, not a deposit.
-    BatchRig rig;
-    ExtensionFamily family;
-    QVERIFY(family.load());
-    family.setCommandSink(&rig.link);
-    family.registerHandlers(rig.link);
-    family.setBatchSession(&rig.session);
-    QSqlQuery q(Db::switchDb());
-    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Log")) && q.next());
-    const int logs = q.value(0).toInt();
+    ExtensionBatchRig rig;
+    QVERIFY(rig.isReady() && rig.loaded);
+    ExtensionFamily &family = rig.family;
+    const int logs = FamilyRig::logRows();
 
     ExtBatch::Selection s;
     s.mode = ExtBatch::Mode::SetData;
@@ -490,8 +467,7 @@ void TestParamsExtBatch::batchBalancesAreNoDeposits()
         QCOMPARE(family.model()->record(p)[Ext::IniFore], QStringLiteral("0"));
         QCOMPARE(family.model()->mark(p, Ext::Fore), ExtensionModel::Mark::None);
     }
-    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Log")) && q.next());
-    QCOMPARE(q.value(0).toInt(), logs);
+    QCOMPARE(FamilyRig::logRows(), logs);
 
     // A balance set later outside a batch is a deposit again.
     rig.link.receive(QStringLiteral("CC2245000100006400"));
@@ -500,12 +476,9 @@ void TestParamsExtBatch::batchBalancesAreNoDeposits()
 
 void TestParamsExtBatch::confirmationNeedsTheLinkAndNoRun()
 {
-    BatchRig rig;
-    ExtensionFamily family;
-    QVERIFY(family.load());
-    family.setCommandSink(&rig.link);
-    family.registerHandlers(rig.link);
-    family.setBatchSession(&rig.session);
+    ExtensionBatchRig rig;
+    QVERIFY(rig.isReady() && rig.loaded);
+    ExtensionFamily &family = rig.family;
     QCOMPARE(family.openBatch(), ExtensionFamily::BatchOpening::Open);
 
     ExtBatch::Selection s;

@@ -2,7 +2,7 @@
 // process: its controls by name, the mode and range rules, the messages of "确认", the
 // collapse during a run, the stop question, the link loss and the button during a run.
 
-#include "BatchRig.h"
+#include "ExtensionBatchRig.h"
 #include "core/Operators.h"
 #include "params/extensions/ExtBatch.h"
 #include "params/extensions/ExtensionFamily.h"
@@ -24,16 +24,9 @@
 namespace {
 
 // The rig with the extension family and its page.
-struct WindowRig : BatchRig
+struct WindowRig : ExtensionBatchRig
 {
-    WindowRig()
-    {
-        family.load();
-        family.setCommandSink(&link);
-        family.registerHandlers(link);
-        family.setBatchSession(&session);
-        page = std::make_unique<ExtensionsPage>(&family);
-    }
+    WindowRig() { page = std::make_unique<ExtensionsPage>(&family); }
     ~WindowRig() override { page.reset(); }
 
     // "批处理" on the page; the window it opened, or nullptr.
@@ -43,7 +36,6 @@ struct WindowRig : BatchRig
         return page->batchWindow();
     }
 
-    ExtensionFamily family;
     std::unique_ptr<ExtensionsPage> page;
 };
 

@@ -386,6 +386,8 @@ void TestSimFamilies::extensionWrites_data()
     QTest::newRow("busy to extension 120") << "CC22230005A078" << QStringList{"CC22230005FFFF"} << QStringList{"5/23/FFFF"};
     QTest::newRow("busy to group 5") << "CC22230005B004" << QStringList{"CC22230005FFFF"} << QStringList{"5/23/FFFF"};
     QTest::newRow("hot line outside") << "CC22220005B000" << QStringList{"CC22220005B000"} << QStringList{"5/22/B000"};
+    QTest::newRow("hot line to extension 4") << "CC22220005A004" << QStringList{"CC22220005A004"} << QStringList{"5/22/A004"};
+    QTest::newRow("busy forwarding cleared") << "CC22230001FFFF" << QStringList{"CC22230001FFFF"} << QStringList{"1/23/FFFF"};
     QTest::newRow("password") << "CC221700051234" << QStringList{"CC221700051234"} << QStringList{"5/17/1234"};
     QTest::newRow("password cleared") << "CC22170007FFFF" << QStringList{"CC22170007FFFF"} << QStringList{"7/17/FFFF"};
     QTest::newRow("field 60") << "CC2260000501" << QStringList() << QStringList();

@@ -4,6 +4,8 @@
 #include "TestHome.h"
 #include "TestLink.h"
 
+#include <QString>
+
 #include <memory>
 
 // The rig of a parameter family's tests, one rung above the test home: a fresh program
@@ -26,6 +28,12 @@ struct FamilyRig
 
     // The folder and its databases opened and the link connected.
     bool isReady() const { return storesOpen && link.isLinkUp(); }
+
+    // What the parameter database holds: the column of the table's row with CsIndex =
+    // index ("<no row>" when there is none).
+    static QString stored(const QString &table, const QString &column, int index);
+    // The rows of the operation log.
+    static int logRows();
 
     TestHome home;
     bool storesOpen = false;

@@ -150,7 +150,7 @@ Composed pcValue(int code, int p, const ExtRecord &r)
         const Column c = box(boxOfCode(code)).column;
         return single(code, p, r.isOn(c) ? QStringLiteral("01") : QStringLiteral("00"));
     }
-    case 2: case 20: case 21: case 27: case 30: case 31: case 34: case 36: case 37: case 38: case 39:
+    case 2: case 20: case 21: case 27: case 30: case 31: case 34: case 36: case 37: case 38: case 39: case 41: case 42:
         return single(code, p, storedByte(r[box(boxOfCode(code)).column], 0));
     case 26: case 33:
         return single(code, p, storedByte(r[box(boxOfCode(code)).column], 1));
@@ -158,8 +158,6 @@ Composed pcValue(int code, int p, const ExtRecord &r)
         return single(code, p, storedByte(r[box(boxOfCode(code)).column], 5));
     case 28:
         return single(code, p, storedByte(r[NoFaze], 3));
-    case 41: case 42:
-        return single(code, p, storedByte(r[box(boxOfCode(code)).column], 0));
     case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 15: case 16:
         return single(code, p, storedByte(r[box(boxOfCode(code)).column], -1));
     case 14: {
