@@ -1,5 +1,7 @@
 #include "SimExchange.h"
 
+#include "NightFamily.h"
+#include "PrefixFamily.h"
 #include "SimOutput.h"
 #include "SimText.h"
 
@@ -50,6 +52,8 @@ SimExchange::SimExchange(quint64 seed, QObject *parent)
     m_families = {&m_system, &m_extensions};
     for (SimFamily *family : m_families)
         family->setFaults(&m_faults);
+    addFamily(std::make_unique<PrefixFamily>());
+    addFamily(std::make_unique<NightFamily>());
     m_system.setMaintenanceHandler([this](Maintenance kind) { onMaintenance(kind); });
     m_recordTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_recordTimer, &QTimer::timeout, this, &SimExchange::tickRecords);

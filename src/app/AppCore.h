@@ -10,6 +10,8 @@
 #include "link/RelayOutput.h"
 #include "params/batch/BatchSession.h"
 #include "params/extensions/ExtensionFamily.h"
+#include "params/night/NightFamily.h"
+#include "params/prefixes/PrefixFamily.h"
 #include "params/system/SystemFamily.h"
 
 #include <QObject>
@@ -56,6 +58,8 @@ public:
     CallRecordIntake &intake() { return m_intake; }
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
+    PrefixFamily &prefixes() { return m_prefixes; }
+    NightFamily &night() { return m_night; }
     BatchSession &batch() { return m_batch; }
 
 Q_SIGNALS:
@@ -100,6 +104,8 @@ private:
     RelayOutput m_relay;
     SystemFamily m_system;
     ExtensionFamily m_extensions;
+    PrefixFamily m_prefixes;
+    NightFamily m_night;
     FamilyDeposits m_deposits{*this};
     CallRecordIntake m_intake{&m_deposits};
     std::unique_ptr<DemoSimulator> m_demo;

@@ -17,7 +17,7 @@ void BatchRig::connectUp()
 {
     link.openLink();
     settle();
-    link.port()->clearWritten();
+    link.takeSent();
 }
 
 void BatchRig::settle()

@@ -28,6 +28,13 @@ void TestLink::connectUp()
     openLink();
     m_port->receive("CC0901\r");
     m_port->clearWritten();
+    commands.clear();
+}
+
+void TestLink::sendCommand(const QString &command)
+{
+    commands.append(command);
+    ExchangeLink::sendCommand(command);
 }
 
 void TestLink::loseLink()
@@ -55,6 +62,7 @@ QStringList TestLink::takeSent()
 {
     const QStringList lines = m_port->sentLines();
     m_port->clearWritten();
+    commands.clear();
     return lines;
 }
 

@@ -35,6 +35,12 @@ public:
     void receive(const QString &line);
     void receive(const QStringList &lines);
 
+    // Every command sent since the link came up (or the last takeSent), as the program
+    // composed it ("22*03*0005*07"): the families', the session's and the link's own.
+    QStringList commands;
+    QString lastCommand() const { return commands.isEmpty() ? QString() : commands.last(); }
+    void sendCommand(const QString &command) override;
+
     // What was written since the link came up (or the last takeSent), as the exchange
     // reads it: "CC2203000507".
     QStringList sent() const;
