@@ -122,6 +122,11 @@ void ExchangeLink::requestMonitorClear()
     m_supervisor.requestMonitorClear();
 }
 
+void ExchangeLink::armResumeReports()
+{
+    m_supervisor.armResumeReports();
+}
+
 void ExchangeLink::setIntervals(const LinkIntervals &intervals)
 {
     m_intervals = intervals;

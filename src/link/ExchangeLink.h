@@ -57,6 +57,8 @@ public:
     // switches the exchange's reports back on resumeReportsMs later ("CC*91*10*01",
     // "CC*06*01"). The batch session calls it when a run ends or is stopped.
     void requestMonitorClear();
+    // Only arms RxTimerEvent91 (again), without clearing the live monitor.
+    void armResumeReports();
 
     void setIntervals(const LinkIntervals &intervals);
     LinkIntervals intervals() const { return m_intervals; }
