@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/CodeTable.h"
+#include "link/DropCounts.h"
 #include "link/LineAssembler.h"
 #include "link/LinkSupervisor.h"
 #include "link/LinkTypes.h"
@@ -34,6 +35,9 @@ public:
     // Where the batch echoes go (not owned; nullptr drops them).
     void setBatchEchoReceiver(BatchEchoReceiver *receiver) { m_batch = receiver; }
 
+    // What was dropped so far (the line assembler's bytes not included).
+    const LinkDropCounts &dropCounts() const { return m_drops; }
+
 private:
     void dispatch(const ParsedMessage &message);
     void handshakeAnswer();
@@ -47,4 +51,6 @@ private:
     CallRecordStore *m_store = nullptr;
     std::array<MessageHandler, 256> m_handlers;
     BatchEchoReceiver *m_batch = nullptr;
+    LinkDropCounts m_drops;
+    bool m_systemBlockRead = false; // "16*FF*FF" was sent in this run
 };
