@@ -10,6 +10,7 @@
 #include "core/Operators.h"
 #include "params/extensions/ExtBatch.h"
 
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -64,6 +65,7 @@ class TestE2eBatch : public QObject
 private Q_SLOTS:
     void readEverySelectableField();
     void fastWritingRun();
+    void linkDropDuringARun();
 };
 
 void TestE2eBatch::readEverySelectableField()
@@ -161,6 +163,47 @@ void TestE2eBatch::fastWritingRun()
     const QStringList mismatches = extensionMismatches(sim, *model, 120, {3, 7, 22, 28, 45});
     QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.mid(0, 5).join('\n')));
     QCOMPARE(prompter.shown().size(), 0);
+}
+
+void TestE2eBatch::linkDropDuringARun()
+{
+    Rig rig;
+    QVERIFY(rig.start());
+    ScriptedPrompter prompter;
+    ExtensionFamily &family = rig.core->extensions();
+    BatchSession &session = rig.core->batch();
+    session.setInterval(20);
+    QSignalSpy dropped(&session, &BatchSession::linkDropped);
+
+    // A long writing run; the exchange goes away in the middle of it.
+    ExtBatch::Selection s;
+    s.mode = ExtBatch::Mode::PcData;
+    s.first = 0;
+    s.last = 119;
+    for (int code : {3, 4, 16, 28})
+        s.boxes[size_t(ExtBatch::boxOfCode(code))].ticked = true;
+    QCOMPARE(family.runBatch(s).commands.size(), 480);
+    QTRY_VERIFY_WITH_TIMEOUT(session.done() > 10, 5000);
+    rig.sim.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(dropped.size(), 1, 10000);
+    QVERIFY(!session.isRunning());
+    QVERIFY(!session.queue().isEmpty()); // kept until the link comes back
+
+    // The exchange returns; the handshake empties the queue and a new run goes through.
+    QVERIFY(rig.sim.start());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.core->link().isLinkUp(), 10000);
+    QVERIFY(session.queue().isEmpty());
+    ExtBatch::Selection read;
+    read.first = 0;
+    read.last = 119;
+    read.boxes[size_t(ExtBatch::boxOfCode(3))].ticked = true;
+    QCOMPARE(family.runBatch(read).commands, QStringList{"200300000077"});
+    QTRY_COMPARE_WITH_TIMEOUT(session.state(), BatchState::None, 10000);
+    QCOMPARE(family.model()->markCount(ExtensionModel::Mark::Read), 0);
+    QVERIFY(extensionMismatches(rig.sim.exchange(), *family.model(), 120, {3}).isEmpty());
+    // The link reported its loss; the batch asked nothing.
+    for (const ScriptedPrompter::Shown &shown : prompter.shown())
+        QVERIFY2(shown.buttons == Prompter::Buttons::Ok && shown.text.contains(QStringLiteral("网络")), qPrintable(shown.text));
 }
 
 QTEST_GUILESS_MAIN(TestE2eBatch)
