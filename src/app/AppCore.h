@@ -8,6 +8,7 @@
 #include "link/ExchangeLink.h"
 #include "link/LinkSettings.h"
 #include "link/RelayOutput.h"
+#include "params/batch/BatchSession.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/night/NightFamily.h"
 #include "params/prefixes/PrefixFamily.h"
@@ -59,6 +60,7 @@ public:
     ExtensionFamily &extensions() { return m_extensions; }
     PrefixFamily &prefixes() { return m_prefixes; }
     NightFamily &night() { return m_night; }
+    BatchSession &batch() { return m_batch; }
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -98,6 +100,7 @@ private:
 
     LinkSettings m_linkSettings;
     ExchangeLink m_link;
+    BatchSession m_batch;
     RelayOutput m_relay;
     SystemFamily m_system;
     ExtensionFamily m_extensions;
