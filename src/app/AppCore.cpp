@@ -59,6 +59,8 @@ std::vector<AppCore::LoadStep> AppCore::familySteps()
     // accounts. A family that is not built yet has no step.
     return {
         {QStringLiteral("正在读取综合参数…"), [this] { return m_system.load(); }},
+        {QStringLiteral("正在读取折价时段…"), [this] { return m_periods.load(); }},
+        {QStringLiteral("正在读取押金策略…"), [this] { return m_grades.load(); }},
         {QStringLiteral("正在读取分机参数…"),
          [this] {
              m_extensions.setSystemParameters(m_system.model());
@@ -94,6 +96,16 @@ StartupFailure AppCore::initMain()
     m_system.registerHandlers(m_link);
     m_extensions.setCommandSink(&m_link);
     m_extensions.registerHandlers(m_link);
+    for (ChargeTableFamily *family : {&m_periods, &m_grades}) {
+        family->setCommandSink(&m_link);
+        family->registerHandlers(m_link);
+    }
+    // The tariff messages are taken whenever they arrive; the pages read their rows again
+    // when they open.
+    m_tariffs.setCommandSink(&m_link);
+    m_tariffs.registerHandlers(m_link);
+    m_tariffs.load();
+    m_destinations.load();
     m_link.setCallRecordStore(&m_intake);
     connect(&m_link, &ExchangeLink::clockTick, m_system.clock(), &ExchangeClock::tick, Qt::UniqueConnection);
     connect(&m_link, &ExchangeLink::socketError, this, [](const QString &text) { ShowMessage(text, AppInfo::title()); });

@@ -3,6 +3,9 @@
 #include "app/AppOptions.h"
 #include "billing/CallRecordIntake.h"
 #include "billing/DepositSink.h"
+#include "billing/discounts/ChargeTableFamily.h"
+#include "billing/tariffs/DestinationFamily.h"
+#include "billing/tariffs/TariffFamily.h"
 #include "core/DataStores.h"
 #include "core/ProgramPaths.h"
 #include "link/ExchangeLink.h"
@@ -55,6 +58,10 @@ public:
     CallRecordIntake &intake() { return m_intake; }
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
+    TariffFamily &tariffs() { return m_tariffs; }
+    DestinationFamily &destinations() { return m_destinations; }
+    ChargeTableFamily &periods() { return m_periods; }
+    ChargeTableFamily &grades() { return m_grades; }
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -97,6 +104,10 @@ private:
     RelayOutput m_relay;
     SystemFamily m_system;
     ExtensionFamily m_extensions;
+    TariffFamily m_tariffs;
+    DestinationFamily m_destinations;
+    ChargeTableFamily m_periods{ChargeLayout::periods()};
+    ChargeTableFamily m_grades{ChargeLayout::grades()};
     FamilyDeposits m_deposits{*this};
     CallRecordIntake m_intake{&m_deposits};
     std::unique_ptr<DemoSimulator> m_demo;
