@@ -1,6 +1,8 @@
 #include "SimExchange.h"
 
+#include "ChargeFamilies.h"
 #include "SimOutput.h"
+#include "TariffFamily.h"
 #include "SimText.h"
 
 #include <QJsonValue>
@@ -25,6 +27,9 @@ SimExchange::SimExchange(quint64 seed, QObject *parent)
       m_live(m_liveRandom, m_system, m_extensions)
 {
     m_families = {&m_system, &m_extensions};
+    addFamily(std::make_unique<TariffFamily>());
+    addFamily(std::make_unique<PeriodFamily>());
+    addFamily(std::make_unique<GradeFamily>());
     m_system.setMaintenanceHandler([this](Maintenance kind) { onMaintenance(kind); });
     m_recordTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_recordTimer, &QTimer::timeout, this, &SimExchange::tickRecords);
@@ -40,6 +45,15 @@ void SimExchange::addFamily(std::unique_ptr<SimFamily> family)
         return;
     m_families.push_back(family.get());
     m_addedFamilies.push_back(std::move(family));
+}
+
+SimFamily *SimExchange::family(const QString &name) const
+{
+    for (SimFamily *f : m_families) {
+        if (f->name() == name)
+            return f;
+    }
+    return nullptr;
 }
 
 void SimExchange::setOutput(SimOutput *output)

@@ -22,6 +22,7 @@ public:
         bool isInput = false;
         QString note;
         bool password = false;
+        bool defaultNo = false; // the negative button was preselected
     };
 
     ScriptedPrompter();

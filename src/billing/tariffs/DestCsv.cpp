@@ -113,7 +113,7 @@ Parsed parse(const QByteArray &bytes)
     Parsed parsed;
     bool first = true;
     for (const auto &[line, fields] : records(decodeText(bytes))) {
-        const bool header = first && fields.value(0).trimmed() == QLatin1String("字头");
+        const bool header = first && fields.value(0).trimmed() == u"字头";
         first = false;
         if (header)
             continue;

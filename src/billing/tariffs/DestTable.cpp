@@ -26,6 +26,11 @@ namespace DestTable {
 
 namespace {
 
+QString text(const QString &s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
 bool exec(QSqlQuery &q, const char *what)
 {
     if (q.exec())
@@ -112,8 +117,8 @@ std::optional<int> insert(const DestRow &row)
 {
     QSqlQuery q(Db::switchDb());
     q.prepare(QStringLiteral("INSERT INTO Dest (csPre, csDest, csType) VALUES (?, ?, ?)"));
-    q.addBindValue(row.csPre);
-    q.addBindValue(row.csDest);
+    q.addBindValue(text(row.csPre));
+    q.addBindValue(text(row.csDest));
     q.addBindValue(row.csType);
     if (!exec(q, "insert"))
         return std::nullopt;
@@ -125,8 +130,8 @@ bool update(const DestRow &row)
 {
     QSqlQuery q(Db::switchDb());
     q.prepare(QStringLiteral("UPDATE Dest SET csPre = ?, csDest = ?, csType = ? WHERE CsId = ?"));
-    q.addBindValue(row.csPre);
-    q.addBindValue(row.csDest);
+    q.addBindValue(text(row.csPre));
+    q.addBindValue(text(row.csDest));
     q.addBindValue(row.csType);
     q.addBindValue(row.csId);
     return exec(q, "update") && q.numRowsAffected() == 1;

@@ -86,12 +86,18 @@ TariffRow rowOf(const QSqlQuery &q)
     return r;
 }
 
+// A null text would be bound as SQL NULL; the text columns never hold NULL.
+QString text(const QString &s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
 QVariant valueOf(const TariffRow &r, int column)
 {
     switch (column) {
-    case HeadStr: return r.headStr;
-    case HeadName: return r.headName;
-    case HeadType: return r.headType;
+    case HeadStr: return text(r.headStr);
+    case HeadName: return text(r.headName);
+    case HeadType: return text(r.headType);
     case FirstTimes: return r.firstTimes;
     case FirstRation: return double(r.firstRation) / 100.0;
     case TimeLen: return r.timeLen;
