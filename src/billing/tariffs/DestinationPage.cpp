@@ -151,7 +151,7 @@ DestinationPage::DestinationPage(DestinationFamily *family, QWidget *parent)
     m_filter = new QButtonGroup(this);
     auto *all = new QRadioButton(QStringLiteral("全部"), classBox);
     all->setChecked(true);
-    m_filter->addButton(all, -1);
+    m_filter->addButton(all, AllClasses);
     classRow->addWidget(all);
     const QStringList names = classNames();
     for (int c = 0; c < names.size(); ++c) {
@@ -160,9 +160,10 @@ DestinationPage::DestinationPage(DestinationFamily *family, QWidget *parent)
         classRow->addWidget(radio);
     }
     classRow->addStretch(1);
-    connect(m_filter, &QButtonGroup::idClicked, this, [this](int id) { m_family->setFilter(id); });
+    connect(m_filter, &QButtonGroup::idClicked, this,
+            [this](int id) { m_family->setFilter(id == AllClasses ? -1 : id); });
     connect(model, &DestModel::filterChanged, this, [this](int callClass) {
-        if (QAbstractButton *b = m_filter->button(callClass))
+        if (QAbstractButton *b = m_filter->button(callClass < 0 ? AllClasses : callClass))
             b->setChecked(true);
     });
 

@@ -19,7 +19,9 @@ public:
     explicit DestinationPage(DestinationFamily *family, QWidget *parent = nullptr);
 
     QTableView *grid() const { return m_grid; }
+    // The radio buttons: ids 0-9 for the classes, AllClasses for "全部".
     QButtonGroup *classFilter() const { return m_filter; }
+    static constexpr int AllClasses = 100;
 
     // The page is being opened: read-only unless the operator holds right 77 (decided
     // now); the call classes and the rows read again.
