@@ -1,6 +1,8 @@
 #include "SimExchange.h"
 
 #include "ChargeFamilies.h"
+#include "NightFamily.h"
+#include "PrefixFamily.h"
 #include "SimOutput.h"
 #include "TariffFamily.h"
 #include "SimText.h"
@@ -30,6 +32,8 @@ SimExchange::SimExchange(quint64 seed, QObject *parent)
     addFamily(std::make_unique<TariffFamily>());
     addFamily(std::make_unique<PeriodFamily>());
     addFamily(std::make_unique<GradeFamily>());
+    addFamily(std::make_unique<PrefixFamily>());
+    addFamily(std::make_unique<NightFamily>());
     m_system.setMaintenanceHandler([this](Maintenance kind) { onMaintenance(kind); });
     m_recordTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_recordTimer, &QTimer::timeout, this, &SimExchange::tickRecords);

@@ -59,8 +59,11 @@ std::vector<AppCore::LoadStep> AppCore::familySteps()
     // accounts. A family that is not built yet has no step.
     return {
         {QStringLiteral("正在读取综合参数…"), [this] { return m_system.load(); }},
+        {QStringLiteral("正在读取夜服时段…"), [this] { return m_night.load(); }},
         {QStringLiteral("正在读取折价时段…"), [this] { return m_periods.load(); }},
         {QStringLiteral("正在读取押金策略…"), [this] { return m_grades.load(); }},
+        // A prefix table that cannot be read leaves its class empty; the others load.
+        {QStringLiteral("正在读取字头参数…"), [this] { m_prefixes.load(); return true; }},
         {QStringLiteral("正在读取分机参数…"),
          [this] {
              m_extensions.setSystemParameters(m_system.model());
@@ -106,6 +109,10 @@ StartupFailure AppCore::initMain()
     m_tariffs.registerHandlers(m_link);
     m_tariffs.load();
     m_destinations.load();
+    m_prefixes.setCommandSink(&m_link);
+    m_prefixes.registerHandlers(m_link);
+    m_night.setCommandSink(&m_link);
+    m_night.registerHandlers(m_link);
     m_link.setCallRecordStore(&m_intake);
     connect(&m_link, &ExchangeLink::clockTick, m_system.clock(), &ExchangeClock::tick, Qt::UniqueConnection);
     connect(&m_link, &ExchangeLink::socketError, this, [](const QString &text) { ShowMessage(text, AppInfo::title()); });

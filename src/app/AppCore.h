@@ -12,6 +12,8 @@
 #include "link/LinkSettings.h"
 #include "link/RelayOutput.h"
 #include "params/extensions/ExtensionFamily.h"
+#include "params/night/NightFamily.h"
+#include "params/prefixes/PrefixFamily.h"
 #include "params/system/SystemFamily.h"
 
 #include <QObject>
@@ -62,6 +64,8 @@ public:
     DestinationFamily &destinations() { return m_destinations; }
     ChargeTableFamily &periods() { return m_periods; }
     ChargeTableFamily &grades() { return m_grades; }
+    PrefixFamily &prefixes() { return m_prefixes; }
+    NightFamily &night() { return m_night; }
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -108,6 +112,8 @@ private:
     DestinationFamily m_destinations;
     ChargeTableFamily m_periods{ChargeLayout::periods()};
     ChargeTableFamily m_grades{ChargeLayout::grades()};
+    PrefixFamily m_prefixes;
+    NightFamily m_night;
     FamilyDeposits m_deposits{*this};
     CallRecordIntake m_intake{&m_deposits};
     std::unique_ptr<DemoSimulator> m_demo;

@@ -22,7 +22,8 @@ public:
         bool isInput = false;
         QString note;
         bool password = false;
-        bool defaultNo = false; // the negative button was preselected
+        QString initial; // an input: the text the dialog started with
+        bool defaultNo = false; // a question: the negative button was preselected
     };
 
     ScriptedPrompter();
