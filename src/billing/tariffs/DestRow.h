@@ -12,6 +12,8 @@ struct DestRow
     int csType = 5;
     QString typeName; // CSMINC of the Type row of csType (looked up)
 
+    int key() const { return csId; }
+
     bool operator==(const DestRow &) const = default;
 };
 

@@ -10,26 +10,24 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace DestColumns;
 
 namespace {
 
-class DestDelegate : public QStyledItemDelegate
+// The cell editors of GridDest: the prefix at most ten characters, the class from a
+// drop-down of Type showing code and name.
+class DestDelegate : public RowEditDelegate
 {
 public:
     DestDelegate(DestinationPage *page, DestModel *model)
-        : QStyledItemDelegate(page), m_page(page), m_model(model)
+        : RowEditDelegate(page, DestModel::TextColorRole), m_model(model)
     {
     }
 
@@ -48,11 +46,10 @@ public:
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
-        if (auto *box = qobject_cast<QComboBox *>(editor)) {
+        if (auto *box = qobject_cast<QComboBox *>(editor))
             box->setCurrentIndex(box->findData(index.data(Qt::EditRole).toInt()));
-            return;
-        }
-        QStyledItemDelegate::setEditorData(editor, index);
+        else
+            RowEditDelegate::setEditorData(editor, index);
     }
 
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
@@ -60,40 +57,13 @@ public:
         if (auto *box = qobject_cast<QComboBox *>(editor)) {
             if (box->currentIndex() >= 0 && box->currentData() != index.data(Qt::EditRole))
                 model->setData(index, box->currentData());
-            return;
-        }
-        if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+        } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
             if (edit->text() != index.data(Qt::EditRole).toString())
                 model->setData(index, edit->text());
         }
     }
 
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                auto *editor = qobject_cast<QWidget *>(object);
-                Q_EMIT commitData(editor);
-                Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
-                QTimer::singleShot(0, m_page, &DestinationPage::moveNext);
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const QString color = index.data(DestModel::TextColorRole).toString();
-        if (!color.isEmpty())
-            option->palette.setColor(QPalette::Text, QColor(color));
-    }
-
 private:
-    DestinationPage *m_page;
     DestModel *m_model;
 };
 
@@ -114,35 +84,19 @@ QStringList DestinationPage::classNames()
 }
 
 DestinationPage::DestinationPage(DestinationFamily *family, QWidget *parent)
-    : QWidget(parent), m_family(family)
+    : RowEditPage(parent), m_family(family)
 {
     setObjectName(QStringLiteral("TabSheet5"));
     setWindowTitle(QStringLiteral("话单字头"));
     DestModel *model = family->model();
 
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("GridDest"));
-    m_grid->setModel(model);
-    m_grid->setItemDelegate(new DestDelegate(this, model));
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->verticalHeader()->setDefaultSectionSize(20);
-    m_grid->setColumnHidden(Type, true);
-    m_grid->horizontalHeader()->setSectionsClickable(true);
-    m_grid->installEventFilter(this);
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int section) { m_family->model()->sortBy(section, TitleSort::next()); });
-    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &DestinationPage::keepCurrent);
-    connect(model, &QAbstractItemModel::modelReset, this, &DestinationPage::restoreCurrent);
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current, const QModelIndex &previous) {
-                DestModel *m = m_family->model();
-                if (m->isEditing() && previous.isValid() && previous.row() == m->editingRow()
-                    && current.row() != previous.row())
-                    QTimer::singleShot(0, this, [this] {
-                        if (m_family->model()->isEditing() && currentRow() != m_family->model()->editingRow())
-                            m_family->save();
-                    });
-            });
+    QTableView *grid = makeGrid(QStringLiteral("GridDest"), model,
+                                {[model](int row) { return model->row(row).csId; },
+                                 [model](int key) { return model->rowOfId(key); },
+                                 [model] { return model->editingRow(); }, [family] { family->save(); },
+                                 [model](int column) { model->sortBy(column, TitleSort::next()); }});
+    grid->setItemDelegate(new DestDelegate(this, model));
+    grid->setColumnHidden(Type, true);
 
     // "分类": every class, or one of the ten.
     auto *classBox = new QGroupBox(QStringLiteral("分类"), this);
@@ -190,11 +144,11 @@ DestinationPage::DestinationPage(DestinationFamily *family, QWidget *parent)
     QPushButton *cancel = button(QStringLiteral("取消"), QStringLiteral("BtnDestCancel"), this);
     QPushButton *importCsv = button(QStringLiteral("导入CSV"), QStringLiteral("BtnDestImport"), this);
     QPushButton *exportCsv = button(QStringLiteral("导出CSV"), QStringLiteral("BtnDestExport"), this);
-    connect(add, &QPushButton::clicked, this, [this] {
+    connect(add, &QPushButton::clicked, this, [this, grid] {
         m_family->add();
         if (m_family->model()->isInserting()) {
-            m_grid->setCurrentIndex(m_family->model()->index(m_family->model()->editingRow(), Pre));
-            m_grid->setFocus();
+            grid->setCurrentIndex(m_family->model()->index(m_family->model()->editingRow(), Pre));
+            grid->setFocus();
         }
     });
     connect(edit, &QPushButton::clicked, this, [this] { m_family->edit(currentRow()); });
@@ -220,7 +174,7 @@ DestinationPage::DestinationPage(DestinationFamily *family, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(classBox);
-    layout->addWidget(m_grid, 1);
+    layout->addWidget(grid, 1);
     layout->addLayout(probeRow);
     layout->addLayout(buttons);
 }
@@ -229,59 +183,8 @@ void DestinationPage::reopen()
 {
     const bool readOnly = !HasRight(ParamRights::Destinations);
     m_family->model()->setReadOnly(readOnly);
-    m_grid->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
-                                     : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                           | QAbstractItemView::AnyKeyPressed);
+    setGridEditable(!readOnly);
     m_family->model()->reload();
-}
-
-int DestinationPage::currentRow() const
-{
-    const QModelIndex current = m_grid->currentIndex();
-    return current.isValid() ? current.row() : -1;
-}
-
-void DestinationPage::keepCurrent()
-{
-    const QModelIndex current = m_grid->currentIndex();
-    m_keptColumn = current.isValid() ? current.column() : 0;
-    m_keptId = current.isValid() ? m_family->model()->row(current.row()).csId : -1;
-}
-
-void DestinationPage::restoreCurrent()
-{
-    const int row = m_family->model()->rowOfId(m_keptId);
-    if (row >= 0)
-        m_grid->setCurrentIndex(m_family->model()->index(row, m_keptColumn));
-}
-
-void DestinationPage::moveNext()
-{
-    const QModelIndex current = m_grid->currentIndex();
-    if (!current.isValid())
-        return;
-    int row = current.row();
-    int column = current.column() + 1;
-    while (column < Count && m_grid->isColumnHidden(column))
-        ++column;
-    if (column >= Count) {
-        column = 0;
-        ++row;
-    }
-    if (row < m_family->model()->rowCount())
-        m_grid->setCurrentIndex(m_family->model()->index(row, column));
-}
-
-bool DestinationPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            moveNext();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void DestinationPage::findEnter()
@@ -293,8 +196,8 @@ void DestinationPage::findEnter()
         m_find->selectAll();
         return;
     }
-    m_grid->setCurrentIndex(m_family->model()->index(row, Pre));
-    m_grid->scrollTo(m_grid->currentIndex());
+    grid()->setCurrentIndex(m_family->model()->index(row, Pre));
+    grid()->scrollTo(grid()->currentIndex());
 }
 
 void DestinationPage::probeEnter()

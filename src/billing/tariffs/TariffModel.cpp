@@ -6,7 +6,7 @@
 using namespace TariffColumns;
 
 TariffModel::TariffModel(QObject *parent)
-    : QAbstractTableModel(parent)
+    : EditableRowsModel<TariffRow>(parent)
 {
 }
 
@@ -16,18 +16,12 @@ bool TariffModel::reload()
     if (!rows)
         return false;
     beginResetModel();
-    m_rows = *rows;
-    bool dropped = false;
+    const bool dropped = replaceRows(*rows);
     if (m_edit && !m_edit->inserting) {
-        const int r = rowOfIndex(m_edit->original.csIndex);
-        if (r < 0) {
-            m_edit.reset();
-            dropped = true;
-        } else {
-            // The state is the table's; the operator's values stay.
-            m_edit->original.state = m_rows.at(r).state;
-            m_edit->buffer.state = m_rows.at(r).state;
-        }
+        // The state is the table's; the operator's values stay.
+        const int state = m_rows.at(rowOfKey(m_edit->original.key())).state;
+        m_edit->original.state = state;
+        m_edit->buffer.state = state;
     }
     endResetModel();
     if (dropped)
@@ -40,91 +34,6 @@ bool TariffModel::sortBy(int column, Qt::SortOrder order)
     m_sortColumn = column;
     m_sortOrder = order;
     return reload();
-}
-
-TariffRow TariffModel::row(int r) const
-{
-    if (m_edit) {
-        if (m_edit->inserting && r == m_rows.size())
-            return m_edit->buffer;
-        if (!m_edit->inserting && r >= 0 && r < m_rows.size() && m_rows.at(r).csIndex == m_edit->original.csIndex)
-            return m_edit->buffer;
-    }
-    return r >= 0 && r < m_rows.size() ? m_rows.at(r) : TariffRow();
-}
-
-int TariffModel::rowOfIndex(int csIndex) const
-{
-    for (int r = 0; r < m_rows.size(); ++r) {
-        if (m_rows.at(r).csIndex == csIndex)
-            return r;
-    }
-    return -1;
-}
-
-int TariffModel::editingRow() const
-{
-    if (!m_edit)
-        return -1;
-    return m_edit->inserting ? int(m_rows.size()) : rowOfIndex(m_edit->original.csIndex);
-}
-
-TariffRow TariffModel::editOriginal() const
-{
-    return m_edit ? m_edit->original : TariffRow();
-}
-
-void TariffModel::beginEdit(int r)
-{
-    if (r < 0 || r >= m_rows.size())
-        return;
-    cancelEdit();
-    m_edit = Edit{false, m_rows.at(r), m_rows.at(r)};
-}
-
-void TariffModel::beginInsert(const TariffRow &fresh)
-{
-    cancelEdit();
-    const int r = int(m_rows.size());
-    beginInsertRows(QModelIndex(), r, r);
-    m_edit = Edit{true, fresh, fresh};
-    endInsertRows();
-}
-
-void TariffModel::setEditBuffer(const TariffRow &row)
-{
-    if (!m_edit)
-        return;
-    m_edit->buffer = row;
-    const int r = editingRow();
-    if (r >= 0)
-        Q_EMIT dataChanged(index(r, 0), index(r, Count - 1));
-}
-
-void TariffModel::cancelEdit()
-{
-    if (!m_edit)
-        return;
-    if (m_edit->inserting) {
-        const int r = int(m_rows.size());
-        beginRemoveRows(QModelIndex(), r, r);
-        m_edit.reset();
-        endRemoveRows();
-        return;
-    }
-    const int r = editingRow();
-    m_edit.reset();
-    if (r >= 0)
-        Q_EMIT dataChanged(index(r, 0), index(r, Count - 1));
-}
-
-void TariffModel::setReadOnly(bool readOnly)
-{
-    if (m_readOnly == readOnly)
-        return;
-    m_readOnly = readOnly;
-    if (rowCount() > 0)
-        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, Count - 1));
 }
 
 QString TariffModel::shownText(const TariffRow &row, int column)
@@ -160,11 +69,6 @@ QString TariffModel::textColor(int state)
     }
 }
 
-int TariffModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size()) + (isInserting() ? 1 : 0);
-}
-
 int TariffModel::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(Count);
@@ -196,11 +100,9 @@ QVariant TariffModel::data(const QModelIndex &index, int role) const
     }
 }
 
-bool TariffModel::setData(const QModelIndex &index, const QVariant &value, int role)
+QVariant TariffModel::caption(int column) const
 {
-    if (role != Qt::EditRole || !index.isValid() || m_readOnly || !m_editor)
-        return false;
-    return m_editor(index.row(), index.column(), value);
+    return TariffColumns::caption(column);
 }
 
 Qt::ItemFlags TariffModel::flags(const QModelIndex &index) const
@@ -208,16 +110,8 @@ Qt::ItemFlags TariffModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!m_readOnly && TariffRules::isEditable(row(index.row()), index.column()))
+    if (!isReadOnly() && TariffRules::isEditable(row(index.row()), index.column()))
         f |= Qt::ItemIsEditable;
     return f;
 }
 
-QVariant TariffModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole)
-        return {};
-    if (orientation == Qt::Horizontal)
-        return caption(section);
-    return section + 1;
-}

@@ -37,6 +37,8 @@ struct TariffRow
         return r;
     }
 
+    int key() const { return csIndex; }
+
     // The record the exchange gets for this row.
     TariffCodec::Record record() const
     {
