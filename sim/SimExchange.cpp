@@ -1,8 +1,10 @@
 #include "SimExchange.h"
 
+#include "ChargeFamilies.h"
 #include "NightFamily.h"
 #include "PrefixFamily.h"
 #include "SimOutput.h"
+#include "TariffFamily.h"
 #include "SimText.h"
 
 #include <QJsonValue>
@@ -52,6 +54,9 @@ SimExchange::SimExchange(quint64 seed, QObject *parent)
     m_families = {&m_system, &m_extensions};
     for (SimFamily *family : m_families)
         family->setFaults(&m_faults);
+    addFamily(std::make_unique<TariffFamily>());
+    addFamily(std::make_unique<PeriodFamily>());
+    addFamily(std::make_unique<GradeFamily>());
     addFamily(std::make_unique<PrefixFamily>());
     addFamily(std::make_unique<NightFamily>());
     m_system.setMaintenanceHandler([this](Maintenance kind) { onMaintenance(kind); });
@@ -70,6 +75,15 @@ void SimExchange::addFamily(std::unique_ptr<SimFamily> family)
     family->setFaults(&m_faults);
     m_families.push_back(family.get());
     m_addedFamilies.push_back(std::move(family));
+}
+
+SimFamily *SimExchange::family(const QString &name) const
+{
+    for (SimFamily *f : m_families) {
+        if (f->name() == name)
+            return f;
+    }
+    return nullptr;
 }
 
 void SimExchange::setOutput(SimOutput *output)

@@ -45,6 +45,8 @@ public:
 
     // Families, in the order commands are offered to them. The exchange owns them.
     void addFamily(std::unique_ptr<SimFamily> family);
+    // The family of that state-file name ("tariffs", "periods", ...), nullptr for none.
+    SimFamily *family(const QString &name) const;
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
     SimClock &clock() { return m_clock; }

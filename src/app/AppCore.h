@@ -3,6 +3,9 @@
 #include "app/AppOptions.h"
 #include "billing/CallRecordIntake.h"
 #include "billing/DepositSink.h"
+#include "billing/discounts/ChargeTableFamily.h"
+#include "billing/tariffs/DestinationFamily.h"
+#include "billing/tariffs/TariffFamily.h"
 #include "core/DataStores.h"
 #include "core/ProgramPaths.h"
 #include "link/ExchangeLink.h"
@@ -58,6 +61,10 @@ public:
     CallRecordIntake &intake() { return m_intake; }
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
+    TariffFamily &tariffs() { return m_tariffs; }
+    DestinationFamily &destinations() { return m_destinations; }
+    ChargeTableFamily &periods() { return m_periods; }
+    ChargeTableFamily &grades() { return m_grades; }
     PrefixFamily &prefixes() { return m_prefixes; }
     NightFamily &night() { return m_night; }
     BatchSession &batch() { return m_batch; }
@@ -104,6 +111,10 @@ private:
     RelayOutput m_relay;
     SystemFamily m_system;
     ExtensionFamily m_extensions;
+    TariffFamily m_tariffs;
+    DestinationFamily m_destinations;
+    ChargeTableFamily m_periods{ChargeLayout::periods()};
+    ChargeTableFamily m_grades{ChargeLayout::grades()};
     PrefixFamily m_prefixes;
     NightFamily m_night;
     FamilyDeposits m_deposits{*this};
