@@ -1,9 +1,9 @@
 // The trunk page "中继参数" offscreen: its controls, what a double-click or Enter sends, the
 // description edited in place, and the menu entry of the outer window.
 
-#include "FakeLink.h"
 #include "ScriptedPrompter.h"
 #include "TestHome.h"
+#include "TestLink.h"
 #include "app/AppCore.h"
 #include "core/Database.h"
 #include "core/LoginFlow.h"
@@ -63,7 +63,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<TrunkFamily> m_trunks;
-    FakeLink m_link;
+    std::unique_ptr<TestLink> m_link;
 };
 
 void TestParamsTrunkPage::init()
@@ -71,16 +71,17 @@ void TestParamsTrunkPage::init()
     m_home = std::make_unique<TestHome>();
     QVERIFY(m_home->openStores());
     OperatorSession::instance().setCurrent(0);
-    m_link = FakeLink();
+    m_link = std::make_unique<TestLink>();
     m_trunks = std::make_unique<TrunkFamily>();
     QVERIFY(m_trunks->load());
-    m_trunks->setCommandSink(&m_link);
-    m_trunks->registerHandlers(m_link);
+    m_trunks->setCommandSink(m_link.get());
+    m_trunks->registerHandlers(*m_link);
 }
 
 void TestParamsTrunkPage::cleanup()
 {
     m_trunks.reset();
+    m_link.reset();
     m_home.reset();
 }
 
@@ -111,7 +112,7 @@ void TestParamsTrunkPage::controls()
     QCOMPARE(read->text(), QStringLiteral("参数提取"));
     QVERIFY(!read->isVisible());
     read->click();
-    QCOMPARE(m_link.sent, QStringList{QStringLiteral("40*01*FF")});
+    QCOMPARE(m_link->commands, QStringList{QStringLiteral("40*01*FF")});
 
     // Later trunk pages go after the general one.
     page.addSubPage(new QWidget, QStringLiteral("中继组参数"));
@@ -131,17 +132,17 @@ void TestParamsTrunkPage::editsByDoubleClickAndEnter()
     auto *grid = page.findChild<QTableView *>(QStringLiteral("GridTrkEx"));
     const int fee = TrkGrid::columnOfKey(QStringLiteral("TrkFee"));
     doubleClickCell(grid, 4, fee);
-    QCOMPARE(m_link.sent, QStringList{QStringLiteral("42*04*0004*01")});
+    QCOMPARE(m_link->commands, QStringList{QStringLiteral("42*04*0004*01")});
 
     prompter.type(QStringLiteral("11"));
     grid->setCurrentIndex(grid->model()->index(2, TrkGrid::columnOfKey(QStringLiteral("TrkGroup"))));
     QTest::keyClick(grid, Qt::Key_Return);
-    QCOMPARE(m_link.lastSent(), QStringLiteral("42*09*0002*0B"));
+    QCOMPARE(m_link->lastCommand(), QStringLiteral("42*09*0002*0B"));
     QCOMPARE(prompter.shown().last().text, QStringLiteral("请输入中继组"));
 
     // The number column does nothing.
     doubleClickCell(grid, 2, 0);
-    QCOMPARE(m_link.sent.size(), 2);
+    QCOMPARE(m_link->commands.size(), 2);
     QCOMPARE(prompter.unusedAnswers(), 0);
 }
 
@@ -162,12 +163,13 @@ void TestParamsTrunkPage::descriptionEditedInPlace()
     // The delegate commits the editor after the key, from the event loop.
     QTRY_COMPARE(stored(QStringLiteral("CsTrkInfo"), 1), QStringLiteral("前台专线"));
     QCOMPARE(info.data().toString(), QStringLiteral("前台专线"));
-    QVERIFY(m_link.sent.isEmpty());
+    QVERIFY(m_link->commands.isEmpty());
 }
 
 void TestParamsTrunkPage::menuOpensThePage()
 {
     m_trunks.reset();
+    m_link.reset();
     m_home.reset();
     QTemporaryDir dir;
     AppOptions options;

@@ -2,13 +2,11 @@
 // "42" cut by the real code table, the three copies (table row, record, grid cell) kept in
 // step, the edit table, the gate and the in-place description.
 
-#include "FakeLink.h"
 #include "ScriptedPrompter.h"
 #include "TestHome.h"
+#include "TestLink.h"
 #include "core/Database.h"
 #include "core/Operators.h"
-#include "link/CodeTable.h"
-#include "link/Message.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/system/SystemFamily.h"
 #include "params/trunks/TrunkFamily.h"
@@ -38,23 +36,6 @@ bool execSql(const QString &sql, const QVariantList &values = {})
     for (const QVariant &v : values)
         q.addBindValue(v);
     return q.exec();
-}
-
-// Hands a received line to the handlers as the dispatcher does, through the real code table.
-void receive(FakeLink &link, const QString &line)
-{
-    const auto m = ParseMessage(line);
-    if (!m || m->code < 0)
-        return;
-    const CodeRoute *route = FindRoute(m->code, m->subCode);
-    if (!route)
-        return;
-    const QString payload = m->payload().toString();
-    if (route->route == Route::Items)
-        ForEachItem(*route->items, m->subCode, payload,
-                    [&](int sub, const QString &item) { link.deliver(m->code, sub, item); });
-    else if (route->route == Route::Whole)
-        link.deliver(m->code, m->subCode, payload);
 }
 
 } // namespace
@@ -93,7 +74,7 @@ private:
     std::unique_ptr<SystemFamily> m_system;
     std::unique_ptr<ExtensionFamily> m_extensions;
     std::unique_ptr<TrunkFamily> m_trunks;
-    FakeLink m_link;
+    std::unique_ptr<TestLink> m_link;
 };
 
 void TestParamsTrunks::init()
@@ -101,7 +82,7 @@ void TestParamsTrunks::init()
     m_home = std::make_unique<TestHome>();
     QVERIFY(m_home->openStores());
     OperatorSession::instance().setCurrent(0);
-    m_link = FakeLink();
+    m_link = std::make_unique<TestLink>();
 }
 
 void TestParamsTrunks::cleanup()
@@ -109,6 +90,7 @@ void TestParamsTrunks::cleanup()
     m_trunks.reset();
     m_extensions.reset();
     m_system.reset();
+    m_link.reset();
     m_home.reset();
 }
 
@@ -127,10 +109,10 @@ void TestParamsTrunks::start(int trunks, int extensions)
     m_trunks->setSystemParameters(m_system->model());
     m_trunks->setExtensions(m_extensions->model());
     QVERIFY(m_trunks->load());
-    m_extensions->setCommandSink(&m_link);
-    m_extensions->registerHandlers(m_link);
-    m_trunks->setCommandSink(&m_link);
-    m_trunks->registerHandlers(m_link);
+    m_extensions->setCommandSink(m_link.get());
+    m_extensions->registerHandlers(*m_link);
+    m_trunks->setCommandSink(m_link.get());
+    m_trunks->registerHandlers(*m_link);
 }
 
 void TestParamsTrunks::decodeExamples_data()
@@ -207,7 +189,7 @@ void TestParamsTrunks::decodeExamples()
     for (int t = 0; t < 15; ++t)
         before << stored(column, t);
 
-    receive(m_link, line);
+    m_link->receive(line);
     for (int i = 0; i < trunks.size(); ++i) {
         const int t = trunks.at(i);
         QCOMPARE(stored(column, t), table.at(i));
@@ -251,7 +233,7 @@ void TestParamsTrunks::droppedMessages()
     for (int t = 0; t < 15; ++t)
         for (int c = 0; c < Trk::ColumnCount; ++c)
             before << stored(Trk::columnName(Trk::Column(c)), t);
-    receive(m_link, line);
+    m_link->receive(line);
     QVERIFY(changed.isEmpty());
     QVERIFY(records.isEmpty());
     QStringList after;
@@ -265,17 +247,17 @@ void TestParamsTrunks::fieldWithoutColumn()
 {
     start();
     QSignalSpy changed(model(), &QAbstractItemModel::dataChanged);
-    receive(m_link, QStringLiteral("CC4207000305"));
+    m_link->receive(QStringLiteral("CC4207000305"));
     QCOMPARE(stored(QStringLiteral("CsTrkWay"), 3), QStringLiteral("5"));
     QCOMPARE(model()->record(3).trkWay, 5);
     QVERIFY(changed.isEmpty()); // no grid column shows it
     // The column keyed TrkWay shows the charging switch, not the direction.
-    receive(m_link, QStringLiteral("CC4224000300"));
+    m_link->receive(QStringLiteral("CC4224000300"));
     QCOMPARE(stored(QStringLiteral("CsFeeSwitch"), 3), QStringLiteral("0"));
     QVERIFY(!model()->showsTick(3, QStringLiteral("TrkWay")));
-    receive(m_link, QStringLiteral("CC4224000301"));
+    m_link->receive(QStringLiteral("CC4224000301"));
     QVERIFY(model()->showsTick(3, QStringLiteral("TrkWay")));
-    receive(m_link, QStringLiteral("CC4225000301"));
+    m_link->receive(QStringLiteral("CC4225000301"));
     QCOMPARE(stored(QStringLiteral("CsCallKeep"), 3), QStringLiteral("1"));
     QVERIFY(model()->showsTick(3, QStringLiteral("TrkConnect")));
 }
@@ -287,17 +269,17 @@ void TestParamsTrunks::failedTableUpdateLeavesModel()
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     QSignalSpy changed(model(), &QAbstractItemModel::dataChanged);
     const QString before = model()->shownText(2, QStringLiteral("TrkFee"));
-    receive(m_link, QStringLiteral("CC4204000203"));
+    m_link->receive(QStringLiteral("CC4204000203"));
     QCOMPARE(model()->record(2).trkFee, 0);
     QCOMPARE(model()->shownText(2, QStringLiteral("TrkFee")), before);
     QCOMPARE(stored(QStringLiteral("CsTrkFee"), 2), QStringLiteral("0"));
     QVERIFY(changed.isEmpty());
     // A batch mark stays as well, since the value did not arrive.
     model()->setMark(QStringLiteral("TrkFee"), 2, 2, QStringLiteral("←"));
-    receive(m_link, QStringLiteral("CC4204000203"));
+    m_link->receive(QStringLiteral("CC4204000203"));
     QCOMPARE(model()->shownText(2, QStringLiteral("TrkFee")), QStringLiteral("←"));
     QVERIFY(execSql(QStringLiteral("DROP TRIGGER refuse_fee")));
-    receive(m_link, QStringLiteral("CC4204000203"));
+    m_link->receive(QStringLiteral("CC4204000203"));
     QCOMPARE(model()->shownText(2, QStringLiteral("TrkFee")), QStringLiteral("混合"));
     QCOMPARE(stored(QStringLiteral("CsTrkFee"), 2), QStringLiteral("3"));
 
@@ -312,7 +294,7 @@ void TestParamsTrunks::groupCallSlotsAndSignal()
     start(15, 64);
     QSignalSpy groupCall(model(), &TrunkModel::groupCallChanged);
     // Slots at or beyond the number of extensions (64 here), not hex or "F…" are empty.
-    receive(m_link, QStringLiteral("CC41130001" "05FF3F40G1F0FFFF" "0102FFFFFFFFFFFF"));
+    m_link->receive(QStringLiteral("CC41130001" "05FF3F40G1F0FFFF" "0102FFFFFFFFFFFF"));
     const TrkRecord &r = model()->record(1);
     QCOMPARE(r.groupCall, QStringLiteral("05FF3F40G1F0FFFF"));
     const std::array<int, 8> expected{5, -1, 63, -1, -1, -1, -1, -1};
@@ -394,7 +376,7 @@ void TestParamsTrunks::typeSurvivesRestartAndStartsUnknown()
         QVERIFY(!model()->record(t).typeKnown());
         QCOMPARE(model()->shownText(t, QStringLiteral("TrkType")), QString());
     }
-    receive(m_link, QStringLiteral("CC4202000005"));
+    m_link->receive(QStringLiteral("CC4202000005"));
     QCOMPARE(model()->shownText(3, QStringLiteral("TrkType")), QStringLiteral("E-M中继"));
     start();
     for (int t = 0; t < 6; ++t)
@@ -408,7 +390,7 @@ void TestParamsTrunks::gridShowsTheEquippedTrunks()
     QCOMPARE(model()->rowCount(), 12);
     QCOMPARE(model()->shownText(11, QStringLiteral("Index")), QStringLiteral("12"));
     // Trunks beyond the grid are still kept in step.
-    receive(m_link, QStringLiteral("CC4204000E02"));
+    m_link->receive(QStringLiteral("CC4204000E02"));
     QCOMPARE(model()->record(14).trkFee, 2);
     QCOMPARE(stored(QStringLiteral("CsTrkFee"), 14), QStringLiteral("2"));
     QCOMPARE(model()->columnCount(), 27);
@@ -421,26 +403,26 @@ void TestParamsTrunks::gridShowsTheEquippedTrunks()
 void TestParamsTrunks::displayRules()
 {
     start();
-    receive(m_link, QStringLiteral("CC4203000100"));
-    receive(m_link, QStringLiteral("CC4203000201"));
+    m_link->receive(QStringLiteral("CC4203000100"));
+    m_link->receive(QStringLiteral("CC4203000201"));
     QVERIFY(!model()->showsTick(1, QStringLiteral("OnOff")));
     QVERIFY(model()->showsTick(2, QStringLiteral("OnOff")));
     QCOMPARE(model()->shownText(2, QStringLiteral("OnOff")), QString());
     QCOMPARE(model()->data(model()->cell(2, QStringLiteral("OnOff")), Qt::TextAlignmentRole).toInt(),
              int(Qt::AlignCenter));
 
-    receive(m_link, QStringLiteral("CC4220000101"));
-    receive(m_link, QStringLiteral("CC4220000200"));
+    m_link->receive(QStringLiteral("CC4220000101"));
+    m_link->receive(QStringLiteral("CC4220000200"));
     QCOMPARE(model()->data(model()->cell(1, QStringLiteral("TrkShowCall")), TrunkModel::TextColorRole).toString(),
              QStringLiteral("#000000"));
     QCOMPARE(model()->shownText(2, QStringLiteral("TrkShowCall")), QStringLiteral("关"));
     QCOMPARE(model()->data(model()->cell(2, QStringLiteral("TrkShowCall")), TrunkModel::TextColorRole).toString(),
              QStringLiteral("#FF00FF"));
 
-    receive(m_link, QStringLiteral("CC4205000102"));
-    receive(m_link, QStringLiteral("CC4209000107"));
-    receive(m_link, QStringLiteral("CC4214000102"));
-    receive(m_link, QStringLiteral("CC4202000004"));
+    m_link->receive(QStringLiteral("CC4205000102"));
+    m_link->receive(QStringLiteral("CC4209000107"));
+    m_link->receive(QStringLiteral("CC4214000102"));
+    m_link->receive(QStringLiteral("CC4202000004"));
     QCOMPARE(model()->shownText(1, QStringLiteral("SendType")), QStringLiteral("综合"));
     QCOMPARE(model()->shownText(1, QStringLiteral("TrkGroup")), QStringLiteral("7"));
     QCOMPARE(model()->shownText(1, QStringLiteral("TrkConnectBusyCall")), QStringLiteral("等待音乐"));
@@ -448,7 +430,7 @@ void TestParamsTrunks::displayRules()
     QCOMPARE(model()->shownText(1, QStringLiteral("Index")), QStringLiteral("2"));
     QCOMPARE(model()->shownText(1, QStringLiteral("TrkLinkType")), QString());
     // A number outside its name table is shown as the number.
-    receive(m_link, QStringLiteral("CC4204000109"));
+    m_link->receive(QStringLiteral("CC4204000109"));
     QCOMPARE(model()->shownText(1, QStringLiteral("TrkFee")), QStringLiteral("9"));
 
     // The board column shows the office code of the trunk's group.
@@ -459,11 +441,11 @@ void TestParamsTrunks::displayRules()
 void TestParamsTrunks::extensionNumberChangeRefreshes()
 {
     start();
-    receive(m_link, QStringLiteral("CC421100020005"));
-    receive(m_link, QStringLiteral("CC42130003" "0005FFFFFFFFFFFF"));
+    m_link->receive(QStringLiteral("CC421100020005"));
+    m_link->receive(QStringLiteral("CC42130003" "0005FFFFFFFFFFFF"));
     QCOMPARE(model()->shownText(2, QStringLiteral("TrkInside1")), QStringLiteral("8006"));
     QSignalSpy changed(model(), &QAbstractItemModel::dataChanged);
-    receive(m_link, QStringLiteral("CC22000005" "666FFFFF"));
+    m_link->receive(QStringLiteral("CC22000005" "666FFFFF"));
     QCOMPARE(model()->shownText(2, QStringLiteral("TrkInside1")), QStringLiteral("666"));
     QCOMPARE(model()->shownText(3, QStringLiteral("TrkGroupCall")), QStringLiteral("8001,666"));
     QVERIFY(!changed.isEmpty());
@@ -569,14 +551,14 @@ void TestParamsTrunks::editTable()
         QVERIFY(execSql(setup));
     start();
     if (setup.startsWith(QLatin1String("CC")))
-        receive(m_link, setup);
+        m_link->receive(setup);
     ScriptedPrompter prompter;
     const bool dialog = input != QLatin1String("<none>");
     if (dialog)
         prompter.type(input);
     m_trunks->editCell(3, key);
 
-    QCOMPARE(m_link.sent, command.isEmpty() ? QStringList() : QStringList{command});
+    QCOMPARE(m_link->commands, command.isEmpty() ? QStringList() : QStringList{command});
     int shown = 0;
     if (dialog) {
         QVERIFY(prompter.shown().size() >= 1);
@@ -598,17 +580,17 @@ void TestParamsTrunks::editChangesNothingUntilTheAnswer()
 {
     start();
     ScriptedPrompter prompter;
-    receive(m_link, QStringLiteral("CC4204000203"));
+    m_link->receive(QStringLiteral("CC4204000203"));
     m_trunks->editCell(2, QStringLiteral("TrkFee"));
-    QCOMPARE(m_link.lastSent(), QStringLiteral("42*04*0002*00"));
+    QCOMPARE(m_link->lastCommand(), QStringLiteral("42*04*0002*00"));
     QCOMPARE(model()->shownText(2, QStringLiteral("TrkFee")), QStringLiteral("混合"));
     QCOMPARE(stored(QStringLiteral("CsTrkFee"), 2), QStringLiteral("3"));
-    receive(m_link, QStringLiteral("CC4204000200"));
+    m_link->receive(QStringLiteral("CC4204000200"));
     QCOMPARE(model()->shownText(2, QStringLiteral("TrkFee")), QStringLiteral("延时"));
     QCOMPARE(stored(QStringLiteral("CsTrkFee"), 2), QStringLiteral("0"));
 
     // Defaults and notes of the dialogs; Cancel sends nothing.
-    receive(m_link, QStringLiteral("CC42210002" "17951FFF"));
+    m_link->receive(QStringLiteral("CC42210002" "17951FFF"));
     prompter.cancelInput();
     m_trunks->editCell(2, QStringLiteral("AddIP"));
     QCOMPARE(prompter.shown().last().note, QStringLiteral("(0~8位)"));
@@ -618,20 +600,20 @@ void TestParamsTrunks::editChangesNothingUntilTheAnswer()
     prompter.cancelInput();
     m_trunks->editCell(2, QStringLiteral("TrkGroup"));
     QCOMPARE(prompter.shown().last().note, QStringLiteral("（输入中继组并回车）"));
-    QCOMPARE(m_link.sent.size(), 1);
+    QCOMPARE(m_link->commands.size(), 1);
 
     // A trunk beyond the grid is not edited.
     m_trunks->editCell(15, QStringLiteral("TrkFee"));
-    QCOMPARE(m_link.sent.size(), 1);
+    QCOMPARE(m_link->commands.size(), 1);
 
     // The group-call dialog, where there is one, takes the place of the input.
     int asked = -1;
     m_trunks->setGroupCallEditor([&asked](int trunk) { asked = trunk; });
     m_trunks->editCell(4, QStringLiteral("TrkGroupCall"));
     QCOMPARE(asked, 4);
-    QCOMPARE(m_link.sent.size(), 1);
+    QCOMPARE(m_link->commands.size(), 1);
     m_trunks->sendGroupCall(4, {3, 0x77, -1, -1, -1, -1, -1, 200});
-    QCOMPARE(m_link.lastSent(), QStringLiteral("42*13*0004*0377FFFFFFFFFFFF"));
+    QCOMPARE(m_link->lastCommand(), QStringLiteral("42*13*0004*0377FFFFFFFFFFFF"));
     QCOMPARE(prompter.unusedAnswers(), 0);
 }
 
@@ -639,20 +621,21 @@ void TestParamsTrunks::gateRefusesEveryWrite()
 {
     start();
     ScriptedPrompter prompter;
+    m_link->loseLink();
     m_trunks->readAll();
-    QCOMPARE(m_link.sent, QStringList{QStringLiteral("40*01*FF")});
-    m_link.up = false;
+    QVERIFY(m_link->commands.isEmpty()); // the read needs the link
+    m_link->connectUp();
     m_trunks->readAll();
-    QCOMPARE(m_link.sent.size(), 1);
-    m_link.up = true;
+    QCOMPARE(m_link->commands, QStringList{QStringLiteral("40*01*FF")});
 
     OperatorSession::instance().setCurrent(-1);
     m_trunks->editCell(3, QStringLiteral("TrkFee"));
     prompter.type(QStringLiteral("5"));
     m_trunks->editCell(3, QStringLiteral("TrkGroup"));
     m_trunks->readAll();
-    QCOMPARE(m_link.sent.size(), 1);
-    QCOMPARE(prompter.texts(), QStringList(3, QStringLiteral("没有本功能的操作权限")));
+    m_trunks->sendGroupCall(3, {1, 2, -1, -1, -1, -1, -1, -1});
+    QCOMPARE(m_link->commands.size(), 1);
+    QCOMPARE(prompter.texts(), QStringList(4, QStringLiteral("没有本功能的操作权限")));
     QCOMPARE(prompter.unusedAnswers(), 1); // no dialog was opened
 }
 
@@ -668,7 +651,7 @@ void TestParamsTrunks::descriptionInPlace()
     QCOMPARE(stored(QStringLiteral("CsTrkInfo"), 6), expected);
     QCOMPARE(model()->record(6).info, expected);
     QCOMPARE(model()->shownText(6, QStringLiteral("Info")), expected);
-    QVERIFY(m_link.sent.isEmpty());
+    QVERIFY(m_link->commands.isEmpty());
     QVERIFY(!model()->setData(model()->cell(6, QStringLiteral("TrkFee")), QStringLiteral("1")));
 }
 
