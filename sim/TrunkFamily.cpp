@@ -10,6 +10,7 @@ namespace vivasim {
 
 namespace {
 
+constexpr int ReadCode = 0x40;
 constexpr int Type = 2;
 constexpr int GroupCall = 13;
 constexpr int ExtensionCapacity = 120;
@@ -186,11 +187,18 @@ QStringList TrunkFamily::readMessages(int subCode, int first, int last) const
         return messages;
     first = qMax(first, 0);
     last = qMin(last, count() - 1);
-    for (int start = first; start <= last; start += ValuesPerMessage) {
+    // Up to four consecutive values per message; an item a fault leaves out ends one.
+    for (int start = first; start <= last;) {
+        if (itemDropped(ReadCode, subCode, start)) {
+            ++start;
+            continue;
+        }
         QString line = QStringLiteral("CC41") + dec2(subCode) + hex4(start);
-        for (int t = start; t <= last && t < start + ValuesPerMessage; ++t)
+        int t = start;
+        for (; t <= last && t < start + ValuesPerMessage && !itemDropped(ReadCode, subCode, t); ++t)
             line += m_trunks[t][subCode];
         messages.append(line);
+        start = t;
     }
     return messages;
 }

@@ -9,10 +9,17 @@
 #include "core/Database.h"
 #include "core/Operators.h"
 #include "core/TextHelpers.h"
+#include "params/CellMarks.h"
+#include "params/trunks/TfrmUTrkParaEditSetBatch.h"
 #include "params/trunks/TrkCodec.h"
 #include "params/trunks/TrunksPage.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -50,12 +57,12 @@ struct Rig
     // Every setting of every equipped trunk whose row differs from what the exchange
     // holds (read through the program's own decoding), and every trunk whose record
     // differs from a fresh load of its row.
-    QStringList mismatches()
+    QStringList mismatches(const QList<int> &subCodes = vivasim::TrunkFamily::subCodes())
     {
         QStringList out;
         const vivasim::TrunkFamily &trunks = sim.exchange().trunks();
         for (int t = 0; t < trunks.count(); ++t) {
-            for (int s : vivasim::TrunkFamily::subCodes()) {
+            for (int s : subCodes) {
                 const auto decoded = TrkCodec::decode(s, Num::hex4(t) + trunks.value(t, s));
                 const QString column = decoded ? Trk::columnName(decoded->column) : QString();
                 if (!decoded || trkPara(t, column) != decoded->table)
@@ -79,6 +86,7 @@ class TestE2eTrunks : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void readAllTrunks();
+    void batchReadsEveryField();
     void feeEditChangesCopiesOnlyOnTheAnswer();
     void typeWriteChangesTheBoard();
 };
@@ -104,6 +112,40 @@ void TestE2eTrunks::readAllTrunks()
     QCOMPARE(rig.model()->shownText(3, QStringLiteral("TrkDayConnect")), QStringLiteral("转接"));
     QCOMPARE(rig.model()->shownText(3, QStringLiteral("TrkInside1")), QStringLiteral("8001"));
     QVERIFY(!rig.model()->showsTick(10, QStringLiteral("OnOff")));
+}
+
+void TestE2eTrunks::batchReadsEveryField()
+{
+    Rig rig;
+    QVERIFY(rig.start());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.core->link().isLinkUp(), 5000);
+    QList<int> read;
+    for (int k = 0; k < 23; ++k)
+        read.append(TrkBatch::field(k).subCode);
+    QVERIFY(rig.mismatches(read).size() > 12);
+
+    // "批处理" on the trunk page, mode 0, trunks 1-12, all 23 fields.
+    TrunksPage page(&rig.core->trunks());
+    page.findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+    TfrmUTrkParaEditSetBatch *w = page.batchWindow();
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->beginEdit()->text(), QStringLiteral("1"));
+    QCOMPARE(w->lastEdit()->text(), QStringLiteral("12"));
+    for (int k = 0; k < 23; ++k)
+        w->fieldBox(k)->setChecked(true);
+    w->findChild<QPushButton *>(QStringLiteral("BitBtn_ok"))->click();
+    QCOMPARE(rig.core->batch().state(), BatchState::TrunksReading);
+    QCOMPARE(rig.model()->markCount(CellMarks::batchRead()), 23 * 12);
+
+    // The reads go one after the other, each on the echo of the one before; the session's
+    // own timer ends the run and closes the window.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.core->batch().state(), BatchState::None, 20000);
+    QVERIFY(!w->isVisible());
+    QCOMPARE(rig.model()->markCount(CellMarks::batchRead()), 0);
+    QVERIFY2(rig.mismatches(read).isEmpty(), qPrintable(rig.mismatches(read).join(QLatin1Char(' '))));
+    QCOMPARE(rig.sim.received().filter(QRegularExpression(QStringLiteral("^CC40\\d{2}0000000B$"))).size(), 23);
+    QVERIFY(rig.sim.received().contains(QStringLiteral("CC0400")));
+    QCOMPARE(rig.model()->shownText(0, QStringLiteral("TrkGroupCall")), QStringLiteral("8001,8002,8003"));
 }
 
 void TestE2eTrunks::feeEditChangesCopiesOnlyOnTheAnswer()

@@ -1,6 +1,7 @@
 // The trunk page "中继参数" offscreen: its controls, what a double-click or Enter sends, the
 // description edited in place, and the menu entry of the outer window.
 
+#include "FamilyRig.h"
 #include "ScriptedPrompter.h"
 #include "TestHome.h"
 #include "TestLink.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -30,12 +30,7 @@ namespace {
 
 QString stored(const QString &column, int trunk)
 {
-    QSqlQuery q(Db::switchDb());
-    q.prepare(QStringLiteral("SELECT %1 FROM TrkPara WHERE CsIndex = ?").arg(column));
-    q.addBindValue(trunk);
-    if (!q.exec() || !q.next())
-        return QStringLiteral("<no row>");
-    return q.value(0).toString();
+    return FamilyRig::stored(QStringLiteral("TrkPara"), column, trunk);
 }
 
 void doubleClickCell(QTableView *view, int row, int column)

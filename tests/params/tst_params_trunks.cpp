@@ -2,6 +2,7 @@
 // "42" cut by the real code table, the three copies (table row, record, grid cell) kept in
 // step, the edit table, the gate and the in-place description.
 
+#include "FamilyRig.h"
 #include "ScriptedPrompter.h"
 #include "TestHome.h"
 #include "TestLink.h"
@@ -21,12 +22,7 @@ namespace {
 
 QString stored(const QString &column, int trunk)
 {
-    QSqlQuery q(Db::switchDb());
-    q.prepare(QStringLiteral("SELECT %1 FROM TrkPara WHERE CsIndex = ?").arg(column));
-    q.addBindValue(trunk);
-    if (!q.exec() || !q.next())
-        return QStringLiteral("<no row>");
-    return q.value(0).toString();
+    return FamilyRig::stored(QStringLiteral("TrkPara"), column, trunk);
 }
 
 bool execSql(const QString &sql, const QVariantList &values = {})
@@ -275,7 +271,7 @@ void TestParamsTrunks::failedTableUpdateLeavesModel()
     QCOMPARE(stored(QStringLiteral("CsTrkFee"), 2), QStringLiteral("0"));
     QVERIFY(changed.isEmpty());
     // A batch mark stays as well, since the value did not arrive.
-    model()->setMark(QStringLiteral("TrkFee"), 2, 2, QStringLiteral("←"));
+    model()->setMarks({{2, TrkGrid::columnOfKey(QStringLiteral("TrkFee"))}}, QStringLiteral("←"));
     m_link->receive(QStringLiteral("CC4204000203"));
     QCOMPARE(model()->shownText(2, QStringLiteral("TrkFee")), QStringLiteral("←"));
     QVERIFY(execSql(QStringLiteral("DROP TRIGGER refuse_fee")));

@@ -78,6 +78,8 @@ void TestSimTrunks::rangeReads_data()
     QTest::newRow("first after last") << "CC400400050002" << QStringList{"CC400400050002"};
     QTest::newRow("sub-code without setting") << "CC400600000003" << QStringList{"CC400600000003"};
     QTest::newRow("bad range") << "CC40040000G003" << QStringList{};
+    QTest::newRow("items 2-3 left out") << "CC400300000006"
+                                        << QStringList{"CC41030000" "0101", "CC41030004" "010101", "CC400300000006"};
 }
 
 void TestSimTrunks::rangeReads()
@@ -85,6 +87,8 @@ void TestSimTrunks::rangeReads()
     QFETCH(QString, command);
     QFETCH(QStringList, answer);
     SimFixture f;
+    if (QByteArray(QTest::currentDataTag()).startsWith("items"))
+        f.exchange.faults().add(ProtocolFault::missingItems(0x40, 3, 2, 3));
     QCOMPARE(f.feed(command), answer);
 }
 

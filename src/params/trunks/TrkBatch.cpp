@@ -2,7 +2,6 @@
 
 #include "core/AppInfo.h"
 #include "core/TextHelpers.h"
-#include "params/CellMarks.h"
 #include "params/ExtensionDirectory.h"
 #include "params/trunks/TrkCodec.h"
 #include "params/trunks/TrkFields.h"
@@ -177,63 +176,53 @@ QString pcValue(int index, const TrkRecord &r)
     }
 }
 
-Plan compose(const Selection &selection, const RecordOf &records, const TrkEdit::Extensions &extensions)
+BatchPlan plan(const Selection &selection, int trunkCount, const RecordOf &records,
+               const TrkEdit::Extensions &extensions)
 {
-    Plan plan;
-    if (selection.last < selection.first || selection.first < 0 || selection.last >= Trk::Records) {
-        plan.message = QStringLiteral("起始和结束物理地址输入错误！");
-        plan.caption = AppInfo::title();
-        plan.focusLast = true;
-        return plan;
-    }
+    const int count = qBound(1, trunkCount, Trk::Records);
+    if (selection.first < 0 || selection.last < selection.first || selection.last > count - 1)
+        return BatchPlan::refuse(QStringLiteral("起始和结束物理地址输入错误！"), AppInfo::title(), true);
     QList<Tick> ticks;
     for (const Tick &t : selection.ticks) {
-        if (t.field >= 0 && t.field < FieldCount)
+        if (t.field >= 0 && t.field < FieldCount && field(t.field).subCode > 0)
             ticks.append(t);
     }
-    if (ticks.isEmpty()) {
-        plan.message = QStringLiteral("没有选择要操作的项目！");
-        plan.caption = QStringLiteral("OK");
-        return plan;
-    }
+    if (ticks.isEmpty())
+        return BatchPlan::refuse(QStringLiteral("没有选择要操作的项目！"), QStringLiteral("OK"));
 
+    BatchPlan p;
     if (selection.mode == Read) {
+        p.kind = BatchPlan::Kind::Read;
         for (const Tick &t : ticks) {
             const Field &f = field(t.field);
-            if (f.subCode < 0)
-                continue;
-            plan.commands.append(TrkCodec::readCommand(f.subCode, selection.first, selection.last));
-            plan.marks.append({QLatin1String(f.key), selection.first, selection.last, CellMarks::batchRead()});
+            const int column = TrkGrid::columnOfKey(QLatin1String(f.key));
+            p.commands.append(TrkCodec::readCommand(f.subCode, selection.first, selection.last));
+            for (int trunk = selection.first; trunk <= selection.last; ++trunk)
+                p.marks.append({trunk, column});
         }
-        plan.state = plan.commands.isEmpty() ? 0 : ReadingState;
-        return plan;
+        return p;
     }
 
+    p.kind = BatchPlan::Kind::Write;
     for (const Tick &t : ticks) {
         const Field &f = field(t.field);
-        if (f.subCode < 0)
-            continue;
+        const int column = TrkGrid::columnOfKey(QLatin1String(f.key));
         QString chosen;
         if (selection.mode == SetData) {
             const SetValue v = setValue(t, extensions);
-            if (!v.error.isEmpty()) {
-                Plan refused;
-                refused.message = v.error;
-                refused.caption = AppInfo::title();
-                return refused;
-            }
+            if (!v.error.isEmpty())
+                return BatchPlan::refuse(v.error, AppInfo::title());
             chosen = v.value;
         }
         for (int trunk = selection.first; trunk <= selection.last; ++trunk) {
             const QString value = selection.mode == SetData ? chosen : pcValue(t.field, records(trunk));
             if (value.isEmpty())
                 continue;
-            plan.commands.append(TrkCodec::writeCommand(f.subCode, trunk, value));
-            plan.marks.append({QLatin1String(f.key), trunk, trunk, CellMarks::batchSent()});
+            p.commands.append(TrkCodec::writeCommand(f.subCode, trunk, value));
+            p.marks.append({trunk, column});
         }
     }
-    plan.state = WritingState;
-    return plan;
+    return p;
 }
 
 } // namespace TrkBatch

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "params/batch/BatchPlan.h"
 #include "params/trunks/TrkEdit.h"
 #include "params/trunks/TrkRecord.h"
 
@@ -9,19 +10,19 @@
 
 #include <functional>
 
-// What the trunk batch window asks for, turned into commands: the 24 fields of the window
-// with their selectors, and the composition of one confirmed batch as a pure function.
+// The trunk batch as pure functions: the 24 fields of the window "中继参数批处理" with their
+// selectors, and what a confirmed selection comes to (the plan of the batch session).
 //
 // Mode 0 reads each ticked field over the range with one twelve-character command
-// ("40" + sub-code + first + last) and marks its column "←"; modes 1 and 2 send each
-// ticked field to each trunk of the range ("42*ss*tttt*value", the value from the trunk
-// array or from the selector) and mark the cell "→". Fields are taken one after the
-// other, each over the whole range.
+// ("40" + sub-code + first + last) and marks its column "←" for the range; modes 1 and 2
+// send each ticked field to each trunk of the range ("42*ss*tttt*value", the value from the
+// trunk array or from the selector) and mark that cell "→". Fields are taken one after the
+// other, each over the whole range. A value that cannot be composed for a trunk (a type
+// never reported) queues nothing for it and leaves no mark. Marks name the trunk (row) and
+// the GridTrkEx column (its index in TrkGrid).
 namespace TrkBatch {
 
 inline constexpr int FieldCount = 24;
-inline constexpr int ReadingState = 5;
-inline constexpr int WritingState = 6;
 
 enum Mode { Read = 0, PcData = 1, SetData = 2 };
 
@@ -53,31 +54,17 @@ struct Selection
     QList<Tick> ticks;
 };
 
-struct CellMark
-{
-    QString key;
-    int first = 0;
-    int last = 0;
-    QString mark;
-};
-
-struct Plan
-{
-    QStringList commands; // reads without "*", writes with "*"
-    QList<CellMark> marks;
-    int state = 0;        // the session state to start (0: nothing to start)
-    // A refusal: nothing is queued and no session starts.
-    QString message;
-    QString caption;
-    bool focusLast = false; // the refusal is about the range: focus goes to "到"
-    bool refused() const { return !message.isEmpty(); }
-};
-
 using RecordOf = std::function<const TrkRecord &(int trunk)>;
 
-// Composes one confirmed batch. records gives the trunk array (mode 1); extensions turns
-// the flexible numbers of the day and night operators into physical numbers (mode 2).
-Plan compose(const Selection &selection, const RecordOf &records, const TrkEdit::Extensions &extensions);
+// The confirmation of a selection over trunks 0 .. trunkCount - 1. Refused with
+// "起始和结束物理地址输入错误！" (caption "Kelvan", focus on the last number) unless
+// 0 <= first <= last <= trunkCount - 1, with "没有选择要操作的项目！" (caption "OK") when no
+// field is ticked, and in mode 2 with the message of a selector whose text names nothing
+// ("中继组输入错误！", "出局号码输入错误，请重新输入！", "分机号码输入错误！"). records gives
+// the trunk array (mode 1); extensions turns the flexible numbers of the day and night
+// operators into physical numbers (mode 2).
+BatchPlan plan(const Selection &selection, int trunkCount, const RecordOf &records,
+               const TrkEdit::Extensions &extensions);
 
 // The value mode 1 sends for a field from a trunk's record; empty when none can be
 // composed (a type that was never reported).

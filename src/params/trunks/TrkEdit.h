@@ -1,6 +1,7 @@
 #pragma once
 
 #include "params/EditOutcome.h"
+#include "params/ParamEdit.h"
 #include "params/trunks/TrkRecord.h"
 
 #include <QString>
@@ -18,14 +19,7 @@ class ExtensionDirectory;
 // ","; the group-call dialog, where there is one, takes its place (TrunkFamily).
 namespace TrkEdit {
 
-struct Request
-{
-    enum class Kind { None, Immediate, Input };
-    Kind kind = Kind::None;
-    QString prompt;  // "请输入" + what is asked
-    QString note;    // the hint under the edit
-    QString initial; // the value the edit starts with
-};
+using Request = EditRequest; // None, Immediate or Input (the trunks ask no question)
 
 // The extensions that Inside1, Inside2 and the group call may name, and how many there are.
 struct Extensions

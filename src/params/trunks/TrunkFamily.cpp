@@ -1,9 +1,11 @@
 #include "params/trunks/TrunkFamily.h"
 
-#include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "core/Operators.h"
 #include "link/LinkTypes.h"
+#include "params/CellMarks.h"
+#include "params/ParamEdit.h"
+#include "params/batch/BatchSession.h"
 #include "params/ParamRights.h"
 #include "params/extensions/ExtensionModel.h"
 #include "params/system/SysParaModel.h"
@@ -77,22 +79,35 @@ void TrunkFamily::editCell(int trunk, const QString &key)
     }
     const TrkRecord &record = m_model.record(trunk);
     const TrkEdit::Extensions extensions{m_model.extensionDirectory(), m_model.extensionCount()};
-    const TrkEdit::Request request = TrkEdit::requestFor(key, record, extensions);
-    QString input;
-    switch (request.kind) {
-    case TrkEdit::Request::Kind::None:
-        return;
-    case TrkEdit::Request::Kind::Immediate:
-        break;
-    case TrkEdit::Request::Kind::Input:
-        input = request.initial;
-        if (!InputText(QString(), request.prompt, request.note, input))
-            return;
-        break;
+    runEdit(TrkEdit::requestFor(key, record, extensions),
+            [&](const QString &input) { return TrkEdit::outcomeFor(key, trunk, record, input, extensions); }, m_sink);
+}
+
+TrunkFamily::BatchOpening TrunkFamily::openBatch()
+{
+    if (!allowed())
+        return BatchOpening::Nothing;
+    if (!m_session || !m_sink || !m_sink->isLinkUp())
+        return BatchOpening::Nothing;
+    if (m_session->isRunning())
+        return m_session->runs(BatchFamily::Trunks) ? BatchOpening::Raise : BatchOpening::Nothing;
+    return BatchOpening::Open;
+}
+
+BatchPlan TrunkFamily::runBatch(const TrkBatch::Selection &selection)
+{
+    if (!m_session || m_session->isRunning() || !allowed() || !m_sink || !m_sink->isLinkUp())
+        return BatchPlan();
+    m_session->clearQueue();
+    const TrkEdit::Extensions extensions{m_model.extensionDirectory(), m_model.extensionCount()};
+    const BatchPlan plan = TrkBatch::plan(
+        selection, batchExtent(), [this](int trunk) -> const TrkRecord & { return m_model.record(trunk); },
+        extensions);
+    if (plan.refused()) {
+        ShowMessage(plan.message, plan.caption, Prompter::Icon::Warning);
+        return plan;
     }
-    const EditOutcome outcome = TrkEdit::outcomeFor(key, trunk, record, input, extensions);
-    if (outcome.refuses())
-        ShowMessage(outcome.message, outcome.caption.isEmpty() ? AppInfo::title() : outcome.caption, outcome.icon);
-    for (const QString &command : outcome.commands)
-        send(command);
+    m_model.setMarks(plan.marks, plan.reads() ? CellMarks::batchRead() : CellMarks::batchSent());
+    m_session->runPlan(BatchFamily::Trunks, plan);
+    return plan;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "params/batch/BatchPlan.h"
+#include "params/trunks/TrkBatch.h"
 #include "params/trunks/TrunkModel.h"
 
 #include <QObject>
@@ -7,6 +9,7 @@
 
 #include <functional>
 
+class BatchSession;
 class CommandSink;
 class ExtensionModel;
 class MessageRouter;
@@ -36,6 +39,9 @@ public:
     void registerHandlers(MessageRouter &router);
     // The number of trunks and of extensions (read at load). Not owned.
     void setSystemParameters(const SysParaModel *system) { m_system = system; }
+    // The batch session the trunk batch runs in (not owned).
+    void setBatchSession(BatchSession *session) { m_session = session; }
+    BatchSession *batchSession() const { return m_session; }
     // The extensions that the trunks name by physical number; their grid columns follow
     // a changed flexible number. Not owned.
     void setExtensions(ExtensionModel *extensions);
@@ -59,6 +65,20 @@ public:
     // Right 64 first; nothing for a trunk outside 0-14.
     void sendGroupCall(int trunk, const std::array<int, TrkRecord::Slots> &groupSlots);
 
+    // "批处理" (Button2): what the button does. Right 64 first (a refusal shows the gate's
+    // message); nothing while the link is down or no session is set, or while another
+    // family's batch runs; Raise while a trunk batch runs (its window comes to the front,
+    // untouched, so no running queue is emptied); otherwise Open.
+    enum class BatchOpening { Nothing, Open, Raise };
+    BatchOpening openBatch();
+    // The trunks a batch may cover: 0 .. batchExtent() - 1 (the grid's rows).
+    int batchExtent() const { return m_model.trunkCount(); }
+    // "确认" of the batch window: nothing while a batch runs, without the right or while the
+    // link is down; otherwise the queue is emptied; a refused plan shows its message; else
+    // the cells are marked ("←" reading, "→" writing) and the run starts in state 5 or 6.
+    // Returns the plan (the window moves the focus for a refusal that asks for it).
+    BatchPlan runBatch(const TrkBatch::Selection &selection);
+
     // The right that guards the trunk actions.
     static bool allowed();
 
@@ -67,6 +87,7 @@ private:
 
     TrunkModel m_model;
     CommandSink *m_sink = nullptr;
+    BatchSession *m_session = nullptr;
     const SysParaModel *m_system = nullptr;
     std::function<void(int)> m_groupCallEditor;
 };

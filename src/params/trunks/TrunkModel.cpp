@@ -135,20 +135,27 @@ void TrunkModel::extensionChanged(int physical)
     }
 }
 
-void TrunkModel::setMark(const QString &key, int first, int last, const QString &mark)
+void TrunkModel::setMarks(const QList<BatchMark> &cells, const QString &mark)
 {
-    const int column = TrkGrid::columnOfKey(key);
-    if (column < 0)
-        return;
-    first = qMax(first, 0);
-    last = qMin(last, Trk::Records - 1);
-    for (int trunk = first; trunk <= last; ++trunk) {
+    for (const BatchMark &m : cells) {
+        if (m.row < 0 || m.row >= Trk::Records || m.column < 0 || m.column >= TrkGrid::columnCount())
+            continue;
         if (mark.isEmpty())
-            m_marks.remove(markKey(trunk, column));
+            m_marks.remove(markKey(m.row, m.column));
         else
-            m_marks.insert(markKey(trunk, column), mark);
-        showColumns(trunk, column, column);
+            m_marks.insert(markKey(m.row, m.column), mark);
+        showColumns(m.row, m.column, m.column);
     }
+}
+
+int TrunkModel::markCount(const QString &mark) const
+{
+    int n = 0;
+    for (const QString &m : m_marks) {
+        if (m == mark)
+            ++n;
+    }
+    return n;
 }
 
 QString TrunkModel::markOf(int trunk, const QString &key) const

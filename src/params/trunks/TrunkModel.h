@@ -1,5 +1,6 @@
 #pragma once
 
+#include "params/batch/BatchPlan.h"
 #include "params/trunks/TrkCodec.h"
 #include "params/trunks/TrkPresentation.h"
 #include "params/trunks/TrkRecord.h"
@@ -54,11 +55,12 @@ public:
     // The outgoing office code of a trunk group, for the hidden board column.
     void setBoardSource(std::function<QString(int group)> source);
 
-    // Batch marks: the column of `key` for trunks first-last shows the mark until its value
-    // arrives. An empty mark clears.
-    void setMark(const QString &key, int first, int last, const QString &mark);
+    // Batch marks ("←", "→"): each cell (row = trunk, column = GridTrkEx column) shows the
+    // mark until the value of its column arrives for its trunk. An empty mark clears.
+    void setMarks(const QList<BatchMark> &cells, const QString &mark);
     QString markOf(int trunk, const QString &key) const;
-    bool hasMarks() const { return !m_marks.isEmpty(); }
+    // How many cells carry the mark.
+    int markCount(const QString &mark) const;
 
     // The record of a trunk 0-14 (an empty record outside).
     const TrkRecord &record(int trunk) const;

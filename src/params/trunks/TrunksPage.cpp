@@ -1,6 +1,7 @@
 #include "params/trunks/TrunksPage.h"
 
 #include "params/ParamGridPage.h"
+#include "params/trunks/TfrmUTrkParaEditSetBatch.h"
 #include "params/trunks/TrunkFamily.h"
 
 #include <QHBoxLayout>
@@ -35,7 +36,7 @@ TrunksPage::TrunksPage(TrunkFamily *family, QWidget *parent)
 
     m_batch = new QPushButton(QStringLiteral("批处理"), m_general);
     m_batch->setObjectName(QStringLiteral("Button2"));
-    connect(m_batch, &QPushButton::clicked, this, &TrunksPage::batchRequested);
+    connect(m_batch, &QPushButton::clicked, this, &TrunksPage::Button2Click);
 
     // The batch is the usual way to read the trunks; this full read stays hidden.
     m_read = new QPushButton(QStringLiteral("参数提取"), m_general);
@@ -99,4 +100,21 @@ void TrunksPage::GridTrkExDblClick()
 void TrunksPage::ButtonDownTrkExClick()
 {
     m_family->readAll();
+}
+
+void TrunksPage::Button2Click()
+{
+    switch (m_family->openBatch()) {
+    case TrunkFamily::BatchOpening::Nothing:
+        return;
+    case TrunkFamily::BatchOpening::Raise:
+        if (m_batchWindow)
+            m_batchWindow->bringToFront();
+        return;
+    case TrunkFamily::BatchOpening::Open:
+        if (!m_batchWindow)
+            m_batchWindow = new TfrmUTrkParaEditSetBatch(m_family, this);
+        m_batchWindow->showForStart();
+        return;
+    }
 }

@@ -5,12 +5,13 @@
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class TfrmUTrkParaEditSetBatch;
 class TrunkFamily;
 
 // The page "中继参数" (TabTrk) of the parameter window. It holds its own page control
 // (PageTrk) whose first page "一般中继参数" (TabGenTrk) shows the grid GridTrkEx on the
 // trunk model, the button "批处理" (Button2) and the hidden button "参数提取"
-// (ButtonDownTrkEx). Further trunk pages (trunk groups, routes) are added with
+// (ButtonDownTrkEx), which reads the whole trunk table. Further trunk pages (trunk groups, routes) are added with
 // addSubPage().
 //
 // Double-click or Enter on a cell edits that setting through the trunk family; the
@@ -32,10 +33,13 @@ public:
 public Q_SLOTS:
     void GridTrkExDblClick();
     void ButtonDownTrkExClick();
+    // "批处理": the trunk batch window, as TrunkFamily::openBatch decides (opened and
+    // prepared, only brought to the front during its run, or nothing).
+    void Button2Click();
 
-Q_SIGNALS:
-    // "批处理" (Button2): the trunk batch window is asked for.
-    void batchRequested();
+public:
+    // The batch window, once the button has made it.
+    TfrmUTrkParaEditSetBatch *batchWindow() const { return m_batchWindow; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -47,4 +51,5 @@ private:
     QTableView *m_grid;
     QPushButton *m_batch;
     QPushButton *m_read;
+    TfrmUTrkParaEditSetBatch *m_batchWindow = nullptr;
 };
