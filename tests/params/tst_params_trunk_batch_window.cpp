@@ -2,6 +2,7 @@
 // process: its controls by name, the range rules, the messages of "确认", a run through the
 // window, the button and the stop question during a run, and the button without the link.
 
+#include "BatchWindowControls.h"
 #include "TrunkBatchRig.h"
 #include "core/Operators.h"
 #include "params/CellMarks.h"
@@ -18,6 +19,8 @@
 #include <QTest>
 
 #include <memory>
+
+using namespace BatchWindowControls;
 
 namespace {
 
@@ -37,29 +40,6 @@ struct WindowRig : TrunkBatchRig
     std::unique_ptr<TrunksPage> page;
 };
 
-template<typename T>
-T *child(QWidget *w, const QString &name)
-{
-    T *c = w->findChild<T *>(name);
-    if (!c)
-        qWarning("no %s", qPrintable(name));
-    return c;
-}
-
-QCheckBox *box(QWidget *w, int index)
-{
-    return child<QCheckBox>(w, QStringLiteral("CheckBox%1").arg(index + 1));
-}
-
-QComboBox *selector(QWidget *w, int index)
-{
-    return child<QComboBox>(w, QStringLiteral("ComboBox%1").arg(index + 1));
-}
-
-void chooseMode(QWidget *w, int mode)
-{
-    child<QRadioButton>(w, QStringLiteral("RadioGroup_Check%1").arg(mode))->click();
-}
 
 void ok(QWidget *w)
 {
