@@ -8,6 +8,7 @@
 #include "link/ExchangeLink.h"
 #include "link/LinkSettings.h"
 #include "link/RelayOutput.h"
+#include "monitor/LiveMonitor.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/system/SystemFamily.h"
 
@@ -55,6 +56,7 @@ public:
     CallRecordIntake &intake() { return m_intake; }
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
+    LiveMonitor &monitor() { return m_monitor; }
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -69,6 +71,7 @@ private:
     std::vector<LoadStep> familySteps();
     bool startDemoExchange();
     void connectHeadlessLog();
+    void startMonitor();
 
     // The deposits that call records report go to the family that owns the row, so that
     // table, model and grid stay in step.
@@ -99,5 +102,6 @@ private:
     ExtensionFamily m_extensions;
     FamilyDeposits m_deposits{*this};
     CallRecordIntake m_intake{&m_deposits};
+    LiveMonitor m_monitor;
     std::unique_ptr<DemoSimulator> m_demo;
 };
