@@ -142,8 +142,6 @@ void BillRollModel::setCalledText(const QString &text)
 
 void BillRollModel::setFilters(const QString &caller, const QString &called)
 {
-    if (caller == m_caller && called == m_called)
-        return;
     m_caller = caller;
     m_called = called;
     reload();

@@ -377,8 +377,8 @@ void TfrmUMiraMonPc::OpenMonitor(int page)
     m_full = false;
     m_pageMon->setCurrentIndex(page);
     m_pageResult->show();
-    const int total = qMax(m_split->height(), m_upperHeight + 100);
-    m_split->setSizes({m_upperHeight, total - m_upperHeight});
+    const int available = m_split->height() - m_split->handleWidth();
+    m_split->setSizes({m_upperHeight, qMax(100, available - m_upperHeight)});
 }
 
 void TfrmUMiraMonPc::OpenMonitorFull(int page)

@@ -62,8 +62,10 @@ void WakeUpRecorder::handle(int subCode, const QString &text)
     q.addBindValue(DbTime::text(now));
     q.addBindValue(subCode);
     q.addBindValue(QString::number(physical));
-    q.addBindValue(m_extensions->flexibleNumber(physical));
-    q.addBindValue(wakeTimeText(text));
+    // A null text would be bound as SQL NULL; the columns hold text, never NULL.
+    const auto textValue = [](const QString &t) { return t.isNull() ? QStringLiteral("") : t; };
+    q.addBindValue(textValue(m_extensions->flexibleNumber(physical)));
+    q.addBindValue(textValue(wakeTimeText(text)));
     q.addBindValue(QStringLiteral("叫醒"));
     qint64 id = -1;
     if (q.exec()) {
