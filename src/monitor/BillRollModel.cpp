@@ -95,7 +95,6 @@ bool BillRollModel::open(const QString &billPath, QString *error)
         return false;
     }
     reload();
-    ResetRollBill();
     m_ticks = 0;
     m_returnTimer.start();
     return true;
@@ -105,6 +104,7 @@ void BillRollModel::close()
 {
     m_returnTimer.stop();
     m_rowQuery.reset();
+    m_newQuery.reset();
     if (QSqlDatabase::contains(m_connection)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -145,101 +145,116 @@ void BillRollModel::setFilters(const QString &caller, const QString &called)
     m_caller = caller;
     m_called = called;
     reload();
-    ResetRollBill();
 }
 
-bool BillRollModel::readTop(qint64 *top)
+QString BillRollModel::filterTerms() const
 {
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT coalesce(max(ID), 0) FROM Bill")) || !q.next()) {
-        warn("read", q.lastError());
-        return false;
-    }
-    *top = q.value(0).toLongLong();
-    return true;
-}
-
-bool BillRollModel::readIds(qint64 after, qint64 upTo, std::vector<qint64> *ids)
-{
-    if (!isOpen())
-        return false;
-    // New rows are found by key; then the other terms are kept off the indexes (unary +)
-    // so that SQLite does not walk all of today's rows instead. A whole read walks
-    // today's unpaid rows by their index.
-    QString sql = after > 0
-        ? QStringLiteral("SELECT ID FROM Bill WHERE ID > ? AND ID <= ? AND +Paid = 0 AND +StartTime >= ?")
-        : QStringLiteral("SELECT ID FROM Bill WHERE Paid = 0 AND StartTime >= ? AND +ID <= ?");
+    QString terms;
     if (!m_caller.isEmpty())
-        sql += QStringLiteral(" AND Caller LIKE ? ESCAPE '\\'");
+        terms += QStringLiteral(" AND Caller LIKE ? ESCAPE '\\'");
     if (!m_called.isEmpty())
-        sql += QStringLiteral(" AND Recver LIKE ? ESCAPE '\\'");
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    const QString dayStart = DbTime::text(QDateTime(m_day, QTime(0, 0)));
-    if (after > 0) {
-        q.addBindValue(after);
-        q.addBindValue(upTo);
-        q.addBindValue(dayStart);
-    } else {
-        q.addBindValue(dayStart);
-        q.addBindValue(upTo);
-    }
+        terms += QStringLiteral(" AND Recver LIKE ? ESCAPE '\\'");
+    return terms;
+}
+
+void BillRollModel::bindFilters(QSqlQuery &q) const
+{
     if (!m_caller.isEmpty())
         q.addBindValue(OperationLogQuery::likePrefix(m_caller));
     if (!m_called.isEmpty())
         q.addBindValue(OperationLogQuery::likePrefix(m_called));
-    if (!q.exec()) {
-        warn("read", q.lastError());
-        return false;
-    }
-    while (q.next())
-        ids->push_back(q.value(0).toLongLong());
-    const bool ok = !q.lastError().isValid();
-    if (!ok)
-        warn("read", q.lastError());
-    return ok;
+}
+
+QString BillRollModel::dayStart() const
+{
+    return DbTime::text(QDateTime(m_day, QTime(0, 0)));
 }
 
 bool BillRollModel::reload()
 {
-    const QDate day = today();
-    // The highest ID first: rows stored while the list is read are picked up by the
-    // next refreshNew, never skipped.
-    qint64 top = 0;
-    std::vector<qint64> ids;
+    if (!isOpen())
+        return false;
     const QDate before = m_day;
-    m_day = day;
-    if (!isOpen() || !readTop(&top) || !readIds(0, top, &ids)) {
+    m_day = today();
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    // The highest ID first: rows stored while the list is read come with the next
+    // refreshNew, never twice and never skipped.
+    QSqlQuery top(db);
+    top.setForwardOnly(true);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // Today's unpaid rows by their index; ID is kept off the indexes (unary +).
+    q.prepare(QStringLiteral("SELECT ID FROM Bill WHERE Paid = 0 AND StartTime >= ? AND +ID <= ?") + filterTerms());
+    bool ok = top.exec(QStringLiteral("SELECT coalesce(max(ID), 0) FROM Bill")) && top.next();
+    std::vector<qint64> ids;
+    qint64 highest = 0;
+    if (ok) {
+        highest = top.value(0).toLongLong();
+        top.finish();
+        q.addBindValue(dayStart());
+        q.addBindValue(highest);
+        bindFilters(q);
+        ok = q.exec();
+        while (ok && q.next())
+            ids.push_back(q.value(0).toLongLong());
+        ok = ok && !q.lastError().isValid();
+    }
+    if (!ok) {
+        warn("read", top.lastError().isValid() ? top.lastError() : q.lastError());
         m_day = before;
         return false;
     }
     // The index gives them in time order; the list runs in the order of arrival.
     std::sort(ids.begin(), ids.end());
     m_ids = std::move(ids);
-    m_top = top;
-    m_position = std::clamp(m_position, 0, qMax(0, recordCount() - 1));
-    showWindow();
+    m_top = highest;
+    m_newQuery.reset(); // prepared again for the day and filters now in force
+    m_rows.clear();     // rows changed elsewhere are read afresh
+    ResetRollBill();
     return true;
 }
 
 bool BillRollModel::refreshNew()
 {
-    if (m_day != today() || !isOpen())
+    if (!isOpen() || m_day != today())
         return reload();
-    qint64 top = 0;
-    if (!readTop(&top))
-        return false;
-    if (top > m_top) {
-        std::vector<qint64> ids;
-        if (!readIds(m_top, top, &ids))
+    if (!m_newQuery) {
+        // One statement for the whole run of a filter: every row stored since the last
+        // read, by key, with whether it belongs in the list.
+        m_newQuery = std::make_unique<QSqlQuery>(QSqlDatabase::database(m_connection, false));
+        m_newQuery->setForwardOnly(true);
+        if (!m_newQuery->prepare(QStringLiteral("SELECT ID, (Paid = 0 AND StartTime >= ?") + filterTerms()
+                                 + QStringLiteral(") FROM Bill WHERE ID > ? ORDER BY ID"))) {
+            warn("read", m_newQuery->lastError());
+            m_newQuery.reset();
             return false;
-        std::sort(ids.begin(), ids.end());
-        m_ids.insert(m_ids.end(), ids.begin(), ids.end());
-        m_top = top;
+        }
     }
-    showWindow();
+    QSqlQuery &q = *m_newQuery;
+    q.addBindValue(dayStart());
+    bindFilters(q);
+    q.addBindValue(m_top);
+    if (!q.exec()) {
+        warn("read", q.lastError());
+        return false;
+    }
+    std::vector<qint64> ids;
+    qint64 highest = m_top;
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        highest = qMax(highest, id);
+        if (q.value(1).toInt() != 0)
+            ids.push_back(id);
+    }
+    const bool ok = !q.lastError().isValid();
+    q.finish(); // no read transaction stays open
+    if (!ok) {
+        warn("read", q.lastError());
+        return false;
+    }
+    m_ids.insert(m_ids.end(), ids.begin(), ids.end());
+    m_top = highest;
+    ResetRollBill();
     return true;
 }
 
@@ -253,10 +268,19 @@ void BillRollModel::showWindow()
             break;
         wanted.push_back(m_ids[size_t(at)]);
     }
-    std::vector<Row> rows;
-    if (!wanted.empty() && m_rowQuery) {
+    // Rows already shown are kept; only the others are read.
+    std::vector<Row> known = std::move(m_rows);
+    const auto findKnown = [&known](qint64 id) {
+        return std::find_if(known.begin(), known.end(), [id](const Row &r) { return r.id == id; });
+    };
+    std::vector<qint64> missing;
+    for (qint64 id : wanted) {
+        if (findKnown(id) == known.end())
+            missing.push_back(id);
+    }
+    if (!missing.empty() && m_rowQuery) {
         for (int k = 0; k < RecordRows; ++k)
-            m_rowQuery->bindValue(k, k < int(wanted.size()) ? wanted[size_t(k)] : qint64(-1));
+            m_rowQuery->bindValue(k, k < int(missing.size()) ? missing[size_t(k)] : qint64(-1));
         if (m_rowQuery->exec()) {
             while (m_rowQuery->next()) {
                 Row r;
@@ -270,14 +294,19 @@ void BillRollModel::showWindow()
                 r.tag = m_rowQuery->value(7).toDouble();
                 r.ratio = m_rowQuery->value(8).toDouble();
                 r.callClass = m_rowQuery->value(9).toInt();
-                rows.push_back(r);
+                known.push_back(r);
             }
         } else {
             warn("rows", m_rowQuery->lastError());
         }
         m_rowQuery->finish(); // no read transaction stays open
-        // Newest first, as the window was asked for; a record paid in the meantime is left out.
-        std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.id > b.id; });
+    }
+    // Newest first, as the window was asked for; a record paid in the meantime is left out.
+    std::vector<Row> rows;
+    for (qint64 id : wanted) {
+        const auto it = findKnown(id);
+        if (it != known.end())
+            rows.push_back(*it);
     }
     m_rows = std::move(rows);
     Q_EMIT dataChanged(index(0, 0), index(RecordRows - 1, ColumnCount - 1));
@@ -321,7 +350,6 @@ void BillRollModel::tick()
         return;
     m_returnTimer.stop();
     reload();
-    ResetRollBill();
 }
 
 QString BillRollModel::shown(int row, const QString &key) const

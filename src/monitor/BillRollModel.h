@@ -65,10 +65,11 @@ public:
     QString callerFilter() const { return m_caller; }
     QString calledFilter() const { return m_called; }
 
-    // Reads the IDs again for the current day and filters. False on a read error (the
-    // list stays as it was).
+    // Reads the IDs again for the current day and filters and shows the newest records.
+    // False on a read error (the list stays as it was).
     bool reload();
-    // Adds the records stored since the last read (a new day reads everything again).
+    // Adds the records stored since the last read and shows the newest records (a new
+    // day reads everything again). A record paid since the last read stays until reload.
     bool refreshNew();
 
     // The records in the list (the scroll bar's maximum).
@@ -119,8 +120,9 @@ private:
         double ratio = 0;
         int callClass = 8;
     };
-    bool readTop(qint64 *top);
-    bool readIds(qint64 after, qint64 upTo, std::vector<qint64> *ids);
+    QString filterTerms() const;
+    void bindFilters(QSqlQuery &q) const;
+    QString dayStart() const;
     void showWindow();
     void setFilters(const QString &caller, const QString &called);
     void restartReturnTimer();
@@ -138,4 +140,5 @@ private:
     int m_ticks = 0;
     QTimer m_returnTimer;
     std::unique_ptr<QSqlQuery> m_rowQuery; // prepared once
+    std::unique_ptr<QSqlQuery> m_newQuery; // prepared once per day and filters
 };

@@ -232,13 +232,11 @@ void LiveMonitor::ClearMon()
 void LiveMonitor::recordsStored()
 {
     m_bills.refreshNew();
-    m_bills.ResetRollBill();
 }
 
 void LiveMonitor::reloadBill()
 {
     m_bills.reload();
-    m_bills.ResetRollBill();
     if (m_counters)
         m_counters->recount(m_clock().date());
 }

@@ -1,0 +1,223 @@
+// The live monitor's rolling list over a large call-record database.
+//
+// Bill holds `held` rows (default 1,000,000) spread over the past year, of which `today`
+// (default 20,000) are today's unpaid records. Measured in one run:
+//   - a whole read of the list (the IDs of today's unpaid records and the eleven rows
+//     shown): what opening the view, a new filter or a new day costs;
+//   - the refresh after a committed batch of call records (the new IDs and the rows
+//     shown), what every recordsStored costs;
+//   - the same whole read with a caller filter;
+//   - baseline: the plain queries of a naive list, count(*) over today's unpaid rows and
+//     the eleven newest of them (ORDER BY ID DESC LIMIT 11).
+// Goal: a list refresh (count and visible rows) under 5 ms.
+//
+// Then a burst of call records through the intake, one record per storeRecords() call,
+// in alternating rounds with and without the monitor attached (its list refreshed on
+// recordsStored). Goal: with the monitor at least 0.9 of the rate without.
+//
+//   bench_monitor [held] [today] [burst]
+
+#include "TestHome.h"
+
+#include "billing/CallRecordIntake.h"
+#include "core/Database.h"
+#include "monitor/LiveMonitor.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+QString stamp(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+bool prefill(qint64 held, qint64 today)
+{
+    QSqlDatabase db = Db::billDb();
+    if (!db.transaction())
+        return false;
+    QSqlQuery bill(db);
+    bill.prepare(QStringLiteral("INSERT INTO Bill (BillID, CsIndex, Caller, Recver, Dest, StartTime, EndTime, TimeLen, "
+                                "TShCls, Total, Feeratio, Paid) VALUES (?, ?, ?, ?, '市话', ?, ?, 90, ?, 1.2, 0.4, ?)"));
+    const QDateTime yearAgo = QDateTime::currentDateTime().addDays(-366);
+    const QDateTime midnight(QDate::currentDate(), QTime(0, 0));
+    const qint64 old = held - today;
+    for (qint64 i = 0; i < held; ++i) {
+        const bool isToday = i >= old;
+        // Old records are mostly paid; today's are spread over the first hours of the day.
+        const QDateTime start = isToday ? midnight.addSecs((i - old) % 36000)
+                                        : yearAgo.addSecs(i * 365 * 86400 / qMax<qint64>(1, old));
+        bill.addBindValue(i % 100);
+        bill.addBindValue(int(i % 120));
+        bill.addBindValue(QString::number(8000 + i % 120));
+        bill.addBindValue(QStringLiteral("13") + QString::number(100000000 + i));
+        bill.addBindValue(stamp(start));
+        bill.addBindValue(stamp(start.addSecs(90)));
+        bill.addBindValue(int(i % 13));
+        bill.addBindValue(isToday ? 0 : (i % 10 == 0 ? 0 : 1));
+        if (!bill.exec()) {
+            std::fprintf(stderr, "prefill: %s\n", qPrintable(bill.lastError().text()));
+            db.rollback();
+            return false;
+        }
+    }
+    return db.commit();
+}
+
+bool addRecord(qint64 n)
+{
+    QSqlQuery q(Db::billDb());
+    q.prepare(QStringLiteral("INSERT INTO Bill (Caller, Recver, StartTime, EndTime, Total) VALUES ('8001', ?, ?, ?, 1.5)"));
+    q.addBindValue(QStringLiteral("139") + QString::number(n));
+    q.addBindValue(stamp(QDateTime::currentDateTime()));
+    q.addBindValue(stamp(QDateTime::currentDateTime()));
+    return q.exec();
+}
+
+// Mean milliseconds of `runs` calls of f (after one warm-up call).
+double meanMs(int runs, const std::function<bool()> &f)
+{
+    if (!f())
+        return -1;
+    QElapsedTimer t;
+    qint64 ns = 0;
+    for (int i = 0; i < runs; ++i) {
+        t.start();
+        if (!f())
+            return -1;
+        ns += t.nsecsElapsed();
+    }
+    return double(ns) / runs / 1e6;
+}
+
+QString makeRecord(qint64 n)
+{
+    const QString called = (QStringLiteral("7") + QString::number(n) + QString(24, QLatin1Char('F'))).left(24);
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmss")) + QStringLiteral("000005")
+        + QStringLiteral("8006FFFF") + QStringLiteral("FFFFFF") + called + QStringLiteral("00015A0114000000280000370")
+        + QStringLiteral("0000000");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const qint64 held = args.size() > 1 ? args.at(1).toLongLong() : 1000000;
+    const qint64 today = args.size() > 2 ? args.at(2).toLongLong() : 20000;
+    const int burst = args.size() > 3 ? args.at(3).toInt() : 2000;
+
+    TestHome home;
+    if (!home.isValid() || !home.openStores()) {
+        std::fprintf(stderr, "cannot set up the program folder\n");
+        return 1;
+    }
+    QElapsedTimer fill;
+    fill.start();
+    if (!prefill(held, today)) {
+        std::fprintf(stderr, "prefill failed\n");
+        return 1;
+    }
+    std::printf("rolling list: %lld Bill rows, %lld of them today's unpaid (prefill %.1f s)\n", held, today,
+                fill.elapsed() / 1000.0);
+
+    LiveMonitor monitor;
+    if (!monitor.open(home.paths().billDb())) {
+        std::fprintf(stderr, "cannot open the list\n");
+        return 1;
+    }
+    BillRollModel *bills = monitor.bills();
+    constexpr int Runs = 40;
+    const double whole = meanMs(Runs, [&] { return bills->reload() && bills->recordCount() >= today; });
+    qint64 n = 0;
+    // One new record per refresh, stored outside the measured time.
+    double refreshNs = 0;
+    for (int i = 0; i < Runs; ++i) {
+        if (!addRecord(n++))
+            return 1;
+        QElapsedTimer t;
+        t.start();
+        monitor.recordsStored();
+        refreshNs += double(t.nsecsElapsed());
+    }
+    const double refresh = refreshNs / Runs / 1e6;
+    bills->setCallerText(QStringLiteral("8006"));
+    const double filtered = meanMs(Runs, [&] { return bills->reload(); });
+    const int filteredCount = bills->recordCount();
+    bills->setCallerText(QString());
+
+    // The naive list: count and the eleven newest, straight from the main connection.
+    const QString dayStart = stamp(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    const double plain = meanMs(Runs, [&] {
+        QSqlQuery count(Db::billDb());
+        count.prepare(QStringLiteral("SELECT count(*) FROM Bill WHERE Paid = 0 AND StartTime >= ?"));
+        count.addBindValue(dayStart);
+        if (!count.exec() || !count.next())
+            return false;
+        QSqlQuery rows(Db::billDb());
+        rows.setForwardOnly(true);
+        rows.prepare(QStringLiteral("SELECT ID, Caller, Recver, Dest, StartTime, TimeLen, Total, Tag, Feeratio, TShCls "
+                                    "FROM Bill WHERE Paid = 0 AND StartTime >= ? ORDER BY ID DESC LIMIT 11"));
+        rows.addBindValue(dayStart);
+        if (!rows.exec())
+            return false;
+        while (rows.next()) {
+        }
+        return true;
+    });
+
+    std::printf("%-44s %9s %9s\n", "", "ms", "x plain");
+    std::printf("%-44s %9.3f %9.2f\n", "whole read (IDs + rows shown)", whole, whole / plain);
+    std::printf("%-44s %9.3f %9.2f\n", "refresh after a stored record", refresh, refresh / plain);
+    std::printf("%-44s %9.3f %9.2f   (%d records)\n", "whole read, caller filter", filtered, filtered / plain,
+                filteredCount);
+    std::printf("%-44s %9.3f %9.2f\n", "plain: count(*) + 11 newest (ORDER BY ID)", plain, 1.0);
+    std::printf("list refresh after a stored record under 5 ms: %s\n", refresh >= 0 && refresh < 5 ? "met" : "NOT met");
+    std::printf("whole read of the list under 5 ms: %s\n", whole >= 0 && whole < 5 ? "met" : "NOT met");
+
+    // The burst: intake alone against intake with the monitor's refresh.
+    CallRecordIntake intake;
+    constexpr int Rounds = 10;
+    const int perRound = qMax(1, burst / Rounds);
+    qint64 withoutNs = 0, withNs = 0;
+    qint64 next = 0;
+    for (int r = 0; r < Rounds; ++r) {
+        for (const bool attached : {false, true}) {
+            QMetaObject::Connection c;
+            if (attached)
+                c = QObject::connect(&intake, &CallRecordIntake::recordsStored, &monitor, &LiveMonitor::recordsStored);
+            QElapsedTimer t;
+            t.start();
+            for (int k = 0; k < perRound; ++k) {
+                CallRecordMessage m;
+                m.serial = int(next % 100);
+                m.serialText = QStringLiteral("%1").arg(m.serial, 2, 10, QLatin1Char('0'));
+                m.record = makeRecord(next++);
+                if (!intake.storeRecords({m})) {
+                    std::fprintf(stderr, "a store failed\n");
+                    return 1;
+                }
+            }
+            (attached ? withNs : withoutNs) += t.nsecsElapsed();
+            QObject::disconnect(c);
+        }
+    }
+    const double rateWithout = Rounds * perRound * 1e9 / double(withoutNs);
+    const double rateWith = Rounds * perRound * 1e9 / double(withNs);
+    std::printf("burst of %d records, one per commit: %.0f/s without the monitor, %.0f/s with it (%.2f)\n",
+                2 * Rounds * perRound, rateWithout, rateWith, rateWith / rateWithout);
+    std::printf("burst with the monitor >= 0.9 of the rate without: %s\n", rateWith >= 0.9 * rateWithout ? "met" : "NOT met");
+    std::printf("list after the burst: %d records\n", bills->recordCount());
+    return 0;
+}
