@@ -193,7 +193,8 @@ int main(int argc, char **argv)
     qint64 withoutNs = 0, withNs = 0;
     qint64 next = 0;
     for (int r = 0; r < Rounds; ++r) {
-        for (const bool attached : {false, true}) {
+        // Each round in the other order, so that neither side always follows the other.
+        for (const bool attached : {r % 2 == 1, r % 2 == 0}) {
             QMetaObject::Connection c;
             if (attached)
                 c = QObject::connect(&intake, &CallRecordIntake::recordsStored, &monitor, &LiveMonitor::recordsStored);

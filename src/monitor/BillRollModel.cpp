@@ -28,6 +28,10 @@ static_assert(std::size(Columns) == BillRollModel::ColumnCount);
 
 constexpr int MinCalledLength = 3;
 
+// The columns of a row shown, in the order rowOf reads them.
+constexpr char RowColumns[] = "ID, Caller, Recver, Dest, StartTime, TimeLen, Total, Tag, Feeratio, TShCls";
+constexpr int RowColumnCount = 10;
+
 QString money(double value)
 {
     return QString::number(value, 'f', 2);
@@ -82,10 +86,8 @@ bool BillRollModel::open(const QString &billPath, QString *error)
             QStringList marks;
             for (int i = 0; i < RecordRows; ++i)
                 marks << QStringLiteral("?");
-            ok = m_rowQuery->prepare(
-                QStringLiteral("SELECT ID, Caller, Recver, Dest, StartTime, TimeLen, Total, Tag, Feeratio, TShCls "
-                               "FROM Bill WHERE ID IN (%1)")
-                    .arg(marks.join(QLatin1Char(','))));
+            ok = m_rowQuery->prepare(QStringLiteral("SELECT %1 FROM Bill WHERE ID IN (%2)")
+                                         .arg(QLatin1String(RowColumns), marks.join(QLatin1Char(','))));
         }
         if (!ok && error)
             *error = m_rowQuery ? m_rowQuery->lastError().text() : db.lastError().text();
@@ -183,8 +185,10 @@ bool BillRollModel::reload()
     top.setForwardOnly(true);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    // Today's unpaid rows by their index; ID is kept off the indexes (unary +).
-    q.prepare(QStringLiteral("SELECT ID FROM Bill WHERE Paid = 0 AND StartTime >= ? AND +ID <= ?") + filterTerms());
+    // Today's unpaid rows by their index; ID is kept off the indexes (unary +). The IDs
+    // come as one text: tens of thousands of rows one by one cost more than the query.
+    q.prepare(QStringLiteral("SELECT group_concat(ID) FROM Bill WHERE Paid = 0 AND StartTime >= ? AND +ID <= ?")
+              + filterTerms());
     bool ok = top.exec(QStringLiteral("SELECT coalesce(max(ID), 0) FROM Bill")) && top.next();
     std::vector<qint64> ids;
     qint64 highest = 0;
@@ -194,10 +198,15 @@ bool BillRollModel::reload()
         q.addBindValue(dayStart());
         q.addBindValue(highest);
         bindFilters(q);
-        ok = q.exec();
-        while (ok && q.next())
-            ids.push_back(q.value(0).toLongLong());
+        ok = q.exec() && q.next();
+        if (ok) {
+            const QString text = q.value(0).toString();
+            ids.reserve(size_t(text.size() / 6 + 1));
+            for (const QStringView part : QStringView(text).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                ids.push_back(part.toLongLong());
+        }
         ok = ok && !q.lastError().isValid();
+        q.finish();
     }
     if (!ok) {
         warn("read", top.lastError().isValid() ? top.lastError() : q.lastError());
@@ -223,7 +232,8 @@ bool BillRollModel::refreshNew()
         // read, by key, with whether it belongs in the list.
         m_newQuery = std::make_unique<QSqlQuery>(QSqlDatabase::database(m_connection, false));
         m_newQuery->setForwardOnly(true);
-        if (!m_newQuery->prepare(QStringLiteral("SELECT ID, (Paid = 0 AND StartTime >= ?") + filterTerms()
+        if (!m_newQuery->prepare(QStringLiteral("SELECT ") + QLatin1String(RowColumns)
+                                 + QStringLiteral(", (Paid = 0 AND StartTime >= ?") + filterTerms()
                                  + QStringLiteral(") FROM Bill WHERE ID > ? ORDER BY ID"))) {
             warn("read", m_newQuery->lastError());
             m_newQuery.reset();
@@ -238,13 +248,17 @@ bool BillRollModel::refreshNew()
         warn("read", q.lastError());
         return false;
     }
+    // The new rows come whole: the newest are about to be shown.
     std::vector<qint64> ids;
+    std::vector<Row> rows;
     qint64 highest = m_top;
     while (q.next()) {
         const qint64 id = q.value(0).toLongLong();
         highest = qMax(highest, id);
-        if (q.value(1).toInt() != 0)
+        if (q.value(RowColumnCount).toInt() != 0) {
             ids.push_back(id);
+            rows.push_back(rowOf(q));
+        }
     }
     const bool ok = !q.lastError().isValid();
     q.finish(); // no read transaction stays open
@@ -253,9 +267,26 @@ bool BillRollModel::refreshNew()
         return false;
     }
     m_ids.insert(m_ids.end(), ids.begin(), ids.end());
+    m_rows.insert(m_rows.end(), rows.begin(), rows.end());
     m_top = highest;
     ResetRollBill();
     return true;
+}
+
+BillRollModel::Row BillRollModel::rowOf(const QSqlQuery &q)
+{
+    Row r;
+    r.id = q.value(0).toLongLong();
+    r.caller = q.value(1).toString();
+    r.recver = q.value(2).toString();
+    r.dest = q.value(3).toString();
+    r.startTime = q.value(4).toString();
+    r.timeLen = q.value(5).toLongLong();
+    r.total = q.value(6).toDouble();
+    r.tag = q.value(7).toDouble();
+    r.ratio = q.value(8).toDouble();
+    r.callClass = q.value(9).toInt();
+    return r;
 }
 
 void BillRollModel::showWindow()
@@ -282,20 +313,8 @@ void BillRollModel::showWindow()
         for (int k = 0; k < RecordRows; ++k)
             m_rowQuery->bindValue(k, k < int(missing.size()) ? missing[size_t(k)] : qint64(-1));
         if (m_rowQuery->exec()) {
-            while (m_rowQuery->next()) {
-                Row r;
-                r.id = m_rowQuery->value(0).toLongLong();
-                r.caller = m_rowQuery->value(1).toString();
-                r.recver = m_rowQuery->value(2).toString();
-                r.dest = m_rowQuery->value(3).toString();
-                r.startTime = m_rowQuery->value(4).toString();
-                r.timeLen = m_rowQuery->value(5).toLongLong();
-                r.total = m_rowQuery->value(6).toDouble();
-                r.tag = m_rowQuery->value(7).toDouble();
-                r.ratio = m_rowQuery->value(8).toDouble();
-                r.callClass = m_rowQuery->value(9).toInt();
-                known.push_back(r);
-            }
+            while (m_rowQuery->next())
+                known.push_back(rowOf(*m_rowQuery));
         } else {
             warn("rows", m_rowQuery->lastError());
         }

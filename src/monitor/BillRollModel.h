@@ -120,6 +120,7 @@ private:
         double ratio = 0;
         int callClass = 8;
     };
+    static Row rowOf(const QSqlQuery &q);
     QString filterTerms() const;
     void bindFilters(QSqlQuery &q) const;
     QString dayStart() const;

@@ -117,9 +117,14 @@ TfrmUMiraMonPc::TfrmUMiraMonPc(LiveMonitor &monitor, QWidget *parent)
     const QScreen *screen = QGuiApplication::primaryScreen();
     const bool narrow = screen && screen->size().width() == 800;
     const int extWidth = narrow ? 60 : 87;
+    const int gridWidth = narrow ? 589 : 805;
+    // The trunk columns share what the extension columns leave; they show two digits.
+    const int trkWidth = (gridWidth - FocusGridModel::ExtColumns * extWidth - 2 * m_gridFocus->frameWidth())
+        / FocusGridModel::TrkColumns;
     for (int c = 0; c < FocusGridModel::Columns; ++c)
-        m_gridFocus->setColumnWidth(c, extWidth);
-    m_gridFocus->setFixedWidth(narrow ? 589 : 805);
+        m_gridFocus->setColumnWidth(c, c < FocusGridModel::ExtColumns ? extWidth : trkWidth);
+    m_gridFocus->setFixedWidth(gridWidth);
+    m_gridFocus->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     OpenMonitor(0);
 }
