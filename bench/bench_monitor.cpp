@@ -9,7 +9,9 @@
 //   - the same whole read with a caller filter;
 //   - baseline: the plain queries of a naive list, count(*) over today's unpaid rows and
 //     the eleven newest of them (ORDER BY ID DESC LIMIT 11).
-// Goal: a list refresh (count and visible rows) under 5 ms.
+//   - the plain count(*) alone, the least that any list with a count must do.
+// Goal: a list refresh (count and visible rows) under 5 ms: the refresh after a stored
+// batch, and the whole read, are each held to it.
 //
 // Then a burst of call records through the intake, one record per storeRecords() call,
 // in alternating rounds with and without the monitor attached (its list refreshed on
@@ -177,12 +179,21 @@ int main(int argc, char **argv)
         return true;
     });
 
+    // The least any list that counts its records must do.
+    const double countOnly = meanMs(Runs, [&] {
+        QSqlQuery count(Db::billDb());
+        count.prepare(QStringLiteral("SELECT count(*) FROM Bill WHERE Paid = 0 AND StartTime >= ?"));
+        count.addBindValue(dayStart);
+        return count.exec() && count.next();
+    });
+
     std::printf("%-44s %9s %9s\n", "", "ms", "x plain");
     std::printf("%-44s %9.3f %9.2f\n", "whole read (IDs + rows shown)", whole, whole / plain);
     std::printf("%-44s %9.3f %9.2f\n", "refresh after a stored record", refresh, refresh / plain);
     std::printf("%-44s %9.3f %9.2f   (%d records)\n", "whole read, caller filter", filtered, filtered / plain,
                 filteredCount);
     std::printf("%-44s %9.3f %9.2f\n", "plain: count(*) + 11 newest (ORDER BY ID)", plain, 1.0);
+    std::printf("%-44s %9.3f %9.2f\n", "plain: count(*) alone", countOnly, countOnly / plain);
     std::printf("list refresh after a stored record under 5 ms: %s\n", refresh >= 0 && refresh < 5 ? "met" : "NOT met");
     std::printf("whole read of the list under 5 ms: %s\n", whole >= 0 && whole < 5 ? "met" : "NOT met");
 

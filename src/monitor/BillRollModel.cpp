@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -142,11 +143,16 @@ void BillRollModel::setCalledText(const QString &text)
     setFilters(m_caller, t.size() < MinCalledLength ? QString() : t);
 }
 
-void BillRollModel::setFilters(const QString &caller, const QString &called)
+void BillRollModel::setFilters(QString caller, QString called)
 {
-    m_caller = caller;
-    m_called = called;
-    reload();
+    const QString oldCaller = std::exchange(m_caller, std::move(caller));
+    const QString oldCalled = std::exchange(m_called, std::move(called));
+    if (!reload()) {
+        // The list still shows the old filters' records: it keeps them, so that new
+        // records are matched against what is shown.
+        m_caller = oldCaller;
+        m_called = oldCalled;
+    }
 }
 
 QString BillRollModel::filterTerms() const

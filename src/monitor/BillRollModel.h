@@ -125,7 +125,7 @@ private:
     void bindFilters(QSqlQuery &q) const;
     QString dayStart() const;
     void showWindow();
-    void setFilters(const QString &caller, const QString &called);
+    void setFilters(QString caller, QString called); // by value: callers pass the members
     void restartReturnTimer();
     QDate today() const;
 
