@@ -193,7 +193,8 @@ bool BillRollModel::reload()
     q.setForwardOnly(true);
     // Today's unpaid rows by their index; ID is kept off the indexes (unary +). The IDs
     // come as one text: tens of thousands of rows one by one cost more than the query.
-    q.prepare(QStringLiteral("SELECT group_concat(ID) FROM Bill WHERE Paid = 0 AND StartTime >= ? AND +ID <= ?")
+    q.prepare(QStringLiteral("SELECT CAST(group_concat(ID) AS BLOB) FROM Bill WHERE Paid = 0 AND StartTime >= ? "
+                             "AND +ID <= ?")
               + filterTerms());
     bool ok = top.exec(QStringLiteral("SELECT coalesce(max(ID), 0) FROM Bill")) && top.next();
     std::vector<qint64> ids;
@@ -206,10 +207,23 @@ bool BillRollModel::reload()
         bindFilters(q);
         ok = q.exec() && q.next();
         if (ok) {
-            const QString text = q.value(0).toString();
+            // Decimal digits and commas only: read them in one pass.
+            const QByteArray text = q.value(0).toByteArray();
             ids.reserve(size_t(text.size() / 6 + 1));
-            for (const QStringView part : QStringView(text).split(QLatin1Char(','), Qt::SkipEmptyParts))
-                ids.push_back(part.toLongLong());
+            qint64 id = 0;
+            bool inNumber = false;
+            for (const char c : text) {
+                if (c >= '0' && c <= '9') {
+                    id = id * 10 + (c - '0');
+                    inNumber = true;
+                } else if (inNumber) {
+                    ids.push_back(id);
+                    id = 0;
+                    inNumber = false;
+                }
+            }
+            if (inNumber)
+                ids.push_back(id);
         }
         ok = ok && !q.lastError().isValid();
         q.finish();
