@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -73,7 +74,11 @@ bool prefill(qint64 held, qint64 today)
             return false;
         }
     }
-    return db.commit();
+    if (!db.commit())
+        return false;
+    // A database that has grown over months is not one fresh transaction in its log.
+    QSqlQuery checkpoint(db);
+    return checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 bool addRecord(qint64 n)
@@ -86,20 +91,44 @@ bool addRecord(qint64 n)
     return q.exec();
 }
 
-// Mean milliseconds of `runs` calls of f (after one warm-up call).
-double meanMs(int runs, const std::function<bool()> &f)
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Milliseconds of one call: on the clock, and of this thread's processor time (what the
+// work itself costs, however busy the machine is).
+struct Cost
+{
+    double wall = -1;
+    double cpu = -1;
+};
+
+Cost &operator+=(Cost &a, const Cost &b)
+{
+    a.wall += b.wall;
+    a.cpu += b.cpu;
+    return a;
+}
+
+// The mean cost of `runs` calls of f (after one warm-up call).
+Cost meanCost(int runs, const std::function<bool()> &f)
 {
     if (!f())
-        return -1;
+        return {};
     QElapsedTimer t;
-    qint64 ns = 0;
+    qint64 wall = 0, cpu = 0;
     for (int i = 0; i < runs; ++i) {
+        const qint64 cpuStart = threadCpuNs();
         t.start();
         if (!f())
-            return -1;
-        ns += t.nsecsElapsed();
+            return {};
+        wall += t.nsecsElapsed();
+        cpu += threadCpuNs() - cpuStart;
     }
-    return double(ns) / runs / 1e6;
+    return {double(wall) / runs / 1e6, double(cpu) / runs / 1e6};
 }
 
 QString makeRecord(qint64 n)
@@ -141,27 +170,29 @@ int main(int argc, char **argv)
     }
     BillRollModel *bills = monitor.bills();
     constexpr int Runs = 40;
-    const double whole = meanMs(Runs, [&] { return bills->reload() && bills->recordCount() >= today; });
+    const Cost whole = meanCost(Runs, [&] { return bills->reload() && bills->recordCount() >= today; });
     qint64 n = 0;
     // One new record per refresh, stored outside the measured time.
-    double refreshNs = 0;
+    Cost refresh{0, 0};
     for (int i = 0; i < Runs; ++i) {
         if (!addRecord(n++))
             return 1;
         QElapsedTimer t;
+        const qint64 cpuStart = threadCpuNs();
         t.start();
         monitor.recordsStored();
-        refreshNs += double(t.nsecsElapsed());
+        refresh += Cost{t.nsecsElapsed() / 1e6, (threadCpuNs() - cpuStart) / 1e6};
     }
-    const double refresh = refreshNs / Runs / 1e6;
+    refresh.wall /= Runs;
+    refresh.cpu /= Runs;
     bills->setCallerText(QStringLiteral("8006"));
-    const double filtered = meanMs(Runs, [&] { return bills->reload(); });
+    const Cost filtered = meanCost(Runs, [&] { return bills->reload(); });
     const int filteredCount = bills->recordCount();
     bills->setCallerText(QString());
 
     // The naive list: count and the eleven newest, straight from the main connection.
     const QString dayStart = stamp(QDateTime(QDate::currentDate(), QTime(0, 0)));
-    const double plain = meanMs(Runs, [&] {
+    const Cost plain = meanCost(Runs, [&] {
         QSqlQuery count(Db::billDb());
         count.prepare(QStringLiteral("SELECT count(*) FROM Bill WHERE Paid = 0 AND StartTime >= ?"));
         count.addBindValue(dayStart);
@@ -178,24 +209,31 @@ int main(int argc, char **argv)
         }
         return true;
     });
-
     // The least any list that counts its records must do.
-    const double countOnly = meanMs(Runs, [&] {
+    const Cost countOnly = meanCost(Runs, [&] {
         QSqlQuery count(Db::billDb());
         count.prepare(QStringLiteral("SELECT count(*) FROM Bill WHERE Paid = 0 AND StartTime >= ?"));
         count.addBindValue(dayStart);
         return count.exec() && count.next();
     });
 
-    std::printf("%-44s %9s %9s\n", "", "ms", "x plain");
-    std::printf("%-44s %9.3f %9.2f\n", "whole read (IDs + rows shown)", whole, whole / plain);
-    std::printf("%-44s %9.3f %9.2f\n", "refresh after a stored record", refresh, refresh / plain);
-    std::printf("%-44s %9.3f %9.2f   (%d records)\n", "whole read, caller filter", filtered, filtered / plain,
-                filteredCount);
-    std::printf("%-44s %9.3f %9.2f\n", "plain: count(*) + 11 newest (ORDER BY ID)", plain, 1.0);
-    std::printf("%-44s %9.3f %9.2f\n", "plain: count(*) alone", countOnly, countOnly / plain);
-    std::printf("list refresh after a stored record under 5 ms: %s\n", refresh >= 0 && refresh < 5 ? "met" : "NOT met");
-    std::printf("whole read of the list under 5 ms: %s\n", whole >= 0 && whole < 5 ? "met" : "NOT met");
+    std::printf("%-44s %9s %9s %9s %9s\n", "", "wall ms", "x plain", "cpu ms", "x plain");
+    const auto line = [&](const char *what, const Cost &c, const QString &extra = QString()) {
+        std::printf("%-44s %9.3f %9.2f %9.3f %9.2f %s\n", what, c.wall, c.wall / plain.wall, c.cpu, c.cpu / plain.cpu,
+                    qPrintable(extra));
+    };
+    line("whole read (IDs + rows shown)", whole);
+    line("refresh after a stored record", refresh);
+    line("whole read, caller filter", filtered, QStringLiteral("(%1 records)").arg(filteredCount));
+    line("plain: count(*) + 11 newest (ORDER BY ID)", plain);
+    line("plain: count(*) alone", countOnly);
+    const auto verdict = [](const Cost &c, bool cpu) {
+        const double ms = cpu ? c.cpu : c.wall;
+        return ms >= 0 && ms < 5 ? "met" : "NOT met";
+    };
+    std::printf("list refresh after a stored record under 5 ms: %s (wall), %s (cpu)\n", verdict(refresh, false),
+                verdict(refresh, true));
+    std::printf("whole read of the list under 5 ms: %s (wall), %s (cpu)\n", verdict(whole, false), verdict(whole, true));
 
     // The burst: intake alone against intake with the monitor's refresh.
     CallRecordIntake intake;

@@ -191,25 +191,29 @@ bool BillRollModel::reload()
     top.setForwardOnly(true);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    // Today's unpaid rows by their index; ID is kept off the indexes (unary +). The IDs
-    // come as one text: tens of thousands of rows one by one cost more than the query.
-    q.prepare(QStringLiteral("SELECT CAST(group_concat(ID) AS BLOB) FROM Bill WHERE Paid = 0 AND StartTime >= ? "
-                             "AND +ID <= ?")
+    // Today's unpaid rows by their index. The IDs come as one text: tens of thousands of
+    // rows one by one cost more than the query.
+    q.prepare(QStringLiteral("SELECT CAST(group_concat(ID) AS BLOB) FROM Bill WHERE Paid = 0 AND StartTime >= ?")
               + filterTerms());
-    bool ok = top.exec(QStringLiteral("SELECT coalesce(max(ID), 0) FROM Bill")) && top.next();
+    // max() alone, so that SQLite reads it from the end of the table.
+    bool ok = top.exec(QStringLiteral("SELECT max(ID) FROM Bill")) && top.next();
     std::vector<qint64> ids;
     qint64 highest = 0;
     if (ok) {
         highest = top.value(0).toLongLong();
         top.finish();
         q.addBindValue(dayStart());
-        q.addBindValue(highest);
         bindFilters(q);
         ok = q.exec() && q.next();
         if (ok) {
             // Decimal digits and commas only: read them in one pass.
             const QByteArray text = q.value(0).toByteArray();
             ids.reserve(size_t(text.size() / 6 + 1));
+            // Rows stored after the highest ID was read wait for refreshNew.
+            const auto take = [&ids, highest](qint64 id) {
+                if (id <= highest)
+                    ids.push_back(id);
+            };
             qint64 id = 0;
             bool inNumber = false;
             for (const char c : text) {
@@ -217,13 +221,13 @@ bool BillRollModel::reload()
                     id = id * 10 + (c - '0');
                     inNumber = true;
                 } else if (inNumber) {
-                    ids.push_back(id);
+                    take(id);
                     id = 0;
                     inNumber = false;
                 }
             }
             if (inNumber)
-                ids.push_back(id);
+                take(id);
         }
         ok = ok && !q.lastError().isValid();
         q.finish();
