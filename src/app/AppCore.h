@@ -60,6 +60,7 @@ public:
     const ProgramPaths &paths() const { return m_paths; }
     LinkSettings &linkSettings() { return m_linkSettings; }
     ExchangeLink &link() { return m_link; }
+    RelayOutput &relay() { return m_relay; }
     CallRecordIntake &intake() { return m_intake; }
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }

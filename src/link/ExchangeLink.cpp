@@ -1,6 +1,7 @@
 #include "link/ExchangeLink.h"
 
 #include "link/Frame.h"
+#include "link/MonitorMask.h"
 
 #include <QMetaMethod>
 #include <QTime>
@@ -145,13 +146,17 @@ void ExchangeLink::receiveBytes(const QByteArray &bytes)
     // are only made while somebody listens.
     static const QMetaMethod charSignal = QMetaMethod::fromSignal(&ExchangeLink::receivedChar);
     static const QMetaMethod logSignal = QMetaMethod::fromSignal(&ExchangeLink::receiveLogLine);
-    if (isSignalConnected(charSignal)) {
-        for (char b : bytes)
-            Q_EMIT receivedChar(QLatin1Char(b));
+    // The password mask follows every character, so that it knows where a line began
+    // when the monitor starts listening in the middle of one.
+    const bool feedChars = isSignalConnected(charSignal);
+    for (char b : bytes) {
+        const QChar shown = m_charMask.feed(QLatin1Char(b));
+        if (feedChars)
+            Q_EMIT receivedChar(shown);
     }
     if (isSignalConnected(logSignal)) {
         m_assembler.feed(bytes, [this](const QString &line) {
-            Q_EMIT receiveLogLine(ReceiveLogText(QTime::currentTime(), line));
+            Q_EMIT receiveLogLine(ReceiveLogText(QTime::currentTime(), MaskPasswords(line)));
         });
     } else {
         m_assembler.feed(bytes);

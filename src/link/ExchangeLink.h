@@ -7,6 +7,7 @@
 #include "link/LinkIntervals.h"
 #include "link/LinkSupervisor.h"
 #include "link/LinkTypes.h"
+#include "link/MonitorMask.h"
 #include "link/Transport.h"
 
 #include <QByteArray>
@@ -92,7 +93,7 @@ Q_SIGNALS:
     void linkIndicatorChanged(int picture);        // 2 disconnected, 0/1 alternating while connected
     void sendIndicatorChanged(bool busy);
     void receiveIndicatorChanged(bool busy);
-    // For the signalling monitor. withSeparator: the monitor adds its separator line after
+    // For the signalling monitor, passwords masked (MonitorMask.h). withSeparator: the monitor adds its separator line after
     // it (serial sends); TCP sends are logged without one.
     void sendLogLine(const QString &line, bool withSeparator);
     void receiveLogLine(const QString &line);       // the monitor adds its separator line
@@ -110,4 +111,5 @@ private:
     CommandSender m_sender;
     LineAssembler m_assembler;
     Dispatcher m_dispatcher;
+    PasswordMaskStream m_charMask;
 };

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QDateTime>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+class ExchangeLink;
+
+// The latest 240 received characters, oldest first, for the buffer view of the signalling
+// monitor. Characters fill the places from the position on; once all are used, each new
+// one pushes the oldest out. A ring underneath, so a character costs the same whatever the
+// fill.
+class MonitorBufferStore
+{
+public:
+    static constexpr int Size = 240;
+
+    void add(QChar c);
+    // Place i (0 oldest); an empty character beyond what is stored.
+    QChar at(int i) const;
+    int position() const { return m_count; }
+    // Empties the places and sets the position to 0.
+    void clear();
+    // Sets the position back to 0: the next character goes to place 0 again, the others
+    // stay until overwritten.
+    void rewind();
+
+private:
+    std::array<QChar, Size> m_chars{};
+    int m_start = 0; // ring index of place 0
+    int m_count = 0;
+};
+
+// The buffer view's grid GridVoc as a model: 20 rows of 12 cells, place i at row i / 12,
+// column i % 12; CR and LF are shown as "#". Headers number the columns 0-11 and the rows
+// 0-19.
+class MonitorBufferModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    static constexpr int Columns = 12;
+    static constexpr int Rows = 20;
+
+    explicit MonitorBufferModel(const MonitorBufferStore &store, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The store changed: every cell is drawn again.
+    void refresh();
+
+private:
+    const MonitorBufferStore &m_store;
+};
+
+// Where the signalling monitor's text went: the full path on success, otherwise the reason.
+struct MonitorSaveResult
+{
+    bool ok = false;
+    QString path;
+    QString error;
+};
+
+// SaveMonitorText: writes header and lines, each ended by CR LF, as UTF-8, to
+// folder/prefix + yyyy-MM-dd + "-" + HHmmss + ".txt" (the time given), creating the folder.
+// The file is replaced as a whole (QSaveFile), so a failed save never leaves a cut file; a
+// second save within the same second replaces the first.
+MonitorSaveResult SaveMonitorText(const QString &folder, const QString &prefix, const QString &header,
+                                  const QStringList &lines, const QDateTime &now);
+
+// The signalling monitor without its window: while attached to the link it collects the
+// sent and received log lines (passwords already masked by the link) and the received
+// characters for the buffer view, as the three display switches say.
+//
+// Attached only while the window is open, so the link formats nothing for it otherwise.
+// The log and the buffer keep their contents while detached; only clearLog/clearBuffer
+// empty them.
+class SignalMonitor : public QObject
+{
+    Q_OBJECT
+public:
+    static QString separator() { return QStringLiteral("--+------------+------------------------------------------------------"); }
+    static QString saveHeader() { return QStringLiteral("命令    内  容"); }
+    static QString savePrefix() { return QStringLiteral("report"); }
+
+    explicit SignalMonitor(QObject *parent = nullptr);
+    ~SignalMonitor() override;
+
+    // The monitor-open flag: connected to the link's monitor signals from attach to detach.
+    // Detaching sets the buffer position back to 0, as every character that arrives while
+    // nobody watches would.
+    void attach(ExchangeLink &link);
+    void detach();
+    bool isAttached() const { return m_link != nullptr; }
+
+    // "显示接收信令": the receive log and the feeding of the buffer view (unticked, the
+    // buffer position goes back to 0 with each received character).
+    bool showReceive() const { return m_showReceive; }
+    void setShowReceive(bool on) { m_showReceive = on; }
+    // "显示发送信令": the send log.
+    bool showSend() const { return m_showSend; }
+    void setShowSend(bool on) { m_showSend = on; }
+    // "显示缓冲数据": the buffer view.
+    bool showBuffer() const { return m_showBuffer; }
+    void setShowBuffer(bool on) { m_showBuffer = on; }
+
+    // What the link hands over (also callable directly).
+    void receiveLine(const QString &line);
+    void sendLine(const QString &line, bool withSeparator);
+    void receiveChar(QChar c);
+
+    // MonitorLine: the line, then the separator line.
+    void monitorLine(const QString &line);
+
+    const QStringList &lines() const { return m_lines; }
+    void clearLog();   // "清除信令显示"
+    void clearBuffer(); // "清除缓冲数据"
+
+    const MonitorBufferStore &buffer() const { return m_buffer; }
+    MonitorBufferModel *bufferModel() { return &m_model; }
+
+    // "保存": the whole log into folder (the program folder's report/), then the outcome
+    // through the prompter: "文件保存成功，保存的文件在：" and the path (caption "保存文件"),
+    // or "文本文件保存失败！" (caption "Warming") for an empty log or a failed write, the
+    // reason on the next line for the latter. Returns what SaveMonitorText returned.
+    MonitorSaveResult saveLog(const QString &folder, const QDateTime &now = QDateTime::currentDateTime()) const;
+
+Q_SIGNALS:
+    // Lines were appended to the log (from index first on).
+    void linesAdded(int first);
+    void logCleared();
+
+private:
+    void append(const QString &line);
+
+    ExchangeLink *m_link = nullptr;
+    QList<QMetaObject::Connection> m_connections;
+    bool m_showReceive = true;
+    bool m_showSend = true;
+    bool m_showBuffer = true;
+    QStringList m_lines;
+    MonitorBufferStore m_buffer;
+    MonitorBufferModel m_model{m_buffer};
+};
