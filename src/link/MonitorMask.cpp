@@ -14,14 +14,14 @@ bool CarriesPassword(QStringView code, QStringView field)
     return false;
 }
 
-QString MaskPasswords(QStringView line)
+QString MaskPasswords(const QString &line)
 {
     const qsizetype mark = line.indexOf(u"CC");
     if (mark < 0 || line.size() - mark <= ValueStart)
-        return line.toString();
-    if (!CarriesPassword(line.mid(mark + 2, 2), line.mid(mark + 4, 2)))
-        return line.toString();
-    QString out = line.toString();
+        return line;
+    if (!CarriesPassword(QStringView(line).mid(mark + 2, 2), QStringView(line).mid(mark + 4, 2)))
+        return line;
+    QString out = line;
     for (qsizetype i = mark + ValueStart; i < out.size(); ++i)
         out[i] = QLatin1Char('*');
     return out;
@@ -50,6 +50,13 @@ QChar PasswordMaskStream::feed(QChar c)
         return c;
     }
     return m_masking && m_count > ValueStart ? QLatin1Char('*') : c;
+}
+
+void PasswordMaskStream::feed(QString &text)
+{
+    QChar *d = text.data();
+    for (qsizetype i = 0, n = text.size(); i < n; ++i)
+        d[i] = feed(d[i]);
 }
 
 void PasswordMaskStream::reset()

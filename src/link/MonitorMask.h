@@ -16,8 +16,9 @@
 // True for the code and field pairs that carry passwords.
 bool CarriesPassword(QStringView code, QStringView field);
 
-// The line with the password characters replaced by '*'; any other line unchanged.
-QString MaskPasswords(QStringView line);
+// The line with the password characters replaced by '*'; any other line unchanged (and
+// shared, not copied).
+QString MaskPasswords(const QString &line);
 
 // The same, one character at a time, for the buffer view that is fed as characters
 // arrive. CR and LF end a line.
@@ -25,6 +26,8 @@ class PasswordMaskStream
 {
 public:
     QChar feed(QChar c);
+    // Masks the text in place.
+    void feed(QString &text);
     void reset();
 
 private:

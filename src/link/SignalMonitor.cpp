@@ -2,9 +2,12 @@
 
 #include "core/Dialogs.h"
 #include "link/ExchangeLink.h"
+#include "link/Frame.h"
 
 #include <QDir>
 #include <QSaveFile>
+
+static_assert(MonitorBufferStore::Size <= ExchangeLink::MonitorTextTail, "the link hands the buffer view enough characters");
 
 // ---------------------------------------------------------------------------------------
 // MonitorBufferStore
@@ -19,6 +22,17 @@ void MonitorBufferStore::add(QChar c)
     // Full: the oldest leaves, the new one takes the last place.
     m_chars[m_start] = c;
     m_start = (m_start + 1) % Size;
+}
+
+void MonitorBufferStore::add(QStringView text)
+{
+    if (text.size() >= Size) {
+        m_start = 0;
+        m_count = 0;
+        text = text.last(Size);
+    }
+    for (QChar c : text)
+        add(c);
 }
 
 QChar MonitorBufferStore::at(int i) const
@@ -93,6 +107,63 @@ void MonitorBufferModel::refresh()
 }
 
 // ---------------------------------------------------------------------------------------
+// MonitorLogModel
+
+QString MonitorEntry::shown() const
+{
+    switch (kind) {
+    case Kind::Received:
+        return ReceiveLogText(QTime::fromMSecsSinceStartOfDay(msecsOfDay), text);
+    case Kind::Separator:
+        return SignalMonitor::separator();
+    case Kind::Text:
+        break;
+    }
+    return text;
+}
+
+MonitorLogModel::MonitorLogModel(const QList<MonitorEntry> &entries, QObject *parent)
+    : QAbstractListModel(parent), m_entries(entries)
+{
+}
+
+int MonitorLogModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_shown;
+}
+
+QVariant MonitorLogModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_shown || role != Qt::DisplayRole)
+        return {};
+    return m_entries.at(index.row()).shown();
+}
+
+void MonitorLogModel::publish()
+{
+    const int total = int(m_entries.size());
+    if (m_held || total <= m_shown)
+        return;
+    beginInsertRows({}, m_shown, total - 1);
+    m_shown = total;
+    endInsertRows();
+}
+
+void MonitorLogModel::setHeld(bool held)
+{
+    m_held = held;
+    if (!held)
+        publish();
+}
+
+void MonitorLogModel::cleared()
+{
+    beginResetModel();
+    m_shown = 0;
+    endResetModel();
+}
+
+// ---------------------------------------------------------------------------------------
 // Saving
 
 MonitorSaveResult SaveMonitorText(const QString &folder, const QString &prefix, const QString &header,
@@ -130,6 +201,9 @@ MonitorSaveResult SaveMonitorText(const QString &folder, const QString &prefix, 
 SignalMonitor::SignalMonitor(QObject *parent)
     : QObject(parent)
 {
+    m_publish.setSingleShot(true);
+    m_publish.setInterval(PublishMs);
+    connect(&m_publish, &QTimer::timeout, this, &SignalMonitor::tick);
 }
 
 SignalMonitor::~SignalMonitor()
@@ -146,7 +220,7 @@ void SignalMonitor::attach(ExchangeLink &link)
     m_connections = {
         connect(&link, &ExchangeLink::receiveLogLine, this, &SignalMonitor::receiveLine),
         connect(&link, &ExchangeLink::sendLogLine, this, &SignalMonitor::sendLine),
-        connect(&link, &ExchangeLink::receivedChar, this, &SignalMonitor::receiveChar),
+        connect(&link, &ExchangeLink::receivedText, this, &SignalMonitor::receiveText),
     };
 }
 
@@ -160,10 +234,17 @@ void SignalMonitor::detach()
     m_link = nullptr;
 }
 
-void SignalMonitor::receiveLine(const QString &line)
+void SignalMonitor::setHeld(bool held)
 {
-    if (m_showReceive)
-        monitorLine(line);
+    m_logModel.setHeld(held);
+}
+
+void SignalMonitor::receiveLine(int msecsOfDay, const QString &line)
+{
+    if (!m_showReceive)
+        return;
+    append(MonitorEntry::Kind::Received, line, msecsOfDay);
+    append(MonitorEntry::Kind::Separator, QString());
 }
 
 void SignalMonitor::sendLine(const QString &line, bool withSeparator)
@@ -173,58 +254,82 @@ void SignalMonitor::sendLine(const QString &line, bool withSeparator)
     if (withSeparator) {
         monitorLine(line);
     } else {
-        append(line);
+        append(MonitorEntry::Kind::Text, line);
     }
 }
 
-void SignalMonitor::receiveChar(QChar c)
+void SignalMonitor::receiveText(const QString &text)
 {
     if (!m_showReceive) {
         m_buffer.rewind();
         return;
     }
-    if (!m_showBuffer)
+    if (!m_showBuffer || text.isEmpty())
         return;
-    m_buffer.add(c);
-    m_model.refresh();
+    m_buffer.add(text);
+    m_bufferDirty = true;
+    schedule();
 }
 
 void SignalMonitor::monitorLine(const QString &line)
 {
-    const int first = int(m_lines.size());
-    m_lines.append(line);
-    m_lines.append(separator());
-    Q_EMIT linesAdded(first);
+    append(MonitorEntry::Kind::Text, line);
+    append(MonitorEntry::Kind::Separator, QString());
 }
 
-void SignalMonitor::append(const QString &line)
+void SignalMonitor::append(MonitorEntry::Kind kind, const QString &text, int msecsOfDay)
 {
-    const int first = int(m_lines.size());
-    m_lines.append(line);
-    Q_EMIT linesAdded(first);
+    m_entries.append(MonitorEntry{kind, msecsOfDay, text});
+    schedule();
+}
+
+QStringList SignalMonitor::lines() const
+{
+    QStringList out;
+    out.reserve(m_entries.size());
+    for (const MonitorEntry &e : m_entries)
+        out.append(e.shown());
+    return out;
+}
+
+void SignalMonitor::schedule()
+{
+    if (!m_publish.isActive())
+        m_publish.start();
+}
+
+void SignalMonitor::tick()
+{
+    m_publish.stop();
+    m_logModel.publish();
+    if (m_bufferDirty) {
+        m_bufferDirty = false;
+        m_bufferModel.refresh();
+    }
 }
 
 void SignalMonitor::clearLog()
 {
-    m_lines.clear();
-    Q_EMIT logCleared();
+    m_entries.clear();
+    m_logModel.cleared();
 }
 
 void SignalMonitor::clearBuffer()
 {
     m_buffer.clear();
-    m_model.refresh();
+    m_bufferDirty = false;
+    m_bufferModel.refresh();
 }
 
 MonitorSaveResult SignalMonitor::saveLog(const QString &folder, const QDateTime &now) const
 {
     const QString failed = QStringLiteral("文本文件保存失败！");
     const QString caption = QStringLiteral("Warming");
-    if (m_lines.isEmpty()) {
+    if (m_entries.isEmpty()) {
         ShowMessage(failed, caption);
         return {};
     }
-    const MonitorSaveResult result = SaveMonitorText(folder, savePrefix(), saveHeader(), m_lines, now);
+    const MonitorSaveResult result = SaveMonitorText(folder, savePrefix(), saveHeader(), lines(), now);
     if (!result.ok) {
         ShowMessage(failed + QLatin1Char('\n') + QDir::toNativeSeparators(result.path) + QStringLiteral("：")
                         + result.error,

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <QDateTime>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <array>
 
@@ -21,6 +23,8 @@ public:
     static constexpr int Size = 240;
 
     void add(QChar c);
+    // The characters in order; only the last Size of a longer text can stay.
+    void add(QStringView text);
     // Place i (0 oldest); an empty character beyond what is stored.
     QChar at(int i) const;
     int position() const { return m_count; }
@@ -60,6 +64,45 @@ private:
     const MonitorBufferStore &m_store;
 };
 
+// One line of the monitor's log. A received line is kept as it came (passwords masked)
+// with its time, and only formatted when it is shown or saved: a busy link then costs the
+// monitor one entry per line, not a formatted text.
+struct MonitorEntry
+{
+    enum class Kind : quint8 { Received, Text, Separator };
+    Kind kind = Kind::Text;
+    int msecsOfDay = 0; // Received: when it came
+    QString text;       // Received: the line; Text: the line as shown
+
+    // The line as the log shows it.
+    QString shown() const;
+};
+
+// The log Memo_Show as a model: one row per log line, the lines of the monitor's log. Rows
+// appear when published (SignalMonitor::tick), so a burst of lines costs one update of
+// the view, and not while the log is held ("暂停显示").
+class MonitorLogModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    explicit MonitorLogModel(const QList<MonitorEntry> &entries, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // Shows the lines collected since the last publish, unless held.
+    void publish();
+    bool isHeld() const { return m_held; }
+    void setHeld(bool held);
+    // The log was emptied.
+    void cleared();
+
+private:
+    const QList<MonitorEntry> &m_entries;
+    int m_shown = 0;
+    bool m_held = false;
+};
+
 // Where the signalling monitor's text went: the full path on success, otherwise the reason.
 struct MonitorSaveResult
 {
@@ -81,11 +124,14 @@ MonitorSaveResult SaveMonitorText(const QString &folder, const QString &prefix, 
 //
 // Attached only while the window is open, so the link formats nothing for it otherwise.
 // The log and the buffer keep their contents while detached; only clearLog/clearBuffer
-// empty them.
+// empty them. What arrives is collected at once and shown by the publish timer, a QTimer
+// owned here (PublishMs after the first news; tick() is its step): a busy link costs the
+// views a few updates a second, not one per line or character.
 class SignalMonitor : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int PublishMs = 50;
     static QString separator() { return QStringLiteral("--+------------+------------------------------------------------------"); }
     static QString saveHeader() { return QStringLiteral("命令    内  容"); }
     static QString savePrefix() { return QStringLiteral("report"); }
@@ -110,21 +156,32 @@ public:
     // "显示缓冲数据": the buffer view.
     bool showBuffer() const { return m_showBuffer; }
     void setShowBuffer(bool on) { m_showBuffer = on; }
+    // "暂停显示": the log on screen holds still; lines keep being collected.
+    bool isHeld() const { return m_logModel.isHeld(); }
+    void setHeld(bool held);
 
     // What the link hands over (also callable directly).
-    void receiveLine(const QString &line);
+    void receiveLine(int msecsOfDay, const QString &line);
     void sendLine(const QString &line, bool withSeparator);
-    void receiveChar(QChar c);
+    void receiveText(const QString &text);
+    void receiveChar(QChar c) { receiveText(QString(c)); }
 
     // MonitorLine: the line, then the separator line.
     void monitorLine(const QString &line);
 
-    const QStringList &lines() const { return m_lines; }
+    // The whole log, shown or not yet, as the log shows it.
+    QStringList lines() const;
+    qsizetype lineCount() const { return m_entries.size(); }
     void clearLog();   // "清除信令显示"
     void clearBuffer(); // "清除缓冲数据"
 
     const MonitorBufferStore &buffer() const { return m_buffer; }
-    MonitorBufferModel *bufferModel() { return &m_model; }
+    MonitorBufferModel *bufferModel() { return &m_bufferModel; }
+    MonitorLogModel *logModel() { return &m_logModel; }
+
+    // The publish timer's step: new log lines and the buffer view reach their models.
+    void tick();
+    const QTimer &publishTimer() const { return m_publish; }
 
     // "保存": the whole log into folder (the program folder's report/), then the outcome
     // through the prompter: "文件保存成功，保存的文件在：" and the path (caption "保存文件"),
@@ -132,20 +189,19 @@ public:
     // reason on the next line for the latter. Returns what SaveMonitorText returned.
     MonitorSaveResult saveLog(const QString &folder, const QDateTime &now = QDateTime::currentDateTime()) const;
 
-Q_SIGNALS:
-    // Lines were appended to the log (from index first on).
-    void linesAdded(int first);
-    void logCleared();
-
 private:
-    void append(const QString &line);
+    void append(MonitorEntry::Kind kind, const QString &text, int msecsOfDay = 0);
+    void schedule();
 
     ExchangeLink *m_link = nullptr;
     QList<QMetaObject::Connection> m_connections;
     bool m_showReceive = true;
     bool m_showSend = true;
     bool m_showBuffer = true;
-    QStringList m_lines;
+    bool m_bufferDirty = false;
+    QList<MonitorEntry> m_entries;
     MonitorBufferStore m_buffer;
-    MonitorBufferModel m_model{m_buffer};
+    MonitorBufferModel m_bufferModel{m_buffer};
+    MonitorLogModel m_logModel{m_entries};
+    QTimer m_publish;
 };

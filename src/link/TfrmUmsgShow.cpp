@@ -4,18 +4,36 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenuBar>
-#include <QPlainTextEdit>
+#include <QClipboard>
+#include <QListView>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QScrollArea>
 #include <QTableView>
 
 namespace {
 constexpr int CellPx = 20;
 constexpr int ScrollBoxWidth = 283;
+constexpr int LogColumns = 120; // characters a log line may take before it is cut off
+
+// Every log line is one text line of the same height and a fixed width, so that the view
+// lays out a million lines as cheaply as ten and scrolls sideways over long ones.
+class LogLineDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        const QFontMetrics metrics(option.font);
+        return QSize(metrics.horizontalAdvance(QLatin1Char('0')) * LogColumns + 8, metrics.height() + 2);
+    }
+};
 } // namespace
 
 TfrmUmsgShow::TfrmUmsgShow(ExchangeLink &link, const QString &reportFolder, QWidget *parent)
@@ -41,10 +59,10 @@ TfrmUmsgShow::TfrmUmsgShow(ExchangeLink &link, const QString &reportFolder, QWid
         m_scrollBox->setVisible(on);
     });
     show->addSeparator();
-    m_pause = show->addAction(QStringLiteral("暂停显示"));
-    m_pause->setObjectName(QStringLiteral("N_Pause"));
-    m_pause->setCheckable(true);
-    connect(m_pause, &QAction::toggled, this, &TfrmUmsgShow::syncLog);
+    QAction *pause = show->addAction(QStringLiteral("暂停显示"));
+    pause->setObjectName(QStringLiteral("N_Pause"));
+    pause->setCheckable(true);
+    connect(pause, &QAction::toggled, this, [this](bool on) { m_monitor.setHeld(on); });
 
     QAction *clearLog = bar->addAction(QStringLiteral("清除信令显示"));
     clearLog->setObjectName(QStringLiteral("N4"));
@@ -60,13 +78,39 @@ TfrmUmsgShow::TfrmUmsgShow(ExchangeLink &link, const QString &reportFolder, QWid
     auto *layout = new QHBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_memo = new QPlainTextEdit(body);
+    m_memo = new QListView(body);
     m_memo->setObjectName(QStringLiteral("Memo_Show"));
-    m_memo->setReadOnly(true);
-    m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_memo->setModel(m_monitor.logModel());
+    m_memo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_memo->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_memo->setWordWrap(false);
+    m_memo->setUniformItemSizes(true);
+    m_memo->setItemDelegate(new LogLineDelegate(m_memo));
     m_memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_memo->setFont(QFont(QStringLiteral("Monospace")));
+    m_memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    auto *copy = new QAction(QStringLiteral("复制"), m_memo);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy, &QAction::triggered, this, [this] {
+        QModelIndexList chosen = m_memo->selectionModel()->selectedRows();
+        std::sort(chosen.begin(), chosen.end());
+        QStringList text;
+        for (const QModelIndex &i : std::as_const(chosen))
+            text << i.data().toString();
+        QGuiApplication::clipboard()->setText(text.join(QLatin1Char('\n')));
+    });
+    m_memo->addAction(copy);
+    m_memo->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // New lines keep the view at the end while it is there; one scrolled back stays put.
+    connect(m_monitor.logModel(), &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
+        const QScrollBar *bar = m_memo->verticalScrollBar();
+        m_follow = bar->value() >= bar->maximum();
+    });
+    connect(m_monitor.logModel(), &QAbstractItemModel::rowsInserted, this, [this] {
+        if (m_follow)
+            m_memo->scrollToBottom();
+    });
     layout->addWidget(m_memo, 1);
 
     m_scrollBox = new QScrollArea(body);
@@ -93,17 +137,6 @@ TfrmUmsgShow::TfrmUmsgShow(ExchangeLink &link, const QString &reportFolder, QWid
     layout->addWidget(m_scrollBox);
     setCentralWidget(body);
 
-    m_sync.setSingleShot(true);
-    m_sync.setInterval(0);
-    connect(&m_sync, &QTimer::timeout, this, &TfrmUmsgShow::syncLog);
-    connect(&m_monitor, &SignalMonitor::linesAdded, this, [this] {
-        if (!m_sync.isActive())
-            m_sync.start();
-    });
-    connect(&m_monitor, &SignalMonitor::logCleared, this, [this] {
-        m_memo->clear();
-        m_shown = 0;
-    });
 }
 
 QAction *TfrmUmsgShow::addCheck(QMenu *menu, const QString &name, const QString &text)
@@ -127,18 +160,6 @@ void TfrmUmsgShow::openMonitor()
     show();
     raise();
     activateWindow();
-}
-
-void TfrmUmsgShow::syncLog()
-{
-    m_sync.stop();
-    if (m_pause->isChecked())
-        return;
-    const QStringList &lines = m_monitor.lines();
-    if (m_shown >= lines.size())
-        return;
-    m_memo->appendPlainText(lines.mid(m_shown).join(QLatin1Char('\n')));
-    m_shown = int(lines.size());
 }
 
 void TfrmUmsgShow::closeEvent(QCloseEvent *event)

@@ -10,10 +10,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTableView>
@@ -172,11 +173,15 @@ void TestLinkMonitor::bufferKeepsTheLatest240()
 {
     SignalMonitor monitor;
     QSignalSpy changed(monitor.bufferModel(), &QAbstractItemModel::dataChanged);
-    // Character n (1-300) is told apart by its code.
+    // Character n (1-300) is told apart by its code; they come one read at a time.
     const auto character = [](int n) { return QChar(0x4e00 + n); };
     for (int n = 1; n <= 300; ++n)
         monitor.receiveChar(character(n));
-    QCOMPARE(changed.count(), 300);
+    // The view hears of it once, when the publish timer runs.
+    QVERIFY(changed.isEmpty());
+    QVERIFY(monitor.publishTimer().isActive());
+    monitor.tick();
+    QCOMPARE(changed.count(), 1);
     QCOMPARE(monitor.buffer().position(), MonitorBufferStore::Size);
     for (int place = 0; place < 240; ++place)
         QCOMPARE(cell(monitor, place), QString(character(61 + place)));
@@ -184,6 +189,14 @@ void TestLinkMonitor::bufferKeepsTheLatest240()
     QCOMPARE(monitor.bufferModel()->columnCount(), 12);
     QCOMPARE(monitor.bufferModel()->headerData(11, Qt::Horizontal).toString(), QStringLiteral("11"));
     QCOMPARE(monitor.bufferModel()->headerData(19, Qt::Vertical).toString(), QStringLiteral("19"));
+
+    // A single read longer than the buffer leaves its last 240 characters.
+    QString read;
+    for (int n = 1; n <= 500; ++n)
+        read.append(character(n));
+    monitor.receiveText(read);
+    QCOMPARE(cell(monitor, 0), QString(character(261)));
+    QCOMPARE(cell(monitor, 239), QString(character(500)));
 
     // CR and LF show as "#"; clearing empties every cell and starts again at place 0.
     monitor.clearBuffer();
@@ -316,10 +329,10 @@ void TestLinkMonitor::window()
         QVERIFY(window.findChild<QAction *>(QLatin1String(name))->isChecked());
     QVERIFY(!window.findChild<QAction *>(QStringLiteral("N_Pause"))->isChecked());
 
-    auto *memo = window.findChild<QPlainTextEdit *>(QStringLiteral("Memo_Show"));
+    auto *memo = window.findChild<QListView *>(QStringLiteral("Memo_Show"));
     QVERIFY(memo);
-    QVERIFY(memo->isReadOnly());
-    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(memo->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(!memo->wordWrap());
     auto *box = window.findChild<QScrollArea *>(QStringLiteral("ScrollBox_vist"));
     QVERIFY(box);
     QCOMPARE(box->width(), 283);
@@ -338,18 +351,19 @@ void TestLinkMonitor::window()
     QVERIFY(window.isVisible());
     QVERIFY(window.monitor().isAttached());
     rig.receive("CC2203000A05\r");
-    window.syncLog();
-    QCOMPARE(memo->document()->blockCount(), 2);
-    QVERIFY(memo->toPlainText().contains(QStringLiteral(" CC 22 03 00 0A 05")));
+    QCOMPARE(memo->model()->rowCount(), 0); // shown when the publish timer runs
+    QTRY_COMPARE(memo->model()->rowCount(), 2);
+    QVERIFY(memo->model()->index(0, 0).data().toString().endsWith(QStringLiteral(" CC 22 03 00 0A 05")));
+    QCOMPARE(memo->model()->index(1, 0).data().toString(), SignalMonitor::separator());
 
     // "暂停显示": the text holds still while the lines keep coming; released, it catches up.
     window.findChild<QAction *>(QStringLiteral("N_Pause"))->trigger();
     rig.receive("CC2203000A06\r");
-    window.syncLog();
-    QCOMPARE(memo->document()->blockCount(), 2);
+    window.monitor().tick();
+    QCOMPARE(memo->model()->rowCount(), 2);
     QCOMPARE(window.monitor().lines().size(), 4);
     window.findChild<QAction *>(QStringLiteral("N_Pause"))->trigger();
-    QCOMPARE(memo->document()->blockCount(), 4);
+    QCOMPARE(memo->model()->rowCount(), 4);
 
     // The switches reach the monitor; the buffer panel hides with its switch.
     window.findChild<QAction *>(QStringLiteral("N_ShowSend"))->trigger();
@@ -363,6 +377,14 @@ void TestLinkMonitor::window()
     window.findChild<QAction *>(QStringLiteral("N5"))->trigger();
     QCOMPARE(grid->model()->index(0, 0).data().toString(), QString());
 
+    // Ctrl+C copies the chosen lines.
+    memo->selectionModel()->select(memo->model()->index(0, 0), QItemSelectionModel::Select);
+    memo->selectionModel()->select(memo->model()->index(2, 0), QItemSelectionModel::Select);
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             window.monitor().lines().at(0) + QLatin1Char('\n') + window.monitor().lines().at(2));
+
     // "保存" writes into the folder given.
     window.findChild<QAction *>(QStringLiteral("N3"))->trigger();
     QCOMPARE(prompter.shown().last().caption, QStringLiteral("保存文件"));
@@ -375,8 +397,9 @@ void TestLinkMonitor::window()
     rig.receive("CC2203000A07\r");
     QCOMPARE(window.monitor().lines().size(), 4);
     window.openMonitor();
+    QCOMPARE(memo->model()->rowCount(), 4);
     window.findChild<QAction *>(QStringLiteral("N4"))->trigger();
-    QVERIFY(memo->toPlainText().isEmpty());
+    QCOMPARE(memo->model()->rowCount(), 0);
     QVERIFY(window.monitor().lines().isEmpty());
 }
 
