@@ -2,6 +2,7 @@
 
 #include "NightFamily.h"
 #include "PrefixFamily.h"
+#include "RoutingFamily.h"
 #include "SimOutput.h"
 #include "SimText.h"
 
@@ -27,6 +28,8 @@ SimExchange::SimExchange(quint64 seed, QObject *parent)
       m_live(m_liveRandom, m_system, m_extensions)
 {
     m_families = {&m_system, &m_extensions};
+    // Ahead of the trunks: "4003FF" reads the smart routes, not a trunk setting.
+    addFamily(std::make_unique<RoutingFamily>());
     addFamily(std::make_unique<PrefixFamily>());
     addFamily(std::make_unique<NightFamily>());
     m_system.setMaintenanceHandler([this](Maintenance kind) { onMaintenance(kind); });

@@ -6,4 +6,5 @@ inline constexpr int System = 61;     // system parameters, exchange clock, main
 inline constexpr int Extensions = 62; // extension parameters
 inline constexpr int Prefixes = 65;   // prefix numbers
 inline constexpr int NightService = 67; // night-service periods
+inline constexpr int VirtualRoutes = 69; // virtual routes and a direction prefix
 } // namespace ParamRights
