@@ -13,6 +13,7 @@ namespace vivasim {
 namespace {
 
 constexpr int MaxTrunk = 11;
+constexpr int GroupReadCode = 0x46;
 
 // Digits followed by "F" up to exactly `width` characters (no digits at all: all "F").
 bool isFilledDigits(const QString &value, int width)
@@ -226,11 +227,18 @@ QStringList RoutingFamily::groupMessages(int field, int first, int last) const
         return messages;
     first = qMax(first, 0);
     last = qMin(last, GroupCount - 1);
-    for (int start = first; start <= last; start += ValuesPerMessage) {
+    // Up to four consecutive groups per message; a group a fault leaves out ends one.
+    for (int start = first; start <= last;) {
+        if (itemDropped(GroupReadCode, field, start)) {
+            ++start;
+            continue;
+        }
         QString line = QStringLiteral("CC44") + dec2(field) + hex4(start);
-        for (int g = start; g <= last && g < start + ValuesPerMessage; ++g)
+        int g = start;
+        for (; g <= last && g < start + ValuesPerMessage && !itemDropped(GroupReadCode, field, g); ++g)
             line += m_groups[g][field];
         messages.append(line);
+        start = g;
     }
     return messages;
 }
