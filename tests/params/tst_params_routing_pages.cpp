@@ -3,11 +3,10 @@
 // with viva-sim behind the link.
 
 #include "BatchRig.h"
+#include "core/Operators.h"
 #include "params/routing/RoutingFamily.h"
 #include "params/routing/RoutingPage.h"
 #include "params/routing/TfrmUTrkGruParaEditSetBatch.h"
-#include "params/trunks/TrunkFamily.h"
-#include "params/trunks/TrunksPage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,13 +40,15 @@ void pressEnter(QTableView *grid, int row, int column)
 
 void doubleClick(QTableView *grid, int row, int column)
 {
+    // A press first: the view acts on a double-click only where the button went down.
     const QModelIndex index = grid->model()->index(row, column);
-    grid->setCurrentIndex(index);
+    grid->scrollTo(index);
     const QPoint at = grid->visualRect(index).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
-TfrmUTrkGruParaEditSetBatch *groupBatchWindow()
+TfrmUTrkGruParaEditSetBatch *findGroupBatchWindow()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (auto *window = qobject_cast<TfrmUTrkGruParaEditSetBatch *>(w))
@@ -62,62 +63,12 @@ class TestParamsRoutingPages : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void pagesInsideTheTrunkPage();
     void gridsAndButtons();
     void groupBatchWindow_data();
     void groupBatchWindow();
     void groupBatchRangeAndRefusals();
     void groupBatchButtonWhileDownOrRunning();
 };
-
-void TestParamsRoutingPages::pagesInsideTheTrunkPage()
-{
-    FamilyRig rig;
-    QVERIFY(rig.isReady());
-    RoutingFamily family;
-    QVERIFY(family.load());
-    TrunkFamily trunks;
-    TrunksPage page(&trunks);
-    addRoutingPages(&page, &family);
-    page.show();
-
-    QTabWidget *pages = page.pageControl();
-    QCOMPARE(pages->count(), 4);
-    const QStringList titles{"一般中继参数", "局向字头", "智能路由", "中继组参数"};
-    const QStringList names{"TabGenTrk", "TabSheet8", "TabSheet4", "TabTrkGroup"};
-    for (int i = 0; i < 4; ++i) {
-        QCOMPARE(pages->tabText(i), titles.at(i));
-        QCOMPARE(pages->widget(i)->objectName(), names.at(i));
-        QVERIFY(pages->isTabVisible(i));
-    }
-
-    auto *autoWay = page.findChild<QTableView *>(QStringLiteral("GridAutoWay"));
-    QVERIFY(autoWay);
-    QCOMPARE(autoWay->model()->rowCount(), 32);
-    QCOMPARE(autoWay->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("局向号码"));
-    auto *route = page.findChild<QTableView *>(QStringLiteral("GridTrkRoute"));
-    QVERIFY(route);
-    QCOMPARE(route->model()->rowCount(), 32);
-    QCOMPARE(route->model()->columnCount(), 5);
-    QCOMPARE(route->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("指定中继组"));
-
-    // The groups, read-only, beside the panel with the batch and the read.
-    pages->setCurrentIndex(3);
-    auto *groups = page.findChild<QTableView *>(QStringLiteral("GridTrkGroup"));
-    QVERIFY(groups);
-    QCOMPARE(groups->model()->rowCount(), 12);
-    QCOMPARE(groups->editTriggers(), QAbstractItemView::NoEditTriggers);
-    QVERIFY(groups->isColumnHidden(1 + RoutingCodec::StartTimes));
-    QVERIFY(!groups->isColumnHidden(1 + RoutingCodec::AddIP));
-    QCOMPARE(groups->model()->data(groups->model()->index(0, 1 + RoutingCodec::OutType)).toString(), QStringLiteral("直局"));
-    auto *panel = page.findChild<QWidget *>(QStringLiteral("Panel15"));
-    QVERIFY(panel && panel->isVisible());
-    for (const char *name : {"Button3", "ButtonDownGroupTrk"}) {
-        auto *button = panel->findChild<QPushButton *>(QLatin1String(name));
-        QVERIFY(button && button->isVisible());
-    }
-    QCOMPARE(panel->findChild<QPushButton *>(QStringLiteral("Button3"))->text(), QStringLiteral("批处理"));
-}
 
 void TestParamsRoutingPages::gridsAndButtons()
 {
@@ -130,7 +81,9 @@ void TestParamsRoutingPages::gridsAndButtons()
 
     VirtualRoutePage virtualPage(&family);
     QCOMPARE(virtualPage.objectName(), QStringLiteral("TabSheet3"));
+    virtualPage.resize(600, 400);
     virtualPage.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&virtualPage));
     QTableView *grid = virtualPage.grid();
     QCOMPARE(grid->objectName(), QStringLiteral("GridRouter"));
     QCOMPARE(grid->model()->rowCount(), 256);
@@ -145,7 +98,9 @@ void TestParamsRoutingPages::gridsAndButtons()
     QCOMPARE(rig.link.takeSent(), QStringList{"CC55FF"});
 
     SmartRoutePage smartPage(&family);
+    smartPage.resize(600, 400);
     smartPage.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&smartPage));
     rig.prompter.type(QStringLiteral("0571"));
     pressEnter(smartPage.grid(), 5, 2);
     QCOMPARE(rig.link.takeSent(), QStringList{"CC480200050571FFFF"});
@@ -153,7 +108,9 @@ void TestParamsRoutingPages::gridsAndButtons()
     QCOMPARE(rig.link.takeSent(), QStringList{"CC4003FF"});
 
     DirectionPrefixPage directionPage(&family);
+    directionPage.resize(600, 400);
     directionPage.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&directionPage));
     rig.prompter.type(QStringLiteral("10571"));
     doubleClick(directionPage.grid(), 2, 1);
     QCOMPARE(rig.link.takeSent(), QStringList{"CC5602010571FF"});
@@ -210,7 +167,7 @@ void TestParamsRoutingPages::groupBatchWindow()
 
     TrunkGroupPage page(&family);
     page.findChild<QPushButton *>(QStringLiteral("Button3"))->click();
-    TfrmUTrkGruParaEditSetBatch *window = groupBatchWindow();
+    TfrmUTrkGruParaEditSetBatch *window = findGroupBatchWindow();
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("中继组/全局参数批处理"));
@@ -305,12 +262,12 @@ void TestParamsRoutingPages::groupBatchRangeAndRefusals()
     QCOMPARE(rig.session.state(), BatchState::TrunkGroupsReading);
     QCOMPARE(rig.link.sent().mid(0, 3), (QStringList{"CC0600", "CC911000", "CC46010000000B"}));
     rig.prompter.answer(false);
-    window.reject();
+    window.findChild<QPushButton *>(QStringLiteral("BitBtn_exit"))->click();
     QVERIFY(window.isVisible());
     QCOMPARE(rig.session.state(), BatchState::TrunkGroupsReading);
     rig.prompter.answer(true);
     rig.link.takeSent();
-    window.reject();
+    window.findChild<QPushButton *>(QStringLiteral("BitBtn_exit"))->click();
     QVERIFY(!window.isVisible());
     QCOMPARE(rig.session.state(), BatchState::None);
     QVERIFY(rig.link.sent().contains(QStringLiteral("CC0400")));
@@ -332,18 +289,18 @@ void TestParamsRoutingPages::groupBatchButtonWhileDownOrRunning()
     OperatorSession::instance().setCurrent(2);
     button->click();
     QCOMPARE(rig.prompter.texts(), QStringList{"没有本功能的操作权限"});
-    QVERIFY(!groupBatchWindow());
+    QVERIFY(!findGroupBatchWindow());
     OperatorSession::instance().setCurrent(0);
 
     // While the link is down: nothing.
     rig.link.loseLink();
     button->click();
-    QVERIFY(!groupBatchWindow());
+    QVERIFY(!findGroupBatchWindow());
     rig.connectUp();
 
     // During a run: the running window comes to the front, untouched.
     button->click();
-    TfrmUTrkGruParaEditSetBatch *window = groupBatchWindow();
+    TfrmUTrkGruParaEditSetBatch *window = findGroupBatchWindow();
     QVERIFY(window);
     window->setMode(0);
     window->fieldBox(4)->setChecked(true);

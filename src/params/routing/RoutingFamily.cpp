@@ -3,7 +3,6 @@
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "core/Operators.h"
-#include "link/CodeTable.h"
 #include "link/LinkTypes.h"
 #include "params/CellMarks.h"
 #include "params/ParamEdit.h"
@@ -14,17 +13,6 @@
 using namespace RoutingCodec;
 
 namespace {
-
-// An item of a message the dispatcher cut: whole when its value has the width the code
-// table gives for the sub-code (a line broken off leaves the last items short).
-bool wholeItem(int code, int subCode, const QString &item)
-{
-    const CodeRoute *route = FindRoute(code, subCode);
-    if (!route || !route->items)
-        return false;
-    const int width = ItemWidth(*route->items, subCode);
-    return width > 0 && item.size() >= 4 + width;
-}
 
 EditRequest inputRequest(const RoutingEdit::Prompt &prompt)
 {
@@ -48,16 +36,14 @@ RoutingFamily::RoutingFamily(QObject *parent)
 
 void RoutingFamily::registerHandlers(MessageRouter &router)
 {
-    router.setHandler(0x44, [this](int subCode, const QString &item) {
-        if (wholeItem(0x44, subCode, item))
-            DecodeTrkGroupField(subCode, item);
-    });
-    router.setHandler(0x45, [this](int subCode, const QString &text) { DecodeTrkGroupField(subCode, text); });
-    router.setHandler(0x47, [this](int subCode, const QString &item) {
-        if (wholeItem(0x47, subCode, item))
-            DecodeTrkRouterField(subCode, item);
-    });
-    router.setHandler(0x48, [this](int subCode, const QString &text) { DecodeTrkRouterField(subCode, text); });
+    // An item of "44" or "47" is decoded as the single message is; a field cut short,
+    // as the last items of a broken line are, is dropped by the decoder.
+    const MessageHandler groups = [this](int subCode, const QString &text) { DecodeTrkGroupField(subCode, text); };
+    const MessageHandler routes = [this](int subCode, const QString &text) { DecodeTrkRouterField(subCode, text); };
+    router.setHandler(0x44, groups);
+    router.setHandler(0x45, groups);
+    router.setHandler(0x47, routes);
+    router.setHandler(0x48, routes);
     router.setHandler(0x55, [this](int subCode, const QString &text) { DecodeRouterField(subCode, text); });
     router.setHandler(0x56, [this](int, const QString &d) { DecodeTrkAutoWay(d); });
 }

@@ -54,8 +54,8 @@ public:
     bool LoadTrkAutoWay() { return m_directions.load(); }
     bool load();
 
-    // The decoders (true when something was stored). An item of "44" or "47" shorter than
-    // its width is dropped by the handler before it gets here.
+    // The decoders (true when something was stored); text is the record number and the
+    // field, as "45", "48" and "55" carry them and as the dispatcher cuts "44" and "47".
     bool DecodeTrkGroupField(int subCode, const QString &text);
     bool DecodeTrkRouterField(int subCode, const QString &text);
     bool DecodeRouterField(int subCode, const QString &text);
