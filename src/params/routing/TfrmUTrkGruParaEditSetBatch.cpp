@@ -1,6 +1,5 @@
 #include "params/routing/TfrmUTrkGruParaEditSetBatch.h"
 
-#include "core/Dialogs.h"
 #include "params/routing/RoutingFamily.h"
 
 #include <QCheckBox>
@@ -28,19 +27,6 @@ QList<BatchField> groupFields()
     return fields;
 }
 
-void showOutOfRange()
-{
-    ShowMessage(QStringLiteral("物理地址超出范围！"), QStringLiteral("No"), Prompter::Icon::Warning);
-}
-
-// A typed number, -1 when there is none.
-qint64 typedNumber(const QString &text)
-{
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    return ok ? n : -1;
-}
-
 } // namespace
 
 TfrmUTrkGruParaEditSetBatch::TfrmUTrkGruParaEditSetBatch(RoutingFamily *family, QWidget *parent)
@@ -64,39 +50,20 @@ void TfrmUTrkGruParaEditSetBatch::prepare()
 
 void TfrmUTrkGruParaEditSetBatch::Edit_BeginChange()
 {
-    const QString text = beginEdit()->text();
-    if (text.isEmpty()) {
-        beginEdit()->setText(QStringLiteral("0"));
-        return;
-    }
-    const qint64 n = typedNumber(text);
-    if (n < 0 || n > LastGroup + 1) {
-        showOutOfRange();
-        beginEdit()->setText(QStringLiteral("0"));
-    }
+    keepInRange(beginEdit(), 0, LastGroup + 1, QStringLiteral("0"));
 }
 
 void TfrmUTrkGruParaEditSetBatch::Edit_LastIDExit()
 {
-    const QString last = QString::number(LastGroup);
-    const QString text = lastEdit()->text();
-    if (text.isEmpty()) {
-        lastEdit()->setText(last);
-        return;
-    }
-    const qint64 n = typedNumber(text);
-    if (n < 0 || n > LastGroup) {
-        showOutOfRange();
-        lastEdit()->setText(last);
-    }
+    keepInRange(lastEdit(), 0, LastGroup, QString::number(LastGroup));
 }
 
 TrkGroupBatch::Selection TfrmUTrkGruParaEditSetBatch::selection() const
 {
     TrkGroupBatch::Selection s;
     s.mode = TrkGroupBatch::Mode(qBound(0, mode(), 2));
-    s.first = int(qBound(qint64(-1), typedNumber(beginEdit()->text()), qint64(1000000)));
-    s.last = int(qBound(qint64(-1), typedNumber(lastEdit()->text()), qint64(1000000)));
+    s.first = typedNumber(beginEdit()->text());
+    s.last = typedNumber(lastEdit()->text());
     for (int f = 0; f < TrkGroupBatch::FieldCount; ++f) {
         TrkGroupBatch::Entry &e = s.fields[size_t(f)];
         e.ticked = isTicked(f) && fieldBox(f)->isEnabled();
