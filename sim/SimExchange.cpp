@@ -58,6 +58,9 @@ SimExchange::SimExchange(quint64 seed, QObject *parent)
         family->setFaults(&m_faults);
     // Ahead of the trunks: "4003FF" reads the smart routes, not a trunk setting.
     addFamily(std::make_unique<RoutingFamily>());
+    auto trunks = std::make_unique<TrunkFamily>(m_system);
+    m_trunks = trunks.get();
+    addFamily(std::move(trunks));
     addFamily(std::make_unique<TariffFamily>());
     addFamily(std::make_unique<PeriodFamily>());
     addFamily(std::make_unique<GradeFamily>());

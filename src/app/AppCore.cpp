@@ -72,6 +72,13 @@ std::vector<AppCore::LoadStep> AppCore::familySteps()
              m_system.setExtensionDirectory(m_extensions.model());
              return m_extensions.load();
          }},
+        {QStringLiteral("正在读取中继参数…"),
+         [this] {
+             m_trunks.setSystemParameters(m_system.model());
+             m_trunks.setExtensions(m_extensions.model());
+             m_trunks.model()->setBoardSource([this](int group) { return m_routing.officeCode(group); });
+             return m_trunks.load();
+         }},
     };
 }
 
@@ -101,6 +108,8 @@ StartupFailure AppCore::initMain()
     m_system.registerHandlers(m_link);
     m_extensions.setCommandSink(&m_link);
     m_extensions.registerHandlers(m_link);
+    m_trunks.setCommandSink(&m_link);
+    m_trunks.registerHandlers(m_link);
     for (ChargeTableFamily *family : {&m_periods, &m_grades}) {
         family->setCommandSink(&m_link);
         family->registerHandlers(m_link);
@@ -117,6 +126,7 @@ StartupFailure AppCore::initMain()
     m_night.registerHandlers(m_link);
     m_batch.attach(&m_link);
     m_extensions.setBatchSession(&m_batch);
+    m_trunks.setBatchSession(&m_batch);
     m_routing.setCommandSink(&m_link);
     m_routing.registerHandlers(m_link);
     m_routing.setBatchSession(&m_batch);

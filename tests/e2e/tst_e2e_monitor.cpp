@@ -18,16 +18,6 @@
 
 namespace {
 
-QString insideExt(int physical, const QString &column)
-{
-    QSqlQuery q(Db::switchDb());
-    q.prepare(QStringLiteral("SELECT %1 FROM InsideExt WHERE CsIndex = ?").arg(column));
-    q.addBindValue(physical);
-    if (!q.exec() || !q.next())
-        return QStringLiteral("<none>");
-    return q.value(0).toString();
-}
-
 QStringList wakeRecords()
 {
     QStringList rows;

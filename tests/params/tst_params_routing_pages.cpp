@@ -7,6 +7,8 @@
 #include "params/routing/RoutingFamily.h"
 #include "params/routing/RoutingPage.h"
 #include "params/routing/TfrmUTrkGruParaEditSetBatch.h"
+#include "params/trunks/TrunkFamily.h"
+#include "params/trunks/TrunksPage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -63,12 +65,62 @@ class TestParamsRoutingPages : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void pagesInsideTheTrunkPage();
     void gridsAndButtons();
     void groupBatchWindow_data();
     void groupBatchWindow();
     void groupBatchRangeAndRefusals();
     void groupBatchButtonWhileDownOrRunning();
 };
+
+void TestParamsRoutingPages::pagesInsideTheTrunkPage()
+{
+    FamilyRig rig;
+    QVERIFY(rig.isReady());
+    RoutingFamily family;
+    QVERIFY(family.load());
+    TrunkFamily trunks;
+    TrunksPage page(&trunks);
+    addRoutingPages(&page, &family);
+    page.show();
+
+    QTabWidget *pages = page.pageControl();
+    QCOMPARE(pages->count(), 4);
+    const QStringList titles{"一般中继参数", "局向字头", "智能路由", "中继组参数"};
+    const QStringList names{"TabGenTrk", "TabSheet8", "TabSheet4", "TabTrkGroup"};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(pages->tabText(i), titles.at(i));
+        QCOMPARE(pages->widget(i)->objectName(), names.at(i));
+        QVERIFY(pages->isTabVisible(i));
+    }
+
+    auto *autoWay = page.findChild<QTableView *>(QStringLiteral("GridAutoWay"));
+    QVERIFY(autoWay);
+    QCOMPARE(autoWay->model()->rowCount(), 32);
+    QCOMPARE(autoWay->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("局向号码"));
+    auto *route = page.findChild<QTableView *>(QStringLiteral("GridTrkRoute"));
+    QVERIFY(route);
+    QCOMPARE(route->model()->rowCount(), 32);
+    QCOMPARE(route->model()->columnCount(), 5);
+    QCOMPARE(route->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("指定中继组"));
+
+    // The groups, read-only, beside the panel with the batch and the read.
+    pages->setCurrentIndex(3);
+    auto *groups = page.findChild<QTableView *>(QStringLiteral("GridTrkGroup"));
+    QVERIFY(groups);
+    QCOMPARE(groups->model()->rowCount(), 12);
+    QCOMPARE(groups->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(groups->isColumnHidden(1 + RoutingCodec::StartTimes));
+    QVERIFY(!groups->isColumnHidden(1 + RoutingCodec::AddIP));
+    QCOMPARE(groups->model()->data(groups->model()->index(0, 1 + RoutingCodec::OutType)).toString(), QStringLiteral("直局"));
+    auto *panel = page.findChild<QWidget *>(QStringLiteral("Panel15"));
+    QVERIFY(panel && panel->isVisible());
+    for (const char *name : {"Button3", "ButtonDownGroupTrk"}) {
+        auto *button = panel->findChild<QPushButton *>(QLatin1String(name));
+        QVERIFY(button && button->isVisible());
+    }
+    QCOMPARE(panel->findChild<QPushButton *>(QStringLiteral("Button3"))->text(), QStringLiteral("批处理"));
+}
 
 void TestParamsRoutingPages::gridsAndButtons()
 {

@@ -2,6 +2,7 @@
 
 #include "params/routing/RoutingFamily.h"
 #include "params/routing/TfrmUTrkGruParaEditSetBatch.h"
+#include "params/trunks/TrunksPage.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -169,4 +170,11 @@ void TrunkGroupPage::Button3Click()
 void TrunkGroupPage::ButtonDownGroupTrkClick()
 {
     m_family->ButtonDownGroupTrkClick();
+}
+
+void addRoutingPages(TrunksPage *trunks, RoutingFamily *family)
+{
+    trunks->addSubPage(new DirectionPrefixPage(family), QStringLiteral("局向字头"));
+    trunks->addSubPage(new SmartRoutePage(family), QStringLiteral("智能路由"));
+    trunks->addSubPage(new TrunkGroupPage(family), QStringLiteral("中继组参数"));
 }

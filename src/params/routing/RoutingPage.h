@@ -9,6 +9,7 @@ class QPushButton;
 class QTableView;
 class RoutingFamily;
 class TrunksPage;
+class TrunksPage;
 
 // What the routing pages share: a read-only grid on one of the family's models, where a
 // double-click or Enter (the grid's KeyDown) hands the current cell to the family as grid
@@ -80,3 +81,7 @@ private:
     QTableView *m_grid;
     class TfrmUTrkGruParaEditSetBatch *m_batchWindow = nullptr;
 };
+
+// Puts "局向字头" (TabSheet8), "智能路由" (TabSheet4) and "中继组参数" (TabTrkGroup) into the
+// trunk page's page control, after "一般中继参数".
+void addRoutingPages(TrunksPage *trunks, RoutingFamily *family);
