@@ -15,6 +15,7 @@
 #include "monitor/LiveMonitor.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/night/NightFamily.h"
+#include "params/routing/RoutingFamily.h"
 #include "params/prefixes/PrefixFamily.h"
 #include "params/system/SystemFamily.h"
 #include "params/trunks/TrunkFamily.h"
@@ -71,6 +72,7 @@ public:
     LiveMonitor &monitor() { return m_monitor; }
     PrefixFamily &prefixes() { return m_prefixes; }
     NightFamily &night() { return m_night; }
+    RoutingFamily &routing() { return m_routing; }
     BatchSession &batch() { return m_batch; }
 
 Q_SIGNALS:
@@ -123,6 +125,7 @@ private:
     ChargeTableFamily m_grades{ChargeLayout::grades()};
     PrefixFamily m_prefixes;
     NightFamily m_night;
+    RoutingFamily m_routing;
     FamilyDeposits m_deposits{*this};
     CallRecordIntake m_intake{&m_deposits};
     LiveMonitor m_monitor;

@@ -17,6 +17,7 @@
 #include "params/trunks/TrunksPage.h"
 #include "params/night/NightServicePage.h"
 #include "params/prefixes/PrefixesPage.h"
+#include "params/routing/RoutingPage.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -33,6 +34,7 @@ constexpr int PrefixPage = 4;
 constexpr int GradesPage = 5;
 constexpr int NightPage = 6;
 constexpr int PeriodsPage = 7;
+constexpr int VirtualRoutesPage = 8;
 constexpr int TariffsPage = 10;
 constexpr int DestinationsPage = 11;
 constexpr int RawRecordsPage = 12;
@@ -58,9 +60,12 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
 
     m_parameters = new TfrmUMirapara(m_displayArea);
     m_parameters->addSystemAndExtensionPages(&m_core.system(), &m_core.extensions());
-    m_parameters->setPage(TrunkPage, new TrunksPage(&m_core.trunks()));
+    auto *trunks = new TrunksPage(&m_core.trunks());
+    addRoutingPages(trunks, &m_core.routing());
+    m_parameters->setPage(TrunkPage, trunks);
     m_parameters->setPage(PrefixPage, new PrefixesPage(&m_core.prefixes()));
     m_parameters->setPage(NightPage, new NightServicePage(&m_core.night()));
+    m_parameters->setPage(VirtualRoutesPage, new VirtualRoutePage(&m_core.routing()));
     auto *rawRecords = new RawRecordPage(m_parameters);
     m_parameters->setPage(RawRecordsPage, rawRecords, rawRecords->windowTitle());
     m_parameters->setPage(GradesPage, new ChargeTablePage(&m_core.grades(), ChargeTablePage::gradeNames()));
@@ -167,6 +172,9 @@ void TfrmUmain::buildMenus()
     QAction *grades = params->addAction(QStringLiteral("押金策略"));
     grades->setObjectName(QStringLiteral("actionDepositGrades"));
     connect(grades, &QAction::triggered, this, [this] { openParameterPage(GradesPage, 28); });
+    QAction *virtualRoutes = params->addAction(QStringLiteral("虚拟路由"));
+    virtualRoutes->setObjectName(QStringLiteral("actionVirtualRoutes"));
+    connect(virtualRoutes, &QAction::triggered, this, [this] { openParameterPage(VirtualRoutesPage, 26); });
 
     QMenu *fees = menu(QStringLiteral("费率参数"));
     QAction *tariffs = fees->addAction(QStringLiteral("主机费率"));
