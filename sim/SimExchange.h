@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccountFamily.h"
 #include "ExtensionFamily.h"
 #include "LiveReporter.h"
 #include "RecordGenerator.h"
@@ -46,6 +47,7 @@ public:
     void addFamily(std::unique_ptr<SimFamily> family);
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
+    AccountFamily &accounts() { return *m_accounts; }
     SimClock &clock() { return m_clock; }
     RecordOutbox &outbox() { return m_outbox; }
     RecordGenerator &generator() { return m_generator; }
@@ -111,6 +113,7 @@ private:
     ExtensionFamily m_extensions;
     std::vector<std::unique_ptr<SimFamily>> m_addedFamilies;
     std::vector<SimFamily *> m_families; // system, extensions, then the added ones
+    AccountFamily *m_accounts = nullptr; // one of the added ones
     RecordGenerator m_generator;
     RecordOutbox m_outbox;
     LiveReporter m_live;

@@ -48,7 +48,9 @@ void AppCore::FamilyDeposits::setExtensionBalance(int physical, const QString &t
 
 void AppCore::FamilyDeposits::setAccountBalance(int index, const QString &text)
 {
-    m_table.setAccountBalance(index, text);
+    // As for extensions: an account beyond the ones in use still has its table row.
+    if (!m_core.m_accounts.model()->setBalance(index, text))
+        m_table.setAccountBalance(index, text);
 }
 
 std::vector<AppCore::LoadStep> AppCore::familySteps()
@@ -67,6 +69,12 @@ std::vector<AppCore::LoadStep> AppCore::familySteps()
              m_extensions.setSystemParameters(m_system.model());
              m_system.setExtensionDirectory(m_extensions.model());
              return m_extensions.load();
+         }},
+        {QStringLiteral("正在读取帐号参数…"),
+         [this] {
+             m_accounts.setSystemParameters(m_system.model());
+             m_accounts.setExtensions(m_extensions.model());
+             return m_accounts.load();
          }},
     };
 }
@@ -97,6 +105,8 @@ StartupFailure AppCore::initMain()
     m_system.registerHandlers(m_link);
     m_extensions.setCommandSink(&m_link);
     m_extensions.registerHandlers(m_link);
+    m_accounts.setCommandSink(&m_link);
+    m_accounts.registerHandlers(m_link);
     m_prefixes.setCommandSink(&m_link);
     m_prefixes.registerHandlers(m_link);
     m_night.setCommandSink(&m_link);

@@ -8,6 +8,7 @@
 #include "link/ExchangeLink.h"
 #include "link/LinkSettings.h"
 #include "link/RelayOutput.h"
+#include "params/accounts/AccountFamily.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/night/NightFamily.h"
 #include "params/prefixes/PrefixFamily.h"
@@ -57,6 +58,7 @@ public:
     CallRecordIntake &intake() { return m_intake; }
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
+    AccountFamily &accounts() { return m_accounts; }
     PrefixFamily &prefixes() { return m_prefixes; }
     NightFamily &night() { return m_night; }
 
@@ -101,6 +103,7 @@ private:
     RelayOutput m_relay;
     SystemFamily m_system;
     ExtensionFamily m_extensions;
+    AccountFamily m_accounts;
     PrefixFamily m_prefixes;
     NightFamily m_night;
     FamilyDeposits m_deposits{*this};

@@ -9,6 +9,7 @@
 #include "core/TfrmUMiraRight.h"
 #include "link/TfrmUcomConfig.h"
 #include "params/TfrmUMirapara.h"
+#include "params/accounts/AccountsPage.h"
 #include "params/night/NightServicePage.h"
 #include "params/prefixes/PrefixesPage.h"
 
@@ -21,6 +22,7 @@
 namespace {
 // Page numbers of the parameter window.
 constexpr int ExtensionPage = 0;
+constexpr int AccountPage = 1;
 constexpr int SystemPage = 3;
 constexpr int PrefixPage = 4;
 constexpr int NightPage = 6;
@@ -47,6 +49,7 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
 
     m_parameters = new TfrmUMirapara(m_displayArea);
     m_parameters->addSystemAndExtensionPages(&m_core.system(), &m_core.extensions());
+    m_parameters->setPage(AccountPage, new AccountsPage(&m_core.accounts()));
     m_parameters->setPage(PrefixPage, new PrefixesPage(&m_core.prefixes()));
     m_parameters->setPage(NightPage, new NightServicePage(&m_core.night()));
     auto *rawRecords = new RawRecordPage(m_parameters);
@@ -117,6 +120,9 @@ void TfrmUmain::buildMenus()
     QAction *ext = params->addAction(QStringLiteral("分机参数"));
     ext->setObjectName(QStringLiteral("actionExtensions"));
     connect(ext, &QAction::triggered, this, [this] { openParameterPage(ExtensionPage, 22); });
+    QAction *acc = params->addAction(QStringLiteral("帐号参数"));
+    acc->setObjectName(QStringLiteral("actionAccounts"));
+    connect(acc, &QAction::triggered, this, [this] { openParameterPage(AccountPage, 23); });
     QAction *prefixes = params->addAction(QStringLiteral("字头参数"));
     prefixes->setObjectName(QStringLiteral("actionPrefixes"));
     connect(prefixes, &QAction::triggered, this, [this] { openParameterPage(PrefixPage, 25); });
