@@ -4,6 +4,7 @@
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "core/Operators.h"
+#include "core/TextHelpers.h"
 #include "link/TransportFactory.h"
 
 #include <QTemporaryDir>
@@ -163,13 +164,14 @@ void AppCore::connectHeadlessLog()
         });
     });
     connect(&m_intake, &CallRecordIntake::recordRejected, this, [](const QString &reason, const QString &record) {
-        logLine(QStringLiteral("call record rejected (%1): %2").arg(reason, record));
+        // The record is shown as it came, but a terminal must not act on what it holds.
+        logLine(QStringLiteral("call record rejected (%1): %2").arg(reason, EscapeControls(record)));
     });
 }
 
 void AppCore::reopenLink()
 {
-    TransportFactory::LinkConnection c = TransportFactory::makeLinkConnection(m_linkSettings);
+    TransportFactory::LinkConnection c = TransportFactory::makeLinkConnection(m_linkSettings, &m_linkSettings);
     m_link.setConnection(std::move(c.transport), c.comNumber, c.tcpAddress);
     m_link.openLink();
 }

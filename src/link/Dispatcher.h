@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/CodeTable.h"
+#include "link/DropCounts.h"
 #include "link/LineAssembler.h"
 #include "link/LinkSupervisor.h"
 #include "link/LinkTypes.h"
@@ -37,6 +38,9 @@ public:
     // entry and sends the next, and "04*00" once the list is empty.
     QStringList &batchCheckList() { return m_batchCheckList; }
 
+    // What was dropped so far (the line assembler's bytes not included).
+    const LinkDropCounts &dropCounts() const { return m_drops; }
+
 private:
     void dispatch(const ParsedMessage &message);
     void handshakeAnswer();
@@ -50,4 +54,6 @@ private:
     CallRecordStore *m_store = nullptr;
     std::array<MessageHandler, 256> m_handlers;
     QStringList m_batchCheckList;
+    LinkDropCounts m_drops;
+    bool m_systemBlockRead = false; // "16*FF*FF" was sent in this run
 };

@@ -2,6 +2,7 @@
 
 #include "link/CommandSender.h"
 #include "link/Dispatcher.h"
+#include "link/DropCounts.h"
 #include "link/LineAssembler.h"
 #include "link/LinkIntervals.h"
 #include "link/LinkSupervisor.h"
@@ -61,9 +62,13 @@ public:
     LinkIntervals intervals() const { return m_intervals; }
 
     // What the transport delivers (ComPortMacTrigger): the characters are assembled into
-    // lines and every completed line is dispatched. When the TCP transport makes a new
-    // connection, an unfinished line of the old one is dropped.
+    // lines and every completed line is dispatched. When the transport makes a new
+    // connection, an unfinished line of the old one is dropped and the link returns to
+    // handshaking; when the connection goes away while connected, the link is lost at once.
     void receiveBytes(const QByteArray &bytes);
+
+    // Everything the receiving side dropped since the link was made.
+    LinkDropCounts dropCounts() const;
 
     // The timers' steps, for tests and for anyone driving time by hand.
     void sendTimerTick();
@@ -91,7 +96,8 @@ Q_SIGNALS:
     void receivedChar(QChar c);                     // feeds the monitor's buffer view
     void monitorClearRequested();                   // handshake answer: the live monitor clears itself
     void clockTick();                               // Timer_MacDateTime, once a second
-    void linkLost();                                // watchdog expiry (live monitor and batch stop their timers)
+    void linkLost();                                // watchdog expiry or a connection lost while connected
+                                                    // (live monitor and batch stop their timers)
     void socketError(const QString &message);       // the transport's error texts, for the prompter
 
 private:

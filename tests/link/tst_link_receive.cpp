@@ -196,11 +196,12 @@ void TestLinkReceive::lineCutByALostConnectionIsDropped_data()
     QTest::addColumn<QStringList>("sent");      // after the reconnection
 
     const QString record = record88(u'8');
+    // The new connection is handshaken first: its answer is the first line that counts.
     QTest::newRow("call record sent again")
-        << QByteArray("CC6507" + QByteArray(40, '9')) << QByteArray("CC6507" + record.toLatin1() + "\r")
-        << QStringList{} << QStringList{"07:" + record} << QStringList{"CC6507"};
-    QTest::newRow("parameter message") << QByteArray("CC1201AB") << QByteArray("CC1202CD\r")
-                                       << QStringList{"12/2:CD"} << QStringList{} << QStringList{};
+        << QByteArray("CC6507" + QByteArray(40, '9')) << QByteArray("CC0901\rCC6507" + record.toLatin1() + "\r")
+        << QStringList{} << QStringList{"07:" + record} << QStringList{"CC0600", "CC0400", "CC6507"};
+    QTest::newRow("parameter message") << QByteArray("CC1201AB") << QByteArray("CC0901\rCC1202CD\r")
+                                       << QStringList{"12/2:CD"} << QStringList{} << QStringList{"CC0600", "CC0400"};
 }
 
 void TestLinkReceive::lineCutByALostConnectionIsDropped()
@@ -262,32 +263,41 @@ void TestLinkReceive::handshakeAnswer_data()
 {
     QTest::addColumn<int>("state");        // before the answer
     QTest::addColumn<int>("counter");      // before the answer
+    QTest::addColumn<bool>("earlier");     // the exchange answered earlier in the run
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<bool>("cleared");     // batch list emptied, monitor cleared, resume armed
 
-    QTest::newRow("first answer after opening") << int(LinkState::Handshaking) << 0
-                                                << QStringList{"CC0600", "CC0400", "CC16FFFF"} << true;
-    QTest::newRow("answer after a loss") << int(LinkState::Lost) << 3 << QStringList{"CC0600", "CC0400"} << true;
-    QTest::newRow("answer while connected") << int(LinkState::Connected) << 1 << QStringList{} << false;
-    QTest::newRow("connected but counter 0") << int(LinkState::Connected) << 0 << QStringList{"CC16FFFF"} << false;
+    const QStringList full{"CC0600", "CC0400", "CC16FFFF"};
+    QTest::newRow("first answer after opening") << int(LinkState::Handshaking) << 0 << false << full << true;
+    QTest::newRow("reopened later in the run") << int(LinkState::Handshaking) << 0 << true << full << true;
+    QTest::newRow("first answer of the run after losses") << int(LinkState::Lost) << 3 << false << full << true;
+    QTest::newRow("answer after a loss") << int(LinkState::Lost) << 3 << true << QStringList{"CC0600", "CC0400"}
+                                         << true;
+    QTest::newRow("answer while connected") << int(LinkState::Connected) << 1 << true << QStringList{} << false;
+    QTest::newRow("connected but counter 0") << int(LinkState::Connected) << 0 << true << QStringList{"CC16FFFF"}
+                                             << false;
 }
 
 void TestLinkReceive::handshakeAnswer()
 {
     QFETCH(int, state);
     QFETCH(int, counter);
+    QFETCH(bool, earlier);
     QFETCH(QStringList, sent);
     QFETCH(bool, cleared);
 
     LinkRig rig(Transport::Kind::Serial, 2);
     rig.link.openLink();
+    if (earlier) {
+        rig.receive("CC0901\r");
+        rig.link.rxTimerEvent91();
+    }
     rig.drain();
     rig.port->clearWritten();
     rig.link.setState(LinkState(state));
     rig.link.supervisor().setHandshakeCounter(counter);
     rig.link.batchCheckList() = QStringList{"20010000000F"};
     QSignalSpy clear(&rig.link, &ExchangeLink::monitorClearRequested);
-    QSignalSpy status(&rig.link, &ExchangeLink::statusTextChanged);
 
     rig.receive("CC0901\r");
 
@@ -298,10 +308,8 @@ void TestLinkReceive::handshakeAnswer()
     QCOMPARE(rig.link.batchCheckList().isEmpty(), cleared);
     QCOMPARE(clear.size(), cleared ? 1 : 0);
     QCOMPARE(rig.link.supervisor().resumeReportsTimer().isActive(), cleared);
-    if (cleared) {
-        QCOMPARE(status.size(), 1);
-        QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("交换机已连接   串口号COM2"));
-    }
+    if (cleared)
+        QCOMPARE(rig.link.statusText(), QStringLiteral("交换机已连接   串口号COM2"));
 }
 
 void TestLinkReceive::noiseBeforeTheMark()
