@@ -63,6 +63,8 @@ std::vector<AppCore::LoadStep> AppCore::familySteps()
     return {
         {QStringLiteral("正在读取综合参数…"), [this] { return m_system.load(); }},
         {QStringLiteral("正在读取夜服时段…"), [this] { return m_night.load(); }},
+        {QStringLiteral("正在读取折价时段…"), [this] { return m_periods.load(); }},
+        {QStringLiteral("正在读取押金策略…"), [this] { return m_grades.load(); }},
         // A prefix table that cannot be read leaves its class empty; the others load.
         {QStringLiteral("正在读取字头参数…"), [this] { m_prefixes.load(); return true; }},
         {QStringLiteral("正在读取分机参数…"),
@@ -108,10 +110,22 @@ StartupFailure AppCore::initMain()
     m_extensions.registerHandlers(m_link);
     m_accounts.setCommandSink(&m_link);
     m_accounts.registerHandlers(m_link);
+    for (ChargeTableFamily *family : {&m_periods, &m_grades}) {
+        family->setCommandSink(&m_link);
+        family->registerHandlers(m_link);
+    }
+    // The tariff messages are taken whenever they arrive; the pages read their rows again
+    // when they open.
+    m_tariffs.setCommandSink(&m_link);
+    m_tariffs.registerHandlers(m_link);
+    m_tariffs.load();
+    m_destinations.load();
     m_prefixes.setCommandSink(&m_link);
     m_prefixes.registerHandlers(m_link);
     m_night.setCommandSink(&m_link);
     m_night.registerHandlers(m_link);
+    m_batch.attach(&m_link);
+    m_extensions.setBatchSession(&m_batch);
     m_link.setCallRecordStore(&m_intake);
     connect(&m_link, &ExchangeLink::clockTick, m_system.clock(), &ExchangeClock::tick, Qt::UniqueConnection);
     connect(&m_link, &ExchangeLink::socketError, this, [](const QString &text) { ShowMessage(text, AppInfo::title()); });

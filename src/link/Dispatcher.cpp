@@ -99,7 +99,8 @@ void Dispatcher::handshakeAnswer()
         m_supervisor.setConnected();
         m_sink.sendCommand(QStringLiteral("06*00"));
         m_sink.sendCommand(QStringLiteral("04*00"));
-        m_batchCheckList.clear();
+        if (m_batch)
+            m_batch->handshakeAnswered();
         m_supervisor.requestMonitorClear();
     }
     const bool opened = m_supervisor.handshakeCounter() == 0;
@@ -116,13 +117,8 @@ void Dispatcher::handshakeAnswer()
 
 void Dispatcher::batchEcho(const ParsedMessage &message)
 {
-    if (m_batchCheckList.isEmpty() || m_batchCheckList.first() != message.echoKey())
-        return;
-    m_batchCheckList.removeFirst();
-    if (m_batchCheckList.isEmpty())
-        m_sink.sendCommand(QStringLiteral("04*00"));
-    else
-        m_sink.sendCommand(m_batchCheckList.first());
+    if (m_batch)
+        m_batch->batchEcho(message.echoKey().toString());
 }
 
 void Dispatcher::callRecords(const ParsedMessage &first)

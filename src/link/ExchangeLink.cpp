@@ -116,9 +116,14 @@ QString ExchangeLink::statusText() const
     return m_supervisor.statusText();
 }
 
-QStringList &ExchangeLink::batchCheckList()
+void ExchangeLink::setBatchEchoReceiver(BatchEchoReceiver *receiver)
 {
-    return m_dispatcher.batchCheckList();
+    m_dispatcher.setBatchEchoReceiver(receiver);
+}
+
+void ExchangeLink::requestMonitorClear()
+{
+    m_supervisor.requestMonitorClear();
 }
 
 void ExchangeLink::armResumeReports()

@@ -52,10 +52,13 @@ public:
     void setState(LinkState state);
     int handshakeCounter() const;
     QString statusText() const;
-    // The read commands of a running batch, see Dispatcher::batchCheckList.
-    QStringList &batchCheckList();
-    // Arms RxTimerEvent91: resumeReportsMs later the exchange's reports are switched on
-    // again ("CC*91*10*01", "CC*06*01"). The batch session calls it when a run ends.
+    // The batch session that receives the batch echoes (not owned; nullptr drops them).
+    void setBatchEchoReceiver(BatchEchoReceiver *receiver);
+    // Clears the live monitor (monitorClearRequested) and arms RxTimerEvent91, which
+    // switches the exchange's reports back on resumeReportsMs later ("CC*91*10*01",
+    // "CC*06*01"). The batch session calls it when a run ends or is stopped.
+    void requestMonitorClear();
+    // Only arms RxTimerEvent91 (again), without clearing the live monitor.
     void armResumeReports();
 
     void setIntervals(const LinkIntervals &intervals);
@@ -94,7 +97,7 @@ Q_SIGNALS:
     void sendLogLine(const QString &line, bool withSeparator);
     void receiveLogLine(const QString &line);       // the monitor adds its separator line
     void receivedChar(QChar c);                     // feeds the monitor's buffer view
-    void monitorClearRequested();                   // handshake answer: the live monitor clears itself
+    void monitorClearRequested();                   // handshake answer, end of a batch run: the live monitor clears itself
     void clockTick();                               // Timer_MacDateTime, once a second
     void linkLost();                                // watchdog expiry or a connection lost while connected
                                                     // (live monitor and batch stop their timers)

@@ -27,6 +27,15 @@ struct CallLog
 
 // A call-record store that can be told to fail, and that notes what the exchange had been
 // sent at the moment each group of records reached it.
+// Records what the dispatcher hands to the batch session.
+struct EchoLog : public BatchEchoReceiver
+{
+    void batchEcho(const QString &echo) override { echoes.append(echo); }
+    void handshakeAnswered() override { ++handshakes; }
+    QStringList echoes;
+    int handshakes = 0;
+};
+
 class RecordingStore : public CallRecordStore
 {
 public:
@@ -296,7 +305,8 @@ void TestLinkReceive::handshakeAnswer()
     rig.port->clearWritten();
     rig.link.setState(LinkState(state));
     rig.link.supervisor().setHandshakeCounter(counter);
-    rig.link.batchCheckList() = QStringList{"20010000000F"};
+    EchoLog batch;
+    rig.link.setBatchEchoReceiver(&batch);
     QSignalSpy clear(&rig.link, &ExchangeLink::monitorClearRequested);
 
     rig.receive("CC0901\r");
@@ -305,7 +315,7 @@ void TestLinkReceive::handshakeAnswer()
     QVERIFY(rig.link.isLinkUp());
     QCOMPARE(rig.link.handshakeCounter(), counter == 0 ? 1 : counter);
     QCOMPARE(rig.sent(), sent);
-    QCOMPARE(rig.link.batchCheckList().isEmpty(), cleared);
+    QCOMPARE(batch.handshakes, cleared ? 1 : 0);
     QCOMPARE(clear.size(), cleared ? 1 : 0);
     QCOMPARE(rig.link.supervisor().resumeReportsTimer().isActive(), cleared);
     if (cleared)
@@ -344,15 +354,16 @@ void TestLinkReceive::onlyHandshakeBeforeConnected()
     rig.link.openLink();
     rig.link.supervisor().setHandshakeCounter(1);
     rig.link.setState(LinkState(state));
-    rig.link.batchCheckList() = QStringList{"20010000000F"};
+    EchoLog batch;
+    rig.link.setBatchEchoReceiver(&batch);
     rig.drain();
     rig.port->clearWritten();
 
     rig.receive("CC120105\rCC2103001001\rCC5601AB\rCC720099\rCC9101\rCC20010000000F\rCC06\r");
 
     QCOMPARE(log.calls.size(), handled ? 5 : 0);
-    QCOMPARE(rig.link.batchCheckList().isEmpty(), handled);
-    QCOMPARE(rig.sent(), handled ? QStringList{"CC0400"} : QStringList{});
+    QCOMPARE(batch.echoes, handled ? QStringList{"20010000000F"} : QStringList{});
+    QCOMPARE(rig.sent(), QStringList{});
 }
 
 void TestLinkReceive::everyMarkedLineStopsTheWatchdog_data()
@@ -445,26 +456,22 @@ void TestLinkReceive::batchEchoes()
 {
     QFETCH(int, code);
     const QString c = QString::number(code, 16).toUpper();
-    const QStringList batch{c + "010000000F", c + "020000000F", c + "030010001F"};
     LinkRig rig;
     rig.connectUp();
-    rig.link.batchCheckList() = batch;
+    EchoLog batch;
+    rig.link.setBatchEchoReceiver(&batch);
 
-    // An echo that does not match the first entry changes nothing.
-    rig.receive(("CC" + batch.at(1) + "\r").toLatin1());
-    QCOMPARE(rig.link.batchCheckList(), batch);
+    // The link forwards characters 3-14 of every echo and sends nothing itself: the batch
+    // session owns the queue and decides.
+    rig.receive(("CC" + c + "010000000F\rCC" + c + "030010001F99\rCC" + c + "01\r").toLatin1());
+    QCOMPARE(batch.echoes, (QStringList{c + "010000000F", c + "030010001F", c + "01"}));
     QCOMPARE(rig.sent(), QStringList{});
+    QCOMPARE(batch.handshakes, 0);
 
-    // Matching echoes remove the first entry and send the next, then "04*00".
-    rig.receive(("CC" + batch.at(0) + "\r").toLatin1());
-    QCOMPARE(rig.sent(), QStringList{"CC" + batch.at(1)});
-    rig.receive(("CC" + batch.at(1) + "\rCC" + batch.at(2) + "99\r").toLatin1());
-    QCOMPARE(rig.sent(), (QStringList{"CC" + batch.at(1), "CC" + batch.at(2), "CC0400"}));
-    QVERIFY(rig.link.batchCheckList().isEmpty());
-
-    // With the list empty, echoes do nothing.
-    rig.receive(("CC" + batch.at(0) + "\r").toLatin1());
-    QCOMPARE(rig.sent().size(), 3);
+    // Without a receiver they are dropped.
+    rig.link.setBatchEchoReceiver(nullptr);
+    rig.receive(("CC" + c + "010000000F\r").toLatin1());
+    QCOMPARE(batch.echoes.size(), 3);
 }
 
 void TestLinkReceive::handlerExceptionsStayInside()

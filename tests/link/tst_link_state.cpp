@@ -541,8 +541,15 @@ void TestLinkState::resumeReports()
     QVERIFY(!rig.link.supervisor().resumeReportsTimer().isActive());
     QCOMPARE(rig.sent(), (QStringList{"CC911001", "CC0601"}));
 
-    rig.link.armResumeReports(); // a batch run ended
+    // A batch run ended: the live monitor clears and the reports come back later.
+    rig.port->clearWritten();
+    QSignalSpy clear(&rig.link, &ExchangeLink::monitorClearRequested);
+    rig.link.requestMonitorClear();
+    QCOMPARE(clear.size(), 1);
     QVERIFY(rig.link.supervisor().resumeReportsTimer().isActive());
+    QCOMPARE(rig.sent(), QStringList{});
+    rig.link.rxTimerEvent91();
+    QCOMPARE(rig.sent(), (QStringList{"CC911001", "CC0601"}));
 }
 
 void TestLinkState::clockAndLinkIndicator()
