@@ -126,6 +126,7 @@ StartupFailure AppCore::initMain()
     m_night.registerHandlers(m_link);
     m_batch.attach(&m_link);
     m_extensions.setBatchSession(&m_batch);
+    m_accounts.setBatchSession(&m_batch);
     m_link.setCallRecordStore(&m_intake);
     connect(&m_link, &ExchangeLink::clockTick, m_system.clock(), &ExchangeClock::tick, Qt::UniqueConnection);
     connect(&m_link, &ExchangeLink::socketError, this, [](const QString &text) { ShowMessage(text, AppInfo::title()); });

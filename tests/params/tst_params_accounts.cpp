@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -153,7 +154,7 @@ void TestParamsAccounts::loadRules_data()
     QTest::newRow("hold time 256 is unlimited") << "CsKeep=100" << "Keep" << "不限";
     QTest::newRow("hold time above 256") << "CsKeep=101" << "Keep" << "60";
     QTest::newRow("deposit mode 00") << "CsForeMode=00" << "ForeMode" << "押  金";
-    QTest::newRow("deposit mode unreadable") << "CsForeMode=" << "ForeMode" << "非押金";
+    QTest::newRow("deposit mode unreadable") << "CsForeMode=zz" << "ForeMode" << "非押金";
     QTest::newRow("deposit mode 31") << "CsForeMode=1F" << "ForeMode" << "方式32";
     QTest::newRow("deposit mode 40") << "CsForeMode=28" << "ForeMode" << "方式41";
     QTest::newRow("balance rounded to hundredths") << "CsFore=12.345" << "Fore" << "12.35";
@@ -346,7 +347,7 @@ void TestParamsAccounts::extensionBatchSparesTheCumulativeDeposit()
     QCOMPARE(stored("CsIniFore", 3), QStringLiteral("101"));
     extensionBatch = false;
     rig.link.receive(QStringLiteral("CC3210000300001400"));
-    QCOMPARE(stored("CsIniFore", 3), QStringLiteral("108.95"));
+    QCOMPARE(stored("CsIniFore", 3), QStringLiteral("107.95")); // 101 + 20 - 13.05
     QCOMPARE(FamilyRig::logRows(), logs + 2);
 }
 
@@ -378,6 +379,8 @@ void TestParamsAccounts::failingUpdateChangesNothing()
 void TestParamsAccounts::roamFollowsExtensionNumbers()
 {
     AccountRig rig(QStringLiteral("CsRoam=0002"));
+    rig.extensions.setCommandSink(&rig.link);
+    rig.extensions.registerHandlers(rig.link);
     QCOMPARE(rig.shown(3, "Roam"), QStringLiteral("8003"));
     QSignalSpy changed(rig.family.model(), &QAbstractItemModel::dataChanged);
     rig.link.receive(QStringLiteral("CC2200000268FFFFFF")); // extension 2 gets 68
@@ -444,7 +447,7 @@ void TestParamsAccounts::edits_data()
     QTest::newRow("deposit not a number") << "CsForeMode=00" << "Fore" << "set:-" << QStringList{}
                                           << "输入错误，请重新输入！" << "0.00";
     QTest::newRow("balance without deposit mode: nothing") << "CsForeMode=FF" << "Fore" << "set:5" << QStringList{} << "" << "";
-    QTest::newRow("cumulative without deposit mode: nothing") << "CsForeMode=FF" << "IniFore" << "5" << QStringList{} << "" << "";
+    QTest::newRow("cumulative without deposit mode: nothing") << "CsForeMode=FF" << "IniFore" << "" << QStringList{} << "" << "";
     QTest::newRow("index column: nothing") << "" << "Index" << "" << QStringList{} << "" << "";
     QTest::newRow("holder's text: edited in place") << "" << "Info" << "" << QStringList{} << "" << "";
 }
@@ -491,6 +494,8 @@ void TestParamsAccounts::edits()
         QCOMPARE(s.isInput ? s.text + '|' + s.note + '|' + s.initial : s.text, asked);
         QVERIFY(s.caption.isEmpty() || !s.isInput);
     }
+    if (asked.isEmpty() && message.isEmpty() && key != QLatin1String("Roam") && key != QLatin1String("Fore"))
+        QVERIFY(rig.prompter.shown().isEmpty());
     // An edit only sends: the copies change when the exchange answers.
     QCOMPARE(rig.model().record(3).fore, before.fore);
     QCOMPARE(rig.model().record(3).roam, before.roam);

@@ -16,9 +16,9 @@ constexpr qint64 MaxAmount = 99900;
 // Most an amount in a command may be: four hexadecimal digits of whole units.
 constexpr qint64 MaxField = 65535 * 100 + 99;
 
-Request input(const QString &prompt, const QString &note, const QString &initial)
+EditRequest input(const QString &prompt, const QString &note, const QString &initial)
 {
-    return {Request::Kind::Input, prompt, note, initial, QString()};
+    return {EditRequest::Kind::Input, prompt, note, initial, QString()};
 }
 
 std::optional<qint64> wholeNumber(const QString &text)
@@ -28,10 +28,10 @@ std::optional<qint64> wholeNumber(const QString &text)
 
 } // namespace
 
-Request requestFor(const QString &key, const AccRecord &record)
+EditRequest requestFor(const QString &key, const AccRecord &record)
 {
     if (key == QLatin1String("OnOff"))
-        return {Request::Kind::Immediate, {}, {}, {}, {}};
+        return {EditRequest::Kind::Immediate, {}, {}, {}, {}};
     if (key == QLatin1String("LevelA"))
         return input(QStringLiteral("请输入帐号等级A"), QStringLiteral("（输入帐号等级A并回车）"),
                      QString::number(record.levelA));
@@ -39,11 +39,11 @@ Request requestFor(const QString &key, const AccRecord &record)
         return input(QStringLiteral("请输入维持时间"), QStringLiteral("（输入维持时间(5-240秒)并回车！）"),
                      record.keep >= KeepUnlimited ? QString() : QString::number(record.keep));
     if (key == QLatin1String("Pass"))
-        return record.hasPassword() ? Request{Request::Kind::Immediate, {}, {}, {}, {}} : Request{};
+        return record.hasPassword() ? EditRequest{EditRequest::Kind::Immediate, {}, {}, {}, {}} : EditRequest{};
     if (key == QLatin1String("ForeMode")) {
         if (record.hasDeposit())
-            return {Request::Kind::Question, {}, {}, {}, QStringLiteral("取消押金方式将清除押金余额和初始押金！确认？")};
-        return {Request::Kind::Immediate, {}, {}, {}, {}};
+            return {EditRequest::Kind::Question, {}, {}, {}, QStringLiteral("取消押金方式将清除押金余额和初始押金！确认？")};
+        return {EditRequest::Kind::Immediate, {}, {}, {}, {}};
     }
     if (key == QLatin1String("IniFore") && record.hasDeposit())
         return input(QStringLiteral("请输入修正的累计押金"), QStringLiteral("(0-9999)"),

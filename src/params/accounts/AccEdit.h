@@ -2,6 +2,7 @@
 
 #include "params/DepositEntry.h"
 #include "params/EditOutcome.h"
+#include "params/ParamEdit.h"
 #include "params/accounts/AccRecord.h"
 
 #include <QString>
@@ -12,27 +13,17 @@ class ExtensionDirectory;
 
 // The operator's edit of one account setting, chosen by the grid column's key.
 //
-// As for the other families an edit is pure steps: requestFor() says whether the column
-// acts at once, asks a Yes/No question first, asks for a value (prompt, note, default) or
-// does nothing; outcomeFor() turns the answer into the "32" commands or into the message
-// that refuses it. Roam and Fore take their answer from their own dialogs (roaming range,
+// As for the other families an edit is pure steps that the shared edit step (runEdit) plays:
+// requestFor() says whether the column acts at once, asks a Yes/No question first, asks for
+// a value (prompt, note, default) or does nothing; outcomeFor() turns the answer into the
+// "32" commands or into the message that refuses it. Roam and Fore take their answer from their own dialogs (roaming range,
 // deposit) and have their own rules; the correction of the cumulative deposit sends
 // nothing. The record and the grid change only when the exchange answers.
 namespace AccEdit {
 
-struct Request
-{
-    enum class Kind { None, Immediate, Question, Input };
-    Kind kind = Kind::None;
-    QString prompt;   // Input: "请输入" + the field's name
-    QString note;     // Input: the hint under the edit
-    QString initial;  // Input: the value the edit starts with
-    QString question; // Question: asked with Yes/No before the commands are sent
-};
-
 // OnOff, LevelA, Keep, Pass, ForeMode and IniFore; None for the others (Roam and Fore
 // open their dialogs, Info is edited in place).
-Request requestFor(const QString &key, const AccRecord &record);
+EditRequest requestFor(const QString &key, const AccRecord &record);
 
 // The answer of requestFor() (input: what was typed, for Input columns) as commands.
 EditOutcome outcomeFor(const QString &key, int index, const AccRecord &record, const QString &input);

@@ -5,7 +5,9 @@
 #include "core/OperationLog.h"
 #include "core/Operators.h"
 #include "link/LinkTypes.h"
+#include "params/ParamEdit.h"
 #include "params/ParamRights.h"
+#include "params/batch/BatchSession.h"
 #include "params/accounts/AccExport.h"
 #include "params/accounts/AccPresentation.h"
 #include "params/extensions/ExtensionModel.h"
@@ -79,14 +81,6 @@ int AccountFamily::flexibleLength() const
     return m_system ? m_system->flexibleLength() : 7;
 }
 
-void AccountFamily::apply(const EditOutcome &outcome)
-{
-    if (outcome.refuses())
-        ShowMessage(outcome.message, outcome.caption.isEmpty() ? AppInfo::title() : outcome.caption, outcome.icon);
-    for (const QString &command : outcome.commands)
-        send(command);
-}
-
 void AccountFamily::readAll()
 {
     if (!allowed() || !linkUp())
@@ -104,13 +98,15 @@ void AccountFamily::editCell(int index, const QString &key)
     if (!allowed() || !linkUp())
         return;
     const AccRecord &record = m_model.record(index);
+    const EditRequest now{EditRequest::Kind::Immediate, {}, {}, {}, {}};
 
+    // The roaming range and the balance are asked for by their dialogs.
     if (key == QLatin1String("Roam")) {
         if (!m_askRoam)
             return;
         const auto choice = m_askRoam(AccEdit::currentRoam(record, directory()), flexibleLength());
         if (choice)
-            apply(AccEdit::roamOutcome(index, *choice, directory()));
+            runEdit(now, [&](const QString &) { return AccEdit::roamOutcome(index, *choice, directory()); }, m_sink);
         return;
     }
     if (key == QLatin1String("Fore")) {
@@ -118,46 +114,79 @@ void AccountFamily::editCell(int index, const QString &key)
             return;
         const auto entry = m_askDeposit(AccPresentation::amountText(record.fore));
         if (entry)
-            apply(AccEdit::depositOutcome(index, m_model.record(index), *entry));
+            runEdit(now, [&](const QString &) { return AccEdit::depositOutcome(index, m_model.record(index), *entry); },
+                    m_sink);
         return;
-    }
-
-    const AccEdit::Request request = AccEdit::requestFor(key, record);
-    QString input;
-    switch (request.kind) {
-    case AccEdit::Request::Kind::None:
-        return;
-    case AccEdit::Request::Kind::Immediate:
-        break;
-    case AccEdit::Request::Kind::Question:
-        if (!AskYesNo(request.question, AppInfo::title(), Prompter::Icon::Warning))
-            return;
-        break;
-    case AccEdit::Request::Kind::Input:
-        input = request.initial;
-        if (!InputText(QString(), request.prompt, request.note, input))
-            return;
-        break;
     }
     if (key == QLatin1String("IniFore")) {
-        correctCumulative(index, input);
+        runEdit(AccEdit::requestFor(key, record), [&](const QString &input) { return correctCumulative(index, input); },
+                m_sink);
         return;
     }
-    apply(AccEdit::outcomeFor(key, index, m_model.record(index), input));
+    runEdit(AccEdit::requestFor(key, record),
+            [&](const QString &input) { return AccEdit::outcomeFor(key, index, m_model.record(index), input); }, m_sink);
 }
 
-void AccountFamily::correctCumulative(int index, const QString &input)
+EditOutcome AccountFamily::correctCumulative(int index, const QString &input)
 {
+    // The exchange does not keep the cumulative deposit: the PC sets it at once.
     const auto cents = AccEdit::cumulativeCorrection(input);
-    if (!cents) {
-        ShowMessage(AccEdit::cumulativeRefusal(), AppInfo::title(), Prompter::Icon::Warning);
-        return;
-    }
+    if (!cents)
+        return EditOutcome::refuse(AccEdit::cumulativeRefusal());
     const qint64 old = m_model.record(index).iniFore;
-    if (!m_model.setCumulativeDeposit(index, *cents))
-        return;
-    WriteLog(ParamRights::Accounts, 0, 1, double(*cents) / 100.0, AccCodec::accountCode(index), QString(),
-             AccCodec::cumulativeLogText(index, old, *cents), index);
+    if (m_model.setCumulativeDeposit(index, *cents))
+        WriteLog(ParamRights::Accounts, 0, 1, double(*cents) / 100.0, AccCodec::accountCode(index), QString(),
+                 AccCodec::cumulativeLogText(index, old, *cents), index);
+    return EditOutcome::nothing();
+}
+
+void AccountFamily::setBatchSession(BatchSession *session)
+{
+    m_session = session;
+    m_model.setExtensionBatchCheck([this] { return m_session && m_session->runs(BatchFamily::Extensions); });
+}
+
+AccountFamily::BatchOpening AccountFamily::openBatch()
+{
+    if (!allowed())
+        return BatchOpening::Nothing;
+    if (!m_session || !linkUp())
+        return BatchOpening::Nothing;
+    if (m_session->isRunning())
+        return m_session->runs(BatchFamily::Accounts) ? BatchOpening::Raise : BatchOpening::Nothing;
+    return BatchOpening::Open;
+}
+
+AccBatch::Plan AccountFamily::runBatch(const AccBatch::Selection &selection)
+{
+    if (!m_session || m_session->isRunning() || !allowed() || !linkUp())
+        return AccBatch::Plan();
+    m_session->clearQueue();
+    const AccBatch::Plan plan = AccBatch::plan(selection, batchExtent(),
+                                               [this](int i) -> const AccRecord & { return m_model.record(i); },
+                                               directory());
+    if (plan.run.refused()) {
+        ShowMessage(plan.run.message, plan.run.caption, Prompter::Icon::Warning);
+        return plan;
+    }
+    if (!plan.notes.isEmpty())
+        ShowMessage(plan.notes.join(QLatin1Char('\n')), AppInfo::title(), Prompter::Icon::Warning);
+    // "累计押金" is the PC's own figure: stored now, never sent.
+    if (!plan.cumulativeRows.isEmpty()) {
+        for (int i : plan.cumulativeRows)
+            m_model.setCumulativeDeposit(i, plan.cumulativeCents);
+        WriteLog(ParamRights::Accounts, 0, 1, double(plan.cumulativeCents) / 100.0, QString(), QString(),
+                 AccBatch::cumulativeLogText(selection.first, selection.last, plan.cumulativeCents), selection.first);
+    }
+    if (plan.run.commands.isEmpty() && !plan.notes.isEmpty() && plan.cumulativeRows.isEmpty())
+        return plan;
+    QList<QPair<int, Acc::Field>> cells;
+    cells.reserve(plan.run.marks.size());
+    for (const BatchMark &m : plan.run.marks)
+        cells.append({m.row, Acc::Field(m.column)});
+    m_model.setMarks(cells, plan.run.reads() ? AccountModel::Mark::Read : AccountModel::Mark::Sent);
+    m_session->runPlan(BatchFamily::Accounts, plan.run);
+    return plan;
 }
 
 bool AccountFamily::exportAllowed() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "params/DepositEntry.h"
+#include "params/accounts/AccBatch.h"
 #include "params/accounts/AccEdit.h"
 #include "params/accounts/AccountModel.h"
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class BatchSession;
 class CommandSink;
 class ExtensionModel;
 class MessageRouter;
@@ -44,6 +46,11 @@ public:
     // numbers change. Not owned.
     void setExtensions(ExtensionModel *extensions);
 
+    // The batch session the account batch runs in (not owned). While it runs an extension
+    // batch a set deposit answered by "32" leaves the cumulative deposit alone.
+    void setBatchSession(BatchSession *session);
+    BatchSession *batchSession() const { return m_session; }
+
     // Loads the records at start-up, after the system parameters and the extensions.
     bool load();
 
@@ -66,12 +73,27 @@ public:
     // UTF-8 with a byte-order mark. False with the reason in error when it cannot be written.
     bool exportGrid(const QString &path, QString *error = nullptr) const;
 
+    // "批处理" (ButtonAccSetAll): what the button does. Right 63 first (a refusal shows the
+    // gate's message); nothing while the link is down or no session is set, or while
+    // another family's batch runs; Raise while the account batch runs (its window comes to
+    // the front, untouched); otherwise Open (the window is prepared and shown).
+    enum class BatchOpening { Nothing, Open, Raise };
+    BatchOpening openBatch();
+    // The accounts a batch may cover: 0 .. batchExtent() - 1.
+    int batchExtent() const { return m_model.accounts(); }
+    // "确认" of the batch window: nothing while a batch runs, without the right or while the
+    // link is down; the queue is emptied; a refused plan shows its message; the notes of
+    // set values that queued nothing are shown; the PC's cumulative deposits are stored
+    // (one log row); the cells are marked and the run started. A plan whose boxes all
+    // queued nothing starts no run. Returns the plan (the window moves the focus for a
+    // refusal that asks for it).
+    AccBatch::Plan runBatch(const AccBatch::Selection &selection);
+
 private:
     bool allowed() const;
     bool linkUp() const;
     void send(const QString &command);
-    void apply(const EditOutcome &outcome);
-    void correctCumulative(int index, const QString &input);
+    EditOutcome correctCumulative(int index, const QString &input);
     int flexibleLength() const;
     const ExtensionDirectory &directory() const;
 
@@ -79,6 +101,7 @@ private:
     CommandSink *m_sink = nullptr;
     const SysParaModel *m_system = nullptr;
     ExtensionModel *m_extensions = nullptr;
+    BatchSession *m_session = nullptr;
     TableExtensionDirectory m_tableDirectory;
     RoamAsker m_askRoam;
     DepositAsker m_askDeposit;

@@ -6,6 +6,7 @@
 #include "params/TFormEditCre.h"
 #include "params/accounts/AccountFamily.h"
 #include "params/accounts/TFormRoam.h"
+#include "params/accounts/TfrmUAccParaEditSetBatch.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -48,7 +49,7 @@ AccountsPage::AccountsPage(AccountFamily *family, QWidget *parent)
 
     m_batch = new QPushButton(QStringLiteral("批处理"), this);
     m_batch->setObjectName(QStringLiteral("ButtonAccSetAll"));
-    connect(m_batch, &QPushButton::clicked, this, &AccountsPage::batchRequested);
+    connect(m_batch, &QPushButton::clicked, this, &AccountsPage::ButtonAccSetAllClick);
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -109,4 +110,22 @@ void AccountsPage::ButtonAccExportClick()
     QString error;
     if (!m_family->exportGrid(path, &error))
         ShowMessage(QStringLiteral("数据导出失败：") + error, AppInfo::title(), Prompter::Icon::Warning);
+}
+
+void AccountsPage::ButtonAccSetAllClick()
+{
+    switch (m_family->openBatch()) {
+    case AccountFamily::BatchOpening::Nothing:
+        return;
+    case AccountFamily::BatchOpening::Raise:
+        if (m_batchWindow)
+            m_batchWindow->bringToFront();
+        break;
+    case AccountFamily::BatchOpening::Open:
+        if (!m_batchWindow)
+            m_batchWindow = new TfrmUAccParaEditSetBatch(m_family, this);
+        m_batchWindow->showForStart();
+        break;
+    }
+    Q_EMIT batchRequested();
 }

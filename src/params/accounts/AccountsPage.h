@@ -7,6 +7,7 @@
 
 class AccountFamily;
 class QPushButton;
+class TfrmUAccParaEditSetBatch;
 class QTableView;
 
 // The page "帐号参数" (TabAcc): the grid GridAcc on the account model, and below it the
@@ -29,12 +30,18 @@ public:
     // (an empty path cancels).
     void setExportPathAsker(std::function<QString()> asker) { m_exportPath = std::move(asker); }
 
+    // The batch window, once the button has made it.
+    TfrmUAccParaEditSetBatch *batchWindow() const { return m_batchWindow; }
+
 public Q_SLOTS:
     void GridAccDblClick();
     void ButtonAccExportClick();
+    // "批处理": the account batch window, as AccountFamily::openBatch decides (opened and
+    // prepared, only raised while its run goes, or nothing).
+    void ButtonAccSetAllClick();
 
 Q_SIGNALS:
-    // "批处理": the account batch window is asked for.
+    // "批处理" opened or raised the account batch window.
     void batchRequested();
 
 protected:
@@ -47,4 +54,5 @@ private:
     QPushButton *m_export;
     QPushButton *m_batch;
     std::function<QString()> m_exportPath;
+    TfrmUAccParaEditSetBatch *m_batchWindow = nullptr;
 };
