@@ -186,11 +186,18 @@ QStringList AccountFamily::readMessages(int subCode, int first, int last) const
         return messages;
     first = qMax(first, 0);
     last = qMin(last, count() - 1);
-    for (int start = first; start <= last; start += ValuesPerMessage) {
+    // Up to eight consecutive values per message; an item a fault leaves out ends one.
+    for (int start = first; start <= last;) {
+        if (itemDropped(0x30, subCode, start)) {
+            ++start;
+            continue;
+        }
         QString line = QStringLiteral("CC31") + dec2(subCode) + hex4(start);
-        for (int i = start; i <= last && i < start + ValuesPerMessage; ++i)
+        int i = start;
+        for (; i <= last && i < start + ValuesPerMessage && !itemDropped(0x30, subCode, i); ++i)
             line += value(i, subCode);
         messages.append(line);
+        start = i;
     }
     return messages;
 }

@@ -9,6 +9,10 @@
 #include "core/Database.h"
 #include "core/Operators.h"
 #include "params/accounts/AccountsPage.h"
+#include "params/accounts/TfrmUAccParaEditSetBatch.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -110,6 +114,7 @@ private Q_SLOTS:
     void readAllLeavesTheTableEqualToTheExchange();
     void editChangesCopiesOnlyOnTheAnswer();
     void depositsAndRecordsMoveTheBalance();
+    void batchReadOfBalances();
     void afterTheLinkDrops();
 };
 
@@ -194,6 +199,43 @@ void TestE2eAccounts::depositsAndRecordsMoveTheBalance()
         sawCell = sawCell || (a.row() <= 3 && b.row() >= 3 && a.column() <= fore && b.column() >= fore);
     }
     QVERIFY(sawCell);
+}
+
+void TestE2eAccounts::batchReadOfBalances()
+{
+    Rig rig;
+    QVERIFY(rig.start());
+    ScriptedPrompter prompter;
+    AccountFamily &family = rig.accounts();
+    family.readAll();
+    QTRY_COMPARE_WITH_TIMEOUT(mismatches(rig.sim.exchange(), 512), QStringList(), 15000);
+    // Calls have moved the exchange's balances since.
+    for (int i = 0; i < 4; ++i)
+        rig.sim.exchange().generator().setAccountBalance(i, 5000 + i);
+    const int logs = logRows();
+
+    AccountsPage page(&family);
+    page.findChild<QPushButton *>(QStringLiteral("ButtonAccSetAll"))->click();
+    TfrmUAccParaEditSetBatch *w = page.batchWindow();
+    QVERIFY(w && w->isVisible());
+    w->findChild<QCheckBox *>(QStringLiteral("CheckBox10"))->setChecked(true); // 押金余额
+    w->beginEdit()->setText(QStringLiteral("0"));
+    w->lastEdit()->setText(QStringLiteral("3"));
+    w->findChild<QPushButton *>(QStringLiteral("BitBtn_ok"))->click();
+    QCOMPARE(rig.core->batch().state(), BatchState::AccountsReading);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.core->batch().isRunning(), 10000);
+    QVERIFY(rig.sim.received().contains(QStringLiteral("CC301000000003")));
+    QVERIFY(rig.sim.received().contains(QStringLiteral("CC0400")));
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 5000);
+
+    // The balances are the exchange's; the cumulative deposits and the log are untouched.
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(storedColumn("CsFore", i), QStringLiteral("50.0%1").arg(i).replace(QStringLiteral("50.00"), QStringLiteral("50")));
+        QCOMPARE(storedColumn("CsIniFore", i), QStringLiteral("0"));
+    }
+    QCOMPARE(family.model()->shownText(3, QStringLiteral("Fore")), QStringLiteral("50.03"));
+    QCOMPARE(logRows(), logs);
+    QVERIFY(prompter.shown().isEmpty());
 }
 
 void TestE2eAccounts::afterTheLinkDrops()

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void readEverything();
     void readRange_data();
     void readRange();
+    void faultsLeaveItemsAndEchoesOut();
     void writes_data();
     void writes();
     void depositsFollowTheMode();
@@ -100,6 +101,16 @@ void TestSimAccounts::readRange()
     QFETCH(QStringList, answer);
     SimFixture f;
     QCOMPARE(f.feed(command), answer);
+}
+
+void TestSimAccounts::faultsLeaveItemsAndEchoesOut()
+{
+    SimFixture f;
+    f.exchange.faults().add(vivasim::ProtocolFault::missingItems(0x30, 5, 2, 3));
+    QCOMPARE(f.feed(QStringLiteral("CC300500000005")),
+             (QStringList{"CC31050000FF3C", "CC31050004FFFF", "CC300500000005"}));
+    f.exchange.faults().add(vivasim::ProtocolFault::noEcho(0x30, 1));
+    QCOMPARE(f.feed(QStringLiteral("CC300100000001")), QStringList{"CC3101000001" "01"});
 }
 
 void TestSimAccounts::writes_data()
