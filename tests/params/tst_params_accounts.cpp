@@ -476,6 +476,7 @@ void TestParamsAccounts::edits()
     rig.family.editCell(3, key);
 
     QCOMPARE(rig.link.commands, commands);
+    QCOMPARE(rig.link.sent(), TestLink::wire(commands)); // 1.999 travels as "CC32100003" + "00000200"
     QStringList messages;
     for (const ScriptedPrompter::Shown &s : rig.prompter.shown()) {
         if (!s.isInput && s.buttons == Prompter::Buttons::Ok)
