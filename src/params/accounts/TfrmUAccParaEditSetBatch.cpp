@@ -38,19 +38,6 @@ QList<BatchField> accountFields()
     return fields;
 }
 
-void showOutOfRange()
-{
-    ShowMessage(QStringLiteral("物理地址超出范围！"), QStringLiteral("No"), Prompter::Icon::Warning);
-}
-
-// A typed number, -1 when there is none.
-qint64 typedNumber(const QString &text)
-{
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    return ok ? n : -1;
-}
-
 } // namespace
 
 TfrmUAccParaEditSetBatch::TfrmUAccParaEditSetBatch(AccountFamily *family, QWidget *parent)
@@ -80,31 +67,12 @@ void TfrmUAccParaEditSetBatch::prepare()
 
 void TfrmUAccParaEditSetBatch::Edit_BeginChange()
 {
-    const QString text = beginEdit()->text();
-    if (text.isEmpty()) {
-        beginEdit()->setText(QStringLiteral("0"));
-        return;
-    }
-    const qint64 n = typedNumber(text);
-    if (n < 0 || n > extent()) {
-        showOutOfRange();
-        beginEdit()->setText(QStringLiteral("0"));
-    }
+    beginChanged(extent());
 }
 
 void TfrmUAccParaEditSetBatch::Edit_LastIDExit()
 {
-    const QString last = QString::number(extent() - 1);
-    const QString text = lastEdit()->text();
-    if (text.isEmpty()) {
-        lastEdit()->setText(last);
-        return;
-    }
-    const qint64 n = typedNumber(text);
-    if (n < 0 || n > extent() - 1) {
-        showOutOfRange();
-        lastEdit()->setText(last);
-    }
+    lastLeft(extent());
 }
 
 void TfrmUAccParaEditSetBatch::modeChosen(int mode)

@@ -1,5 +1,7 @@
 #include "params/batch/BatchWindow.h"
 
+#include "core/Dialogs.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -168,6 +170,42 @@ void BatchWindow::setFields(const QList<BatchField> &fields, int columns)
 void BatchWindow::setRangeCaption(const QString &caption)
 {
     m_rangeGroup->setTitle(caption);
+}
+
+qint64 BatchWindow::typedNumber(const QString &text)
+{
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    return ok ? n : -1;
+}
+
+void BatchWindow::beginChanged(int extent)
+{
+    const QString text = m_begin->text();
+    if (text.isEmpty()) {
+        m_begin->setText(QStringLiteral("0"));
+        return;
+    }
+    const qint64 n = typedNumber(text);
+    if (n < 0 || n > extent) {
+        ShowMessage(QStringLiteral("物理地址超出范围！"), QStringLiteral("No"), Prompter::Icon::Warning);
+        m_begin->setText(QStringLiteral("0"));
+    }
+}
+
+void BatchWindow::lastLeft(int extent)
+{
+    const QString last = QString::number(extent - 1);
+    const QString text = m_last->text();
+    if (text.isEmpty()) {
+        m_last->setText(last);
+        return;
+    }
+    const qint64 n = typedNumber(text);
+    if (n < 0 || n > extent - 1) {
+        ShowMessage(QStringLiteral("物理地址超出范围！"), QStringLiteral("No"), Prompter::Icon::Warning);
+        m_last->setText(last);
+    }
 }
 
 QCheckBox *BatchWindow::fieldBox(int index) const

@@ -85,6 +85,14 @@ protected:
     // The fields in check-box order, laid out in the given number of columns.
     void setFields(const QList<BatchField> &fields, int columns);
     void setRangeCaption(const QString &caption);
+    // The range rules the windows share, for numbers 0 .. extent - 1: when "从" changes,
+    // empty becomes "0" and a value above extent shows "物理地址超出范围！" (caption "No")
+    // and becomes "0"; when "到" is left, empty becomes extent - 1 and a value above
+    // extent - 1 shows the same and becomes extent - 1. The confirmation checks again.
+    void beginChanged(int extent);
+    void lastLeft(int extent);
+    // A typed number of the range, -1 when there is none.
+    static qint64 typedNumber(const QString &text);
     virtual void prepare() {}
     virtual void modeChosen(int mode) { Q_UNUSED(mode); }
     virtual void fieldToggled(int index, bool ticked) { Q_UNUSED(index); Q_UNUSED(ticked); }

@@ -27,19 +27,6 @@ QList<BatchField> extensionFields()
     return fields;
 }
 
-void showOutOfRange()
-{
-    ShowMessage(QStringLiteral("物理地址超出范围！"), QStringLiteral("No"), Prompter::Icon::Warning);
-}
-
-// A typed number, -1 when there is none.
-qint64 typedNumber(const QString &text)
-{
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    return ok ? n : -1;
-}
-
 } // namespace
 
 TfrmUExtParaEditSetBatch::TfrmUExtParaEditSetBatch(ExtensionFamily *family, QWidget *parent)
@@ -68,31 +55,12 @@ void TfrmUExtParaEditSetBatch::prepare()
 
 void TfrmUExtParaEditSetBatch::Edit_BeginChange()
 {
-    const QString text = beginEdit()->text();
-    if (text.isEmpty()) {
-        beginEdit()->setText(QStringLiteral("0"));
-        return;
-    }
-    const qint64 n = typedNumber(text);
-    if (n < 0 || n > extent()) {
-        showOutOfRange();
-        beginEdit()->setText(QStringLiteral("0"));
-    }
+    beginChanged(extent());
 }
 
 void TfrmUExtParaEditSetBatch::Edit_LastIDExit()
 {
-    const QString last = QString::number(extent() - 1);
-    const QString text = lastEdit()->text();
-    if (text.isEmpty()) {
-        lastEdit()->setText(last);
-        return;
-    }
-    const qint64 n = typedNumber(text);
-    if (n < 0 || n > extent() - 1) {
-        showOutOfRange();
-        lastEdit()->setText(last);
-    }
+    lastLeft(extent());
 }
 
 void TfrmUExtParaEditSetBatch::modeChosen(int mode)
