@@ -9,6 +9,7 @@
 #include "SimClock.h"
 #include "SimRandom.h"
 #include "SystemFamily.h"
+#include "TrunkFamily.h"
 #include "WakeUpCaller.h"
 
 #include <QJsonObject>
@@ -52,6 +53,7 @@ public:
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
     AccountFamily &accounts() { return *m_accounts; }
+    TrunkFamily &trunks() { return *m_trunks; }
     SimClock &clock() { return m_clock; }
     RecordOutbox &outbox() { return m_outbox; }
     RecordGenerator &generator() { return m_generator; }
@@ -135,6 +137,7 @@ private:
     std::vector<std::unique_ptr<SimFamily>> m_addedFamilies;
     std::vector<SimFamily *> m_families; // system, extensions, then the added ones
     AccountFamily *m_accounts = nullptr; // one of the added ones
+    TrunkFamily *m_trunks = nullptr;     // owned by m_addedFamilies
     RecordGenerator m_generator;
     RecordOutbox m_outbox;
     LiveReporter m_live;

@@ -73,6 +73,12 @@ std::vector<AppCore::LoadStep> AppCore::familySteps()
              m_system.setExtensionDirectory(m_extensions.model());
              return m_extensions.load();
          }},
+        {QStringLiteral("正在读取中继参数…"),
+         [this] {
+             m_trunks.setSystemParameters(m_system.model());
+             m_trunks.setExtensions(m_extensions.model());
+             return m_trunks.load();
+         }},
         {QStringLiteral("正在读取帐号参数…"),
          [this] {
              m_accounts.setSystemParameters(m_system.model());
@@ -108,6 +114,8 @@ StartupFailure AppCore::initMain()
     m_system.registerHandlers(m_link);
     m_extensions.setCommandSink(&m_link);
     m_extensions.registerHandlers(m_link);
+    m_trunks.setCommandSink(&m_link);
+    m_trunks.registerHandlers(m_link);
     m_accounts.setCommandSink(&m_link);
     m_accounts.registerHandlers(m_link);
     for (ChargeTableFamily *family : {&m_periods, &m_grades}) {
@@ -126,6 +134,7 @@ StartupFailure AppCore::initMain()
     m_night.registerHandlers(m_link);
     m_batch.attach(&m_link);
     m_extensions.setBatchSession(&m_batch);
+    m_trunks.setBatchSession(&m_batch);
     m_accounts.setBatchSession(&m_batch);
     m_link.setCallRecordStore(&m_intake);
     startMonitor();

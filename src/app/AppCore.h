@@ -18,6 +18,7 @@
 #include "params/night/NightFamily.h"
 #include "params/prefixes/PrefixFamily.h"
 #include "params/system/SystemFamily.h"
+#include "params/trunks/TrunkFamily.h"
 
 #include <QObject>
 #include <QString>
@@ -64,6 +65,7 @@ public:
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
     AccountFamily &accounts() { return m_accounts; }
+    TrunkFamily &trunks() { return m_trunks; }
     TariffFamily &tariffs() { return m_tariffs; }
     DestinationFamily &destinations() { return m_destinations; }
     ChargeTableFamily &periods() { return m_periods; }
@@ -117,6 +119,7 @@ private:
     SystemFamily m_system;
     ExtensionFamily m_extensions;
     AccountFamily m_accounts;
+    TrunkFamily m_trunks;
     TariffFamily m_tariffs;
     DestinationFamily m_destinations;
     ChargeTableFamily m_periods{ChargeLayout::periods()};

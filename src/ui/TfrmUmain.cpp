@@ -15,6 +15,7 @@
 #include "monitor/TfrmUWakeRecord.h"
 #include "params/TfrmUMirapara.h"
 #include "params/accounts/AccountsPage.h"
+#include "params/trunks/TrunksPage.h"
 #include "params/night/NightServicePage.h"
 #include "params/prefixes/PrefixesPage.h"
 
@@ -28,6 +29,7 @@ namespace {
 // Page numbers of the parameter window.
 constexpr int ExtensionPage = 0;
 constexpr int AccountPage = 1;
+constexpr int TrunkPage = 2;
 constexpr int SystemPage = 3;
 constexpr int PrefixPage = 4;
 constexpr int GradesPage = 5;
@@ -59,6 +61,7 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     m_parameters = new TfrmUMirapara(m_displayArea);
     m_parameters->addSystemAndExtensionPages(&m_core.system(), &m_core.extensions());
     m_parameters->setPage(AccountPage, new AccountsPage(&m_core.accounts()));
+    m_parameters->setPage(TrunkPage, new TrunksPage(&m_core.trunks()));
     m_parameters->setPage(PrefixPage, new PrefixesPage(&m_core.prefixes()));
     m_parameters->setPage(NightPage, new NightServicePage(&m_core.night()));
     auto *rawRecords = new RawRecordPage(m_parameters);
@@ -153,6 +156,9 @@ void TfrmUmain::buildMenus()
     QAction *acc = params->addAction(QStringLiteral("帐号参数"));
     acc->setObjectName(QStringLiteral("actionAccounts"));
     connect(acc, &QAction::triggered, this, [this] { openParameterPage(AccountPage, 23); });
+    QAction *trk = params->addAction(QStringLiteral("中继参数"));
+    trk->setObjectName(QStringLiteral("actionTrunks"));
+    connect(trk, &QAction::triggered, this, [this] { openParameterPage(TrunkPage, 24); });
     QAction *prefixes = params->addAction(QStringLiteral("字头参数"));
     prefixes->setObjectName(QStringLiteral("actionPrefixes"));
     connect(prefixes, &QAction::triggered, this, [this] { openParameterPage(PrefixPage, 25); });
