@@ -49,7 +49,9 @@ void AppCore::FamilyDeposits::setExtensionBalance(int physical, const QString &t
 
 void AppCore::FamilyDeposits::setAccountBalance(int index, const QString &text)
 {
-    m_table.setAccountBalance(index, text);
+    // As for extensions: an account beyond the ones in use still has its table row.
+    if (!m_core.m_accounts.model()->setBalance(index, text))
+        m_table.setAccountBalance(index, text);
 }
 
 std::vector<AppCore::LoadStep> AppCore::familySteps()
@@ -78,6 +80,12 @@ std::vector<AppCore::LoadStep> AppCore::familySteps()
              m_trunks.setExtensions(m_extensions.model());
              m_trunks.model()->setBoardSource([this](int group) { return m_routing.officeCode(group); });
              return m_trunks.load();
+         }},
+        {QStringLiteral("正在读取帐号参数…"),
+         [this] {
+             m_accounts.setSystemParameters(m_system.model());
+             m_accounts.setExtensions(m_extensions.model());
+             return m_accounts.load();
          }},
     };
 }
@@ -110,6 +118,8 @@ StartupFailure AppCore::initMain()
     m_extensions.registerHandlers(m_link);
     m_trunks.setCommandSink(&m_link);
     m_trunks.registerHandlers(m_link);
+    m_accounts.setCommandSink(&m_link);
+    m_accounts.registerHandlers(m_link);
     for (ChargeTableFamily *family : {&m_periods, &m_grades}) {
         family->setCommandSink(&m_link);
         family->registerHandlers(m_link);
@@ -130,6 +140,7 @@ StartupFailure AppCore::initMain()
     m_routing.setCommandSink(&m_link);
     m_routing.registerHandlers(m_link);
     m_routing.setBatchSession(&m_batch);
+    m_accounts.setBatchSession(&m_batch);
     m_link.setCallRecordStore(&m_intake);
     startMonitor();
     connect(&m_link, &ExchangeLink::clockTick, m_system.clock(), &ExchangeClock::tick, Qt::UniqueConnection);

@@ -11,6 +11,7 @@
 #include "link/ExchangeLink.h"
 #include "link/LinkSettings.h"
 #include "link/RelayOutput.h"
+#include "params/accounts/AccountFamily.h"
 #include "params/batch/BatchSession.h"
 #include "monitor/LiveMonitor.h"
 #include "params/extensions/ExtensionFamily.h"
@@ -64,6 +65,7 @@ public:
     CallRecordIntake &intake() { return m_intake; }
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
+    AccountFamily &accounts() { return m_accounts; }
     TrunkFamily &trunks() { return m_trunks; }
     TariffFamily &tariffs() { return m_tariffs; }
     DestinationFamily &destinations() { return m_destinations; }
@@ -118,6 +120,7 @@ private:
     RelayOutput m_relay;
     SystemFamily m_system;
     ExtensionFamily m_extensions;
+    AccountFamily m_accounts;
     TrunkFamily m_trunks;
     TariffFamily m_tariffs;
     DestinationFamily m_destinations;

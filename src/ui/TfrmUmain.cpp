@@ -14,6 +14,7 @@
 #include "monitor/TfrmUMiraMonPc.h"
 #include "monitor/TfrmUWakeRecord.h"
 #include "params/TfrmUMirapara.h"
+#include "params/accounts/AccountsPage.h"
 #include "params/trunks/TrunksPage.h"
 #include "params/night/NightServicePage.h"
 #include "params/prefixes/PrefixesPage.h"
@@ -28,6 +29,7 @@
 namespace {
 // Page numbers of the parameter window.
 constexpr int ExtensionPage = 0;
+constexpr int AccountPage = 1;
 constexpr int TrunkPage = 2;
 constexpr int SystemPage = 3;
 constexpr int PrefixPage = 4;
@@ -60,6 +62,7 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
 
     m_parameters = new TfrmUMirapara(m_displayArea);
     m_parameters->addSystemAndExtensionPages(&m_core.system(), &m_core.extensions());
+    m_parameters->setPage(AccountPage, new AccountsPage(&m_core.accounts()));
     auto *trunks = new TrunksPage(&m_core.trunks());
     addRoutingPages(trunks, &m_core.routing());
     m_parameters->setPage(TrunkPage, trunks);
@@ -155,6 +158,9 @@ void TfrmUmain::buildMenus()
     QAction *ext = params->addAction(QStringLiteral("分机参数"));
     ext->setObjectName(QStringLiteral("actionExtensions"));
     connect(ext, &QAction::triggered, this, [this] { openParameterPage(ExtensionPage, 22); });
+    QAction *acc = params->addAction(QStringLiteral("帐号参数"));
+    acc->setObjectName(QStringLiteral("actionAccounts"));
+    connect(acc, &QAction::triggered, this, [this] { openParameterPage(AccountPage, 23); });
     QAction *trk = params->addAction(QStringLiteral("中继参数"));
     trk->setObjectName(QStringLiteral("actionTrunks"));
     connect(trk, &QAction::triggered, this, [this] { openParameterPage(TrunkPage, 24); });

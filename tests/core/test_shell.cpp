@@ -160,6 +160,7 @@ void TestShell::parameterMenus_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("pageName");
+    QTest::newRow("accounts") << "actionAccounts" << "帐号参数" << 1 << "TabAcc";
     QTest::newRow("prefixes") << "actionPrefixes" << "字头参数" << 4 << "TabNumber";
     QTest::newRow("night service") << "actionNightService" << "夜服时段" << 6 << "TabAutoTime";
     QTest::newRow("virtual routes") << "actionVirtualRoutes" << "虚拟路由" << 8 << "TabSheet3";
