@@ -14,6 +14,7 @@
 
 #include "TestHome.h"
 
+#include "billing/BillWriter.h"
 #include "billing/CallRecordIntake.h"
 #include "core/Database.h"
 
@@ -196,7 +197,20 @@ int main(int argc, char **argv)
         int done = 0;
         {
             PlainTable plainTable(scratch.path());
-            CallRecordIntake intake;
+            BillWriter writer;
+            if (!writer.start(home.paths().billDb(), home.paths().switchDb())) {
+                std::fprintf(stderr, "cannot start the writer\n");
+                return 1;
+            }
+            CallRecordIntake intake(&writer);
+            // As the link hands records over: one batch, then wait for its report.
+            const auto store = [&](const QList<CallRecordMessage> &batch) {
+                bool reported = false, committed = false;
+                intake.storeRecords(batch, [&](bool c) { reported = true; committed = c; });
+                while (!reported)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                return committed;
+            };
             if (!plainTable.isOk()) {
                 std::fprintf(stderr, "cannot create the plain table\n");
                 return 1;
@@ -211,11 +225,11 @@ int main(int argc, char **argv)
                 bool ok = plainOk;
                 t.restart();
                 for (const auto &b : singles)
-                    ok = ok && intake.storeRecords(b);
+                    ok = ok && store(b);
                 singleNs += t.nsecsElapsed();
                 t.restart();
                 for (const auto &b : batches)
-                    ok = ok && intake.storeRecords(b);
+                    ok = ok && store(b);
                 batchNs += t.nsecsElapsed();
                 if (!ok) {
                     std::fprintf(stderr, "a store failed\n");

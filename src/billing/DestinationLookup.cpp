@@ -13,33 +13,62 @@ Destination LocalDestination()
     return Destination{QStringLiteral("市话"), 5};
 }
 
-Destination LookupDestination(const QString &dialled)
+DestinationFinder::DestinationFinder(const QSqlDatabase &db)
+    : m_query(db)
 {
-    // Every start of the number is a candidate; one indexed query finds the longest
-    // one present instead of one query per candidate.
-    QStringList prefixes;
-    for (qsizetype n = dialled.size(); n > 0; --n)
-        prefixes.append(dialled.left(n));
-    if (prefixes.isEmpty())
-        return LocalDestination();
-
+    // Every start of the number is a candidate; one indexed query finds the longest one
+    // present. Unused places are bound to NULL, which matches nothing.
     QStringList marks;
-    for (qsizetype i = 0; i < prefixes.size(); ++i)
+    for (int i = 0; i < MaxDialledLength; ++i)
         marks.append(QStringLiteral("?"));
-    QSqlQuery q(Db::switchDb());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT csDest, csType FROM Dest WHERE csPre IN (%1) "
-                             "ORDER BY length(csPre) DESC, CsId LIMIT 1")
-                  .arg(marks.join(QLatin1Char(','))));
-    for (const QString &p : prefixes)
-        q.addBindValue(p);
-    if (!q.exec()) {
-        qWarning("Destination lookup: %s", qPrintable(q.lastError().text()));
+    m_query.setForwardOnly(true);
+    m_prepared = m_query.prepare(QStringLiteral("SELECT csDest, csType FROM Dest WHERE csPre IN (%1) "
+                                                "ORDER BY length(csPre) DESC, CsId LIMIT 1")
+                                     .arg(marks.join(QLatin1Char(','))));
+    if (!m_prepared)
+        qWarning("Destination lookup: %s", qPrintable(m_query.lastError().text()));
+}
+
+Destination DestinationFinder::find(const QString &dialled, bool *ok)
+{
+    if (ok)
+        *ok = true;
+    const QString number = dialled.left(MaxDialledLength);
+    if (number.isEmpty())
+        return LocalDestination();
+    if (!m_prepared) {
+        failed(ok);
         return LocalDestination();
     }
-    if (!q.next())
+    for (int i = 0; i < MaxDialledLength; ++i) {
+        const qsizetype length = number.size() - i;
+        m_query.bindValue(i, length > 0 ? QVariant(number.left(length)) : QVariant(QMetaType(QMetaType::QString)));
+    }
+    if (!m_query.exec()) {
+        failed(ok);
         return LocalDestination();
-    return Destination{CutToGbBytes(q.value(0).toString(), DestinationNameBytes), q.value(1).toInt()};
+    }
+    m_failing = false;
+    Destination found = LocalDestination();
+    if (m_query.next())
+        found = Destination{CutToGbBytes(m_query.value(0).toString(), DestinationNameBytes), m_query.value(1).toInt()};
+    m_query.finish();
+    return found;
+}
+
+void DestinationFinder::failed(bool *ok)
+{
+    if (ok)
+        *ok = false;
+    // Once per spell of failures, not once per call record.
+    if (!m_failing)
+        qWarning("Destination lookup: %s", qPrintable(m_query.lastError().text()));
+    m_failing = true;
+}
+
+Destination LookupDestination(const QString &dialled)
+{
+    return DestinationFinder(Db::switchDb()).find(dialled);
 }
 
 QString CutToGbBytes(const QString &text, int maxBytes)

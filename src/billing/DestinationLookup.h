@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 // Naming the destination of a called number from the destination table (Dest of the
@@ -13,10 +15,36 @@ struct Destination
 
 inline constexpr int DestinationNameBytes = 16;
 
-// The destination of a called number, its kind letter ("A", "B", ...) still in front, so
-// that the prefixes that begin with a letter match. Among rows with the same prefix the
-// first one (lowest CsId) counts. No match, an empty number or a database error give
-// "市话", class 5.
+// The longest called number the lookup considers (the record's called-number field); a
+// longer number is looked up by its first MaxDialledLength characters.
+inline constexpr int MaxDialledLength = 24;
+
+// The lookup on one connection to the parameter database, with its statement prepared
+// once: one query finds the longest prefix among all starts of the number. Use it on the
+// thread that opened the connection.
+class DestinationFinder
+{
+public:
+    explicit DestinationFinder(const QSqlDatabase &db);
+
+    // The destination of a called number, its kind letter ("A", "B", ...) still in front,
+    // so that the prefixes that begin with a letter match. Among rows with the same prefix
+    // the first one (lowest CsId) counts. No match or an empty number give "市话", class 5;
+    // so does a database error, with ok (when given) set to false.
+    Destination find(const QString &dialled, bool *ok = nullptr);
+
+    // Lets go of the statement (before its connection is closed).
+    void finish() { m_query.finish(); }
+
+private:
+    void failed(bool *ok);
+
+    QSqlQuery m_query;
+    bool m_prepared = false;
+    bool m_failing = false; // warned once until a lookup works again
+};
+
+// The same lookup on the parameter database of the window's thread, prepared for the call.
 Destination LookupDestination(const QString &dialled);
 
 // The default destination when no prefix matches.

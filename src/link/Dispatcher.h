@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 
 // DispatchLine: takes the oldest received line and routes its message by the code table.
 //
@@ -18,6 +19,11 @@
 // the handler a family registered, whole or cut into items; codes without a handler and
 // codes outside the table are dropped. Malformed codes and indexes drop their one message,
 // and a handler's exception ends only that handler's call.
+//
+// Call records are handed to the CallRecordStore in groups; from the hand-over until the
+// store reports, no further line is dispatched (they wait in the line queue), so whatever
+// follows a record (a deposit answer, say) is handled after it. The acknowledgements go out
+// on the report, and only on the connection the records came over.
 class Dispatcher : public MessageRouter
 {
 public:
@@ -28,9 +34,18 @@ public:
     // nullptr: call records are acknowledged as soon as they arrive.
     void setCallRecordStore(CallRecordStore *store) { m_store = store; }
 
-    // Handles the oldest queued line; nothing when none is queued. Call records that wait
-    // right behind it in the queue are handled together with it.
+    // Handles the oldest queued line; nothing when none is queued or while records handed to
+    // the store wait for its report. Call records that wait right behind it in the queue are
+    // handled together with it.
     void DispatchLine();
+    // Handles queued lines until none is left or records wait for the store's report.
+    void dispatchPending();
+    // True from handing records to the store until its report.
+    bool waitingForStore() const { return m_waitingForStore; }
+    // The connection the lines came over is gone (closed, replaced, reconnected): queued
+    // lines are dropped, and records in the store are not acknowledged when it reports (the
+    // exchange sends them again; stored ones then count as repeated).
+    void connectionReset();
 
     // The read commands of a running batch (twelve characters each, without "*"). The
     // batch session fills it and sends its first entry; each matching echo removes the first
@@ -42,12 +57,17 @@ private:
     void handshakeAnswer();
     void batchEcho(const ParsedMessage &message);
     void callRecords(const ParsedMessage &first);
+    void recordsReported(quint64 connection, const QStringList &serials, bool committed);
     void call(int code, int subCode, const QString &text);
 
     LineAssembler &m_lines;
     LinkSupervisor &m_supervisor;
     CommandSink &m_sink;
     CallRecordStore *m_store = nullptr;
+    bool m_waitingForStore = false;
+    bool m_handingOver = false;   // inside CallRecordStore::storeRecords
+    quint64 m_connection = 0;     // counts connectionReset()
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0); // reports after destruction are ignored
     std::array<MessageHandler, 256> m_handlers;
     QStringList m_batchCheckList;
 };

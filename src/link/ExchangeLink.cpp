@@ -37,6 +37,7 @@ void ExchangeLink::setConnection(std::unique_ptr<Transport> transport, int comNu
 {
     m_sender.setTransport(nullptr);
     m_supervisor.setConnection(nullptr, comNumber, tcpAddress);
+    m_dispatcher.connectionReset();
     if (m_transport) {
         // The link on the old transport is gone: not connected until the new one answers.
         // The old transport is destroyed later, so this may be called from one of its signals.
@@ -55,7 +56,10 @@ void ExchangeLink::setConnection(std::unique_ptr<Transport> transport, int comNu
         // A line cut off by a lost connection must not be glued to the first line of the
         // next one: the two halves would make one wrong message (a call record of the wrong
         // length, say, whose serial is then acknowledged).
-        connect(m_transport.get(), &Transport::connectionMade, this, [this] { m_assembler.dropPending(); });
+        connect(m_transport.get(), &Transport::connectionMade, this, [this] {
+            m_assembler.dropPending();
+            m_dispatcher.connectionReset();
+        });
     }
     m_sender.setTransport(m_transport.get());
     m_supervisor.setConnection(m_transport.get(), comNumber, tcpAddress);
@@ -68,6 +72,7 @@ void ExchangeLink::openLink()
 
 void ExchangeLink::shutdown()
 {
+    m_dispatcher.connectionReset();
     m_sender.clear();
     m_supervisor.shutdown();
 }
@@ -147,8 +152,7 @@ void ExchangeLink::receiveBytes(const QByteArray &bytes)
     } else {
         m_assembler.feed(bytes);
     }
-    while (m_assembler.hasLine())
-        m_dispatcher.DispatchLine();
+    m_dispatcher.dispatchPending();
     Q_EMIT receiveIndicatorChanged(false);
 }
 

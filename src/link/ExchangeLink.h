@@ -61,8 +61,9 @@ public:
     LinkIntervals intervals() const { return m_intervals; }
 
     // What the transport delivers (ComPortMacTrigger): the characters are assembled into
-    // lines and every completed line is dispatched. When the TCP transport makes a new
-    // connection, an unfinished line of the old one is dropped.
+    // lines and every completed line is dispatched (while call records wait for the store's
+    // report, the lines wait too). When the transport makes a new connection, an unfinished
+    // line and the lines still waiting from the old one are dropped.
     void receiveBytes(const QByteArray &bytes);
 
     // The timers' steps, for tests and for anyone driving time by hand.

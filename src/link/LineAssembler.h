@@ -33,6 +33,12 @@ public:
     // Forgets the unfinished line: its characters came over a connection that is gone, and
     // what arrives over the next one cannot continue it.
     void dropPending() { m_pending.clear(); }
+    // Forgets the unfinished line and every queued one.
+    void dropAll()
+    {
+        m_pending.clear();
+        m_lines.clear();
+    }
 
     static constexpr qsizetype maxPendingLength() { return 2048; }
 
