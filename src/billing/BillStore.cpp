@@ -115,6 +115,15 @@ bool BillStore::open(const QString &billPath, const QString &switchPath, QString
         return false;
     }
 
+    // Room for the inner pages of every table and index of a large Bill.db and for the leaves
+    // that records keep coming back to (one per caller and account), so that a record reads
+    // nothing it read before.
+    {
+        QSqlQuery pragma(QSqlDatabase::database(m_billName, false));
+        if (!pragma.exec(QStringLiteral("PRAGMA cache_size = -16384")))
+            qWarning("Call-record store: cache size: %s", qPrintable(pragma.lastError().text()));
+    }
+
     // Switch.db is only read here; the window's thread writes it.
     {
         QSqlDatabase sw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_switchName);

@@ -78,6 +78,10 @@ void CallRecordIntake::batchDone(const BatchResult &result, const Report &report
         return;
     }
     setFailing(false, QString());
+    // Acknowledged at once; the link handles what followed the records only after the rest
+    // of this call.
+    if (report)
+        report(true);
 
     // Today's counters take the batch as a whole: on the first batch of a new day they are
     // read from the table, which already holds every record of it.
@@ -91,8 +95,6 @@ void CallRecordIntake::batchDone(const BatchResult &result, const Report &report
     for (const RecordOutcome &out : result.outcomes)
         afterCommit(out);
     Q_EMIT recordsStored(int(charges.size()), int(result.outcomes.size() - charges.size()));
-    if (report)
-        report(true);
 }
 
 void CallRecordIntake::setFailing(bool failing, const QString &detail)

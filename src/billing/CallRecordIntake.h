@@ -25,9 +25,10 @@ class BillWriter;
 // records again. A record text is accepted once: a copy sent again, with another serial, in
 // the same batch or after a restart, lands in BadBill as "重复的话单".
 //
-// Once a batch is committed, on the window's thread and before the report: today's counters
-// (once for the batch), then in arrival order the relay hook, the deposits (parameter
-// database) and the signals. A failure there does not undo the stored records.
+// Once a batch is committed, on the window's thread, right after the report (so before the
+// link handles the lines that followed the records): today's counters (once for the batch),
+// then in arrival order the relay hook, the deposits (parameter database) and the signals.
+// A failure there does not undo the stored records.
 //
 // A failing store raises a warning state (storeFailing(), storeFailureChanged) that the
 // windows show and --headless logs, once when it begins and once when a batch is stored

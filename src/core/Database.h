@@ -20,7 +20,15 @@ QSqlDatabase billDb();
 // databases counts as damaged. On failure the connection is removed and error explains.
 bool open(const QString &connection, const QString &path, bool fullSync, const QString &requiredTable,
           QString *error = nullptr);
-// Closes and removes the named connection; nothing happens when it is not open.
+// Closes and removes the named connection (after letting go of its prepared statements);
+// nothing happens when it is not open.
 void close(const QString &connection);
+
+// The statement with this text on the named connection, prepared the first time this thread
+// asks for it and reused afterwards, until close() of the connection on this thread. For
+// statements run again and again (one per call record, say). nullptr, with error set, when
+// the connection is not open or the text cannot be prepared. Bind, execute and finish it
+// before asking for it again.
+QSqlQuery *preparedStatement(const QString &connection, const QString &sql, QString *error = nullptr);
 
 } // namespace Db

@@ -177,8 +177,15 @@ void Dispatcher::recordsReported(quint64 connection, const QStringList &serials,
             m_sink.sendCommand(QStringLiteral("65*") + serial);
     }
     // A report from within the hand-over returns to the loop that dispatches; a later one
-    // resumes the lines that waited for it.
-    if (!m_handingOver)
+    // resumes the lines that waited for it, after the store has finished its report.
+    if (m_handingOver)
+        return;
+    if (m_scheduleResume)
+        m_scheduleResume([alive = std::weak_ptr<int>(m_alive), this] {
+            if (!alive.expired())
+                dispatchPending();
+        });
+    else
         dispatchPending();
 }
 

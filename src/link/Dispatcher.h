@@ -21,9 +21,11 @@
 // and a handler's exception ends only that handler's call.
 //
 // Call records are handed to the CallRecordStore in groups; from the hand-over until the
-// store reports, no further line is dispatched (they wait in the line queue), so whatever
-// follows a record (a deposit answer, say) is handled after it. The acknowledgements go out
-// on the report, and only on the connection the records came over.
+// store reports, no further line is dispatched (they wait in the line queue). The
+// acknowledgements go out on the report, and only on the connection the records came over;
+// the waiting lines are dispatched once the reporting call has returned, so that what the
+// store does right after its report (the deposits) comes before whatever followed the
+// records on the line (a deposit answer, say).
 class Dispatcher : public MessageRouter
 {
 public:
@@ -40,6 +42,13 @@ public:
     void DispatchLine();
     // Handles queued lines until none is left or records wait for the store's report.
     void dispatchPending();
+    // How the lines that waited for a report are resumed when it comes from the event loop:
+    // schedule(f) must call f once the reporting call has returned (ExchangeLink posts it).
+    // Unset: at once, inside the report.
+    void setResumeScheduler(std::function<void(std::function<void()>)> schedule)
+    {
+        m_scheduleResume = std::move(schedule);
+    }
     // True from handing records to the store until its report.
     bool waitingForStore() const { return m_waitingForStore; }
     // The connection the lines came over is gone (closed, replaced, reconnected): queued
@@ -67,6 +76,7 @@ private:
     bool m_waitingForStore = false;
     bool m_handingOver = false;   // inside CallRecordStore::storeRecords
     quint64 m_connection = 0;     // counts connectionReset()
+    std::function<void(std::function<void()>)> m_scheduleResume;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0); // reports after destruction are ignored
     std::array<MessageHandler, 256> m_handlers;
     QStringList m_batchCheckList;

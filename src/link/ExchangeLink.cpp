@@ -20,6 +20,9 @@ ExchangeLink::ExchangeLink(QObject *parent)
     connect(&m_supervisor, &LinkSupervisor::linkLost, this, &ExchangeLink::linkLost);
     connect(&m_sender, &CommandSender::sendIndicatorChanged, this, &ExchangeLink::sendIndicatorChanged);
     connect(&m_sender, &CommandSender::sendLogLine, this, &ExchangeLink::sendLogLine);
+    m_dispatcher.setResumeScheduler([this](std::function<void()> resume) {
+        QMetaObject::invokeMethod(this, std::move(resume), Qt::QueuedConnection);
+    });
 }
 
 ExchangeLink::~ExchangeLink()

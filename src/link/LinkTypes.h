@@ -61,6 +61,8 @@ public:
     // Takes the records, in arrival order, and calls report exactly once, on the link's
     // thread: before returning, or later from its event loop. Until then the link dispatches
     // no further line. On true the link acknowledges each record ("65*" + serial), rejected
-    // ones included; on false nothing, and the exchange sends them again.
+    // ones included, at once; on false nothing, and the exchange sends them again. The lines
+    // that waited are dispatched only after the call that reported has returned, so what the
+    // store does right after reporting still comes before them.
     virtual void storeRecords(const QList<CallRecordMessage> &records, Report report) = 0;
 };

@@ -78,6 +78,26 @@ private:
     QSemaphore m_open;
 };
 
+// Notes each deposit in a shared list of events.
+class EventSink : public DepositSink
+{
+public:
+    explicit EventSink(QStringList &events) : m_events(events) {}
+    void setExtensionBalance(int physical, const QString &text) override
+    {
+        m_events.append(QStringLiteral("deposit %1=%2").arg(physical).arg(text));
+    }
+    void setAccountBalance(int index, const QString &text) override
+    {
+        m_events.append(QStringLiteral("account %1=%2").arg(index).arg(text));
+    }
+    int extensionCapacity() const override { return 120; }
+    int accountCapacity() const override { return 512; }
+
+private:
+    QStringList &m_events;
+};
+
 } // namespace
 
 class TestBillingWriter : public QObject
@@ -95,6 +115,7 @@ private Q_SLOTS:
     void resultOfAGoneReceiverIsDropped();
     void stopFinishesTheBatchItHolds();
     void failingStoreAcknowledgesNothing();
+    void depositsComeBeforeTheLinesThatFollowed();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -363,6 +384,26 @@ void TestBillingWriter::failingStoreAcknowledgesNothing()
     QVERIFY(!intake.storeFailing());
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Bill")), 3);
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM BadBill")), 0);
+}
+
+void TestBillingWriter::depositsComeBeforeTheLinesThatFollowed()
+{
+    // A record, then a message that sets the same extension's balance: the record's deposit
+    // is written first, so the later value stays.
+    LinkRig rig(Transport::Kind::Tcp);
+    QStringList events;
+    EventSink sink(events);
+    CallRecordIntake intake(m_writer.get(), &sink);
+    rig.link.setCallRecordStore(&intake);
+    rig.link.setHandler(0x12, [&](int, const QString &text) { events.append(QStringLiteral("line ") + text); });
+    rig.connectUp();
+    RecordBuilder b;
+    b.extension = QStringLiteral("0007");
+    b.balance = QStringLiteral("000C32"); // 12.50
+    rig.receive(("CC6501" + b.text() + "\rCC120105\r").toLatin1());
+    QCOMPARE(events, QStringList{}); // the line waits for the writer
+    QTRY_COMPARE(events, (QStringList{"deposit 7=12.5", "line 05"}));
+    QCOMPARE(rig.sent(), QStringList{"CC6501"});
 }
 
 QTEST_GUILESS_MAIN(TestBillingWriter)

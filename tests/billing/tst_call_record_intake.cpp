@@ -11,7 +11,6 @@
 #include "core/Database.h"
 #include "core/TextHelpers.h"
 
-#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -169,10 +168,7 @@ bool TestCallRecordIntake::store(const QList<CallRecordMessage> &records)
 {
     std::optional<bool> reported;
     m_intake->storeRecords(records, [&](bool committed) { reported = committed; });
-    QDeadlineTimer deadline(20000);
-    while (!reported && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    if (!reported)
+    if (!QTest::qWaitFor([&] { return reported.has_value(); }, 20000))
         QTest::qFail("the intake did not report", __FILE__, __LINE__);
     return reported.value_or(false);
 }

@@ -681,12 +681,18 @@ void TestLinkReceive::linesWaitForTheStoreReport()
     QCOMPARE(seen, QStringList{});
 
     store.release(committed);
+    // The acknowledgements leave at once; the lines that waited follow from the event loop,
+    // after whatever the store does right after its report.
+    const QStringList acks = committed ? QStringList{"CC6501", "CC6502"} : QStringList{};
+    QCOMPARE(rig.port->sentLines(), acks);
+    QCOMPARE(seen, QStringList{});
+    QCoreApplication::processEvents();
     // The next group went to the store right behind the line that ended the first.
     QCOMPARE(store.groups, (QList<QStringList>{{"01", "02"}, {"03"}}));
-    const QStringList acks = committed ? QStringList{"CC6501", "CC6502"} : QStringList{};
     QCOMPARE(seen, (acks + QStringList{"12:05"}));
     QVERIFY(rig.link.dispatcher().waitingForStore());
     store.release(true);
+    QCoreApplication::processEvents();
     seen.append(rig.port->sentLines());
     QCOMPARE(seen, (acks + QStringList{"12:05", "CC6503", "12:06"}));
     QVERIFY(!rig.link.dispatcher().waitingForStore());
