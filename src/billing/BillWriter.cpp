@@ -60,6 +60,10 @@ void BillWriter::stop()
     if (!m_worker)
         return;
     m_running = false; // nothing new from here on
+    // Jobs are cancelled (the exit was confirmed): one that has not started is skipped, a
+    // running one is asked to stop. Record batches are all stored.
+    for (const auto &flag : std::as_const(m_cancelFlags))
+        flag->store(true);
     if (m_thread) {
         // Queued behind everything posted so far, so all of it is done first.
         QMetaObject::invokeMethod(

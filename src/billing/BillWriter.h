@@ -65,7 +65,7 @@ public:
     // error, when Bill.db or Switch.db cannot be opened (the writer is stopped then).
     bool start(const QString &billPath, const QString &switchPath, Threading threading = Threading::OwnThread,
                QString *error = nullptr);
-    // Finishes everything posted so far (the batch it holds, queued jobs), closes the store,
+    // Stores every batch posted so far, cancels the jobs (see cancelJob), closes the store,
     // ends the thread and then delivers the last results on the calling thread before it
     // returns. Posting after stop() fails at once. Safe to call twice.
     void stop();

@@ -14,19 +14,38 @@ Destination LocalDestination()
 }
 
 DestinationFinder::DestinationFinder(const QSqlDatabase &db)
-    : m_query(db)
+    : m_db(db)
+{
+}
+
+QSqlQuery *DestinationFinder::statement(int candidates)
 {
     // Every start of the number is a candidate; one indexed query finds the longest one
-    // present. Unused places are bound to NULL, which matches nothing.
-    QStringList marks;
-    for (int i = 0; i < MaxDialledLength; ++i)
-        marks.append(QStringLiteral("?"));
-    m_query.setForwardOnly(true);
-    m_prepared = m_query.prepare(QStringLiteral("SELECT csDest, csType FROM Dest WHERE csPre IN (%1) "
-                                                "ORDER BY length(csPre) DESC, CsId LIMIT 1")
-                                     .arg(marks.join(QLatin1Char(','))));
-    if (!m_prepared)
-        qWarning("Destination lookup: %s", qPrintable(m_query.lastError().text()));
+    // present. One statement per number of candidates, each prepared the first time.
+    std::optional<QSqlQuery> &q = m_queries[size_t(candidates - 1)];
+    if (!q) {
+        QStringList marks;
+        for (int i = 0; i < candidates; ++i)
+            marks.append(QStringLiteral("?"));
+        QSqlQuery query(m_db);
+        query.setForwardOnly(true);
+        if (!query.prepare(QStringLiteral("SELECT csDest, csType FROM Dest WHERE csPre IN (%1) "
+                                          "ORDER BY length(csPre) DESC, CsId LIMIT 1")
+                               .arg(marks.join(QLatin1Char(','))))) {
+            m_error = query.lastError().text();
+            return nullptr;
+        }
+        q = std::move(query);
+    }
+    return &*q;
+}
+
+void DestinationFinder::finish()
+{
+    for (std::optional<QSqlQuery> &q : m_queries) {
+        if (q)
+            q->finish();
+    }
 }
 
 Destination DestinationFinder::find(const QString &dialled, bool *ok)
@@ -36,23 +55,23 @@ Destination DestinationFinder::find(const QString &dialled, bool *ok)
     const QString number = dialled.left(MaxDialledLength);
     if (number.isEmpty())
         return LocalDestination();
-    if (!m_prepared) {
+    QSqlQuery *q = statement(int(number.size()));
+    if (!q) {
         failed(ok);
         return LocalDestination();
     }
-    for (int i = 0; i < MaxDialledLength; ++i) {
-        const qsizetype length = number.size() - i;
-        m_query.bindValue(i, length > 0 ? QVariant(number.left(length)) : QVariant(QMetaType(QMetaType::QString)));
-    }
-    if (!m_query.exec()) {
+    for (int i = 0; i < number.size(); ++i)
+        q->bindValue(i, number.left(number.size() - i));
+    if (!q->exec()) {
+        m_error = q->lastError().text();
         failed(ok);
         return LocalDestination();
     }
     m_failing = false;
     Destination found = LocalDestination();
-    if (m_query.next())
-        found = Destination{CutToGbBytes(m_query.value(0).toString(), DestinationNameBytes), m_query.value(1).toInt()};
-    m_query.finish();
+    if (q->next())
+        found = Destination{CutToGbBytes(q->value(0).toString(), DestinationNameBytes), q->value(1).toInt()};
+    q->finish();
     return found;
 }
 
@@ -62,7 +81,7 @@ void DestinationFinder::failed(bool *ok)
         *ok = false;
     // Once per spell of failures, not once per call record.
     if (!m_failing)
-        qWarning("Destination lookup: %s", qPrintable(m_query.lastError().text()));
+        qWarning("Destination lookup: %s", qPrintable(m_error));
     m_failing = true;
 }
 
@@ -73,7 +92,9 @@ Destination LookupDestination(const QString &dialled)
 
 QString CutToGbBytes(const QString &text, int maxBytes)
 {
-    QStringEncoder encoder("GB18030");
+    // One encoder per thread: it is made once, and every call starts it afresh.
+    thread_local QStringEncoder encoder("GB18030");
+    encoder.resetState();
     int used = 0;
     qsizetype i = 0;
     while (i < text.size()) {

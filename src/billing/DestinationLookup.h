@@ -4,6 +4,9 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <array>
+#include <optional>
+
 // Naming the destination of a called number from the destination table (Dest of the
 // parameter database): the longest csPre that is a prefix of the number wins.
 
@@ -19,9 +22,9 @@ inline constexpr int DestinationNameBytes = 16;
 // longer number is looked up by its first MaxDialledLength characters.
 inline constexpr int MaxDialledLength = 24;
 
-// The lookup on one connection to the parameter database, with its statement prepared
-// once: one query finds the longest prefix among all starts of the number. Use it on the
-// thread that opened the connection.
+// The lookup on one connection to the parameter database, its statements prepared once
+// (one per length of number): one query finds the longest prefix among all starts of the
+// number. Use it on the thread that opened the connection.
 class DestinationFinder
 {
 public:
@@ -33,14 +36,16 @@ public:
     // so does a database error, with ok (when given) set to false.
     Destination find(const QString &dialled, bool *ok = nullptr);
 
-    // Lets go of the statement (before its connection is closed).
-    void finish() { m_query.finish(); }
+    // Lets go of the statements (before their connection is closed).
+    void finish();
 
 private:
+    QSqlQuery *statement(int candidates);
     void failed(bool *ok);
 
-    QSqlQuery m_query;
-    bool m_prepared = false;
+    QSqlDatabase m_db;
+    std::array<std::optional<QSqlQuery>, MaxDialledLength> m_queries;
+    QString m_error;
     bool m_failing = false; // warned once until a lookup works again
 };
 

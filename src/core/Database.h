@@ -8,7 +8,9 @@ namespace Db {
 
 // Parameter database Switch.db: exchange settings, operators, log, wake-up records.
 inline constexpr char SwitchConnection[] = "AdoConnect";
-// Call-record database Bill.db.
+// Call-record database Bill.db, as the window's thread reads it (pages, queries, counters).
+// Bill.db is written only by the call-record writer (BillWriter) on its own thread and
+// connection; whoever changes stored records posts a job there.
 inline constexpr char BillConnection[] = "AdoBill";
 
 QSqlDatabase switchDb();

@@ -56,16 +56,18 @@ bool exec(const QString &sql)
     return false;
 }
 
-// Holds the writer's thread inside a job until released, so that work queues up behind it.
+// Holds the writer's thread inside a job until released (or cancelled, as stop() does), so
+// that work queues up behind it.
 class WriterGate
 {
 public:
     explicit WriterGate(BillWriter &writer)
     {
         writer.postJob(
-            [this](BillJobContext &) {
+            [this](BillJobContext &ctx) {
                 m_entered.release();
-                m_open.acquire();
+                while (!m_open.tryAcquire(1, 5) && !ctx.isCancelled()) {
+                }
                 return BillJobResult::success();
             },
             nullptr, {});
@@ -322,8 +324,19 @@ void TestBillingWriter::stopFinishesTheBatchItHolds()
     std::optional<BatchResult> result;
     m_writer->storeBatch({message("01", recordOf(1)), message("02", recordOf(2))}, BatchLimits(),
                          [&](const BatchResult &r) { result = r; });
-    gate->release();
-    m_writer->stop();
+    bool jobRan = false;
+    std::optional<BillJobResult> job;
+    m_writer->postJob(
+        [&](BillJobContext &) {
+            jobRan = true;
+            return BillJobResult::success();
+        },
+        this, [&](const BillJobResult &r) { job = r; });
+    m_writer->stop(); // cancels the gate too
+    // The job queued behind the batch was cancelled: the exit does not wait for it.
+    QVERIFY(job.has_value());
+    QVERIFY(job->cancelled);
+    QVERIFY(!jobRan);
     // Done before stop() returned, without an event loop.
     QVERIFY(result.has_value());
     QVERIFY(result->committed);
