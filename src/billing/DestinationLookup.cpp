@@ -10,7 +10,7 @@
 
 Destination LocalDestination()
 {
-    return Destination{QStringLiteral("市话"), 5};
+    return Destination{QStringLiteral("市话"), 5, QString()};
 }
 
 DestinationFinder::DestinationFinder(const QSqlDatabase &db)
@@ -29,7 +29,7 @@ QSqlQuery *DestinationFinder::statement(int candidates)
             marks.append(QStringLiteral("?"));
         QSqlQuery query(m_db);
         query.setForwardOnly(true);
-        if (!query.prepare(QStringLiteral("SELECT csDest, csType FROM Dest WHERE csPre IN (%1) "
+        if (!query.prepare(QStringLiteral("SELECT csDest, csType, csPre FROM Dest WHERE csPre IN (%1) "
                                           "ORDER BY length(csPre) DESC, CsId LIMIT 1")
                                .arg(marks.join(QLatin1Char(','))))) {
             m_error = query.lastError().text();
@@ -70,7 +70,8 @@ Destination DestinationFinder::find(const QString &dialled, bool *ok)
     m_failing = false;
     Destination found = LocalDestination();
     if (q->next())
-        found = Destination{CutToGbBytes(q->value(0).toString(), DestinationNameBytes), q->value(1).toInt()};
+        found = Destination{CutToGbBytes(q->value(0).toString(), DestinationNameBytes), q->value(1).toInt(),
+                            q->value(2).toString()};
     q->finish();
     return found;
 }

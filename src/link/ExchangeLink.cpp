@@ -62,7 +62,9 @@ void ExchangeLink::setConnection(std::unique_ptr<Transport> transport, int comNu
         connect(m_transport.get(), &Transport::connectionMade, this, [this] {
             m_assembler.dropPending();
             m_dispatcher.connectionReset();
+            m_supervisor.connectionMade();
         });
+        connect(m_transport.get(), &Transport::connectionLost, this, [this] { m_supervisor.connectionLost(); });
     }
     m_sender.setTransport(m_transport.get());
     m_supervisor.setConnection(m_transport.get(), comNumber, tcpAddress);
@@ -120,9 +122,14 @@ QString ExchangeLink::statusText() const
     return m_supervisor.statusText();
 }
 
-QStringList &ExchangeLink::batchCheckList()
+void ExchangeLink::setBatchEchoReceiver(BatchEchoReceiver *receiver)
 {
-    return m_dispatcher.batchCheckList();
+    m_dispatcher.setBatchEchoReceiver(receiver);
+}
+
+void ExchangeLink::requestMonitorClear()
+{
+    m_supervisor.requestMonitorClear();
 }
 
 void ExchangeLink::armResumeReports()
@@ -157,6 +164,13 @@ void ExchangeLink::receiveBytes(const QByteArray &bytes)
     }
     m_dispatcher.dispatchPending();
     Q_EMIT receiveIndicatorChanged(false);
+}
+
+LinkDropCounts ExchangeLink::dropCounts() const
+{
+    LinkDropCounts counts = m_dispatcher.dropCounts();
+    counts.bytesWithoutLine = m_assembler.droppedBytes();
+    return counts;
 }
 
 void ExchangeLink::sendTimerTick()

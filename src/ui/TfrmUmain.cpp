@@ -2,6 +2,9 @@
 
 #include "app/AppCore.h"
 #include "billing/RawRecordPage.h"
+#include "billing/discounts/ChargeTablePage.h"
+#include "billing/tariffs/DestinationPage.h"
+#include "billing/tariffs/TariffPage.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "core/LoginFlow.h"
@@ -9,6 +12,8 @@
 #include "core/TfrmUMiraRight.h"
 #include "link/TfrmUcomConfig.h"
 #include "params/TfrmUMirapara.h"
+#include "params/night/NightServicePage.h"
+#include "params/prefixes/PrefixesPage.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -20,6 +25,12 @@ namespace {
 // Page numbers of the parameter window.
 constexpr int ExtensionPage = 0;
 constexpr int SystemPage = 3;
+constexpr int PrefixPage = 4;
+constexpr int GradesPage = 5;
+constexpr int NightPage = 6;
+constexpr int PeriodsPage = 7;
+constexpr int TariffsPage = 10;
+constexpr int DestinationsPage = 11;
 constexpr int RawRecordsPage = 12;
 } // namespace
 
@@ -43,8 +54,14 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
 
     m_parameters = new TfrmUMirapara(m_displayArea);
     m_parameters->addSystemAndExtensionPages(&m_core.system(), &m_core.extensions());
+    m_parameters->setPage(PrefixPage, new PrefixesPage(&m_core.prefixes()));
+    m_parameters->setPage(NightPage, new NightServicePage(&m_core.night()));
     auto *rawRecords = new RawRecordPage(m_parameters);
     m_parameters->setPage(RawRecordsPage, rawRecords, rawRecords->windowTitle());
+    m_parameters->setPage(GradesPage, new ChargeTablePage(&m_core.grades(), ChargeTablePage::gradeNames()));
+    m_parameters->setPage(PeriodsPage, new ChargeTablePage(&m_core.periods(), ChargeTablePage::periodNames()));
+    m_parameters->setPage(TariffsPage, new TariffPage(&m_core.tariffs()));
+    m_parameters->setPage(DestinationsPage, new DestinationPage(&m_core.destinations()));
     m_parameters->hide();
     layout->addWidget(m_parameters);
 
@@ -124,6 +141,34 @@ void TfrmUmain::buildMenus()
     QAction *ext = params->addAction(QStringLiteral("分机参数"));
     ext->setObjectName(QStringLiteral("actionExtensions"));
     connect(ext, &QAction::triggered, this, [this] { openParameterPage(ExtensionPage, 22); });
+    QAction *prefixes = params->addAction(QStringLiteral("字头参数"));
+    prefixes->setObjectName(QStringLiteral("actionPrefixes"));
+    connect(prefixes, &QAction::triggered, this, [this] { openParameterPage(PrefixPage, 25); });
+    QAction *night = params->addAction(QStringLiteral("夜服时段"));
+    night->setObjectName(QStringLiteral("actionNightService"));
+    connect(night, &QAction::triggered, this, [this] { openParameterPage(NightPage, 27); });
+    QAction *periods = params->addAction(QStringLiteral("折价时段"));
+    periods->setObjectName(QStringLiteral("actionDiscountPeriods"));
+    connect(periods, &QAction::triggered, this, [this] { openParameterPage(PeriodsPage, 28); });
+    // The grades page has no entry of its own in the navigation; it goes with the
+    // periods (changing a grade needs right 66).
+    QAction *grades = params->addAction(QStringLiteral("押金策略"));
+    grades->setObjectName(QStringLiteral("actionDepositGrades"));
+    connect(grades, &QAction::triggered, this, [this] { openParameterPage(GradesPage, 28); });
+
+    QMenu *fees = menu(QStringLiteral("费率参数"));
+    QAction *tariffs = fees->addAction(QStringLiteral("主机费率"));
+    tariffs->setObjectName(QStringLiteral("actionTariffs"));
+    connect(tariffs, &QAction::triggered, this, [this] {
+        if (gate(36))
+            OpenFeePage(TariffsPage);
+    });
+    QAction *destinations = fees->addAction(QStringLiteral("话单字头"));
+    destinations->setObjectName(QStringLiteral("actionDestinations"));
+    connect(destinations, &QAction::triggered, this, [this] {
+        if (gate(37))
+            OpenDestPage(DestinationsPage);
+    });
 
     QMenu *charges = menu(QStringLiteral("话费管理(&B)"));
     QAction *raw = charges->addAction(QStringLiteral("话单记录"));
@@ -160,6 +205,30 @@ void TfrmUmain::openParameterPage(int page, int right)
     }
     // Only the opened page shows; the operator reaches the others through the menu, which
     // asks the gate for each of them.
+    m_parameters->showOnlyPage(page);
+    setDisplayWidget(m_parameters);
+}
+
+bool TfrmUmain::gate(int right)
+{
+    if (HasRight(right))
+        return true;
+    ShowNoRight();
+    return false;
+}
+
+void TfrmUmain::OpenFeePage(int page)
+{
+    if (auto *tariffs = qobject_cast<TariffPage *>(m_parameters->page(page)))
+        tariffs->reopen();
+    m_parameters->showOnlyPage(page);
+    setDisplayWidget(m_parameters);
+}
+
+void TfrmUmain::OpenDestPage(int page)
+{
+    if (auto *destinations = qobject_cast<DestinationPage *>(m_parameters->page(page)))
+        destinations->reopen();
     m_parameters->showOnlyPage(page);
     setDisplayWidget(m_parameters);
 }

@@ -33,6 +33,10 @@ public:
     // Opening operations: each asks the gate for its right first.
     void openParameterPage(int page, int right);
     void openOperatorsPage(int page, int right);
+    // The tariff and destination pages: read-only unless the operator holds right 76 / 77
+    // (decided at each opening), their rows read again. The caller asked the gate.
+    void OpenFeePage(int page);
+    void OpenDestPage(int page);
     void openLinkSettings();
 
     // Brings the window to the front (a second copy of the program asks for this).
@@ -44,6 +48,7 @@ protected:
 
 private:
     void buildMenus();
+    bool gate(int right);
 
     AppCore &m_core;
     QWidget *m_displayArea = nullptr;
