@@ -4,6 +4,7 @@
 #include "core/Database.h"
 #include "core/TimeHelpers.h"
 
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtDebug>
@@ -19,6 +20,9 @@ constexpr int CallRecordCode = 0x65;
 // BadBill.CsBill holds at most this much of a rejected text (the declared column width);
 // a garbage line of any length still leaves a bounded row.
 constexpr int RawTextLimit = 200;
+
+// Switch.db's write-ahead log is copied back from this size on (250 pages of 4 KiB).
+constexpr qint64 SwitchCheckpointBytes = 250 * 4096;
 
 QString rawInsertSql(const char *table)
 {
@@ -45,7 +49,7 @@ struct BillStore::Statements
 {
     Statements(const QSqlDatabase &bill, const QSqlDatabase &switchDb)
         : begin(bill), commit(bill), rollback(bill), duplicate(bill), orgin(bill), last(bill), bad(bill),
-          bill(bill), destinations(switchDb)
+          bill(bill), switchCheckpoint(switchDb), destinations(switchDb)
     {
     }
 
@@ -66,6 +70,8 @@ struct BillStore::Statements
             {&bill, QStringLiteral("INSERT INTO Bill (BillID, CsIndex, Caller, Acc, Recver, Dest, Inpass, StartTime, "
                                    "EndTime, TimeLen, TShCls, TotalFee, Total, Feeratio, Balance, Tag) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0)")},
+            // PASSIVE: never waits for the window's thread, which goes on writing meanwhile.
+            {&switchCheckpoint, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")},
         };
         for (const auto &[query, sql] : all) {
             if (!query->prepare(sql)) {
@@ -79,7 +85,7 @@ struct BillStore::Statements
 
     void finish()
     {
-        for (QSqlQuery *q : {&begin, &commit, &rollback, &duplicate, &orgin, &last, &bad, &bill})
+        for (QSqlQuery *q : {&begin, &commit, &rollback, &duplicate, &orgin, &last, &bad, &bill, &switchCheckpoint})
             q->finish();
         destinations.finish();
     }
@@ -92,6 +98,7 @@ struct BillStore::Statements
     QSqlQuery last;
     QSqlQuery bad;
     QSqlQuery bill;
+    QSqlQuery switchCheckpoint;
     DestinationFinder destinations;
 };
 
@@ -124,14 +131,16 @@ bool BillStore::open(const QString &billPath, const QString &switchPath, QString
             qWarning("Call-record store: cache size: %s", qPrintable(pragma.lastError().text()));
     }
 
-    // Switch.db is only read here; the window's thread writes it.
+    // Switch.db: the window's thread writes it; here it is read (destinations) and its
+    // write-ahead log is copied back into the file now and then (see tidyUp()).
     {
         QSqlDatabase sw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_switchName);
         sw.setDatabaseName(switchPath);
-        sw.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        sw.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         if (!sw.open())
             why = QStringLiteral("Switch.db: %1").arg(sw.lastError().text());
     }
+    m_switchWal = switchPath + QStringLiteral("-wal");
     if (why.isEmpty()) {
         auto st = std::make_unique<Statements>(QSqlDatabase::database(m_billName, false),
                                                QSqlDatabase::database(m_switchName, false));
@@ -163,6 +172,18 @@ void BillStore::close()
 QSqlDatabase BillStore::database() const
 {
     return m_billName.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(m_billName, false);
+}
+
+void BillStore::tidyUp()
+{
+    // Every stored record changes a deposit in Switch.db on the window's thread. Left to
+    // itself, that connection copies its log back into the file once the log reaches 1,000
+    // pages, and waits there for the disk; done here from a quarter of that, it never has to.
+    if (!m_st || QFileInfo(m_switchWal).size() < SwitchCheckpointBytes)
+        return;
+    if (!m_st->switchCheckpoint.exec())
+        qDebug("Call-record store: Switch.db checkpoint: %s", qPrintable(m_st->switchCheckpoint.lastError().text()));
+    m_st->switchCheckpoint.finish();
 }
 
 Destination BillStore::destination(const QString &dialled)

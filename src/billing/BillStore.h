@@ -46,9 +46,9 @@ struct BatchResult
 };
 
 // The writing side of Bill.db on one thread: its own connection to Bill.db (WAL,
-// synchronous=FULL, busy timeout) and a read-only one to Switch.db for the destination
-// lookup, both opened by open() on the calling thread and used only there. Every statement
-// is prepared once, at open().
+// synchronous=FULL, busy timeout) and one to Switch.db for the destination lookup (and
+// nothing else but its checkpoints, see tidyUp()), both opened by open() on the calling
+// thread and used only there. Every statement is prepared once, at open().
 //
 // storeBatch() is one transaction: the raw texts (OrginBill and LastBill, or BadBill for a
 // rejected record) and the Bill rows of all records are committed together, or, on any
@@ -84,6 +84,11 @@ public:
     // The destination lookup of call records.
     Destination destination(const QString &dialled);
 
+    // Housekeeping between batches, off the window's thread: copies Switch.db's write-ahead
+    // log back into the file once it has grown, so that the window thread's own writes to
+    // Switch.db (the deposits of every record) never have to.
+    void tidyUp();
+
     // The Bill.db connection (for jobs and measurements; never begin or end a transaction
     // on it from outside).
     QSqlDatabase database() const;
@@ -98,5 +103,6 @@ private:
 
     QString m_billName;
     QString m_switchName;
+    QString m_switchWal;
     std::unique_ptr<Statements> m_st;
 };

@@ -149,7 +149,10 @@ void BillWriter::storeBatch(const QList<CallRecordMessage> &records, const Batch
         return;
     }
     const QDateTime receivedAt = QDateTime::currentDateTime();
-    post([this, records, limits, receivedAt, finished] { finished(m_store->storeBatch(records, limits, receivedAt)); });
+    post([this, records, limits, receivedAt, finished] {
+        finished(m_store->storeBatch(records, limits, receivedAt));
+        m_store->tidyUp(); // after the result is on its way
+    });
 }
 
 quint64 BillWriter::postJob(BillJob job, QObject *receiver, JobDone done, JobProgress progress)
@@ -198,6 +201,7 @@ quint64 BillWriter::postJob(BillJob job, QObject *receiver, JobDone done, JobPro
     }
     post([this, job = std::move(job), cancelled, sink, finished] {
         finished(m_store->runJob(job, cancelled, sink));
+        m_store->tidyUp();
     });
     return id;
 }
