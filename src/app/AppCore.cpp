@@ -123,6 +123,7 @@ StartupFailure AppCore::initMain()
     m_batch.attach(&m_link);
     m_extensions.setBatchSession(&m_batch);
     m_link.setCallRecordStore(&m_intake);
+    startMonitor();
     connect(&m_link, &ExchangeLink::clockTick, m_system.clock(), &ExchangeClock::tick, Qt::UniqueConnection);
     connect(&m_link, &ExchangeLink::socketError, this, [](const QString &text) { ShowMessage(text, AppInfo::title()); });
     connect(&m_relay, &RelayOutput::socketError, this, [](const QString &text) { ShowMessage(text, AppInfo::title()); });
@@ -185,6 +186,19 @@ void AppCore::connectHeadlessLog()
             });
 }
 
+void AppCore::startMonitor()
+{
+    m_monitor.setExtensions(m_extensions.model());
+    m_monitor.setTodayCounters(&m_intake.todayCounters());
+    m_monitor.setCommandSink(&m_link);
+    m_monitor.connectLink(m_link);
+    connect(&m_intake, &CallRecordIntake::recordsStored, &m_monitor, &LiveMonitor::recordsStored, Qt::UniqueConnection);
+    // Without its list the monitor still follows the exchange; the program goes on.
+    QString why;
+    if (!m_monitor.open(m_paths.billDb(), &why))
+        logLine(QStringLiteral("rolling list of call records not available: %1").arg(why));
+}
+
 void AppCore::reopenLink()
 {
     TransportFactory::LinkConnection c = TransportFactory::makeLinkConnection(m_linkSettings, &m_linkSettings);
@@ -205,6 +219,7 @@ void AppCore::shutdown()
     m_link.shutdown();
     m_writer.stop();
     m_relay.close();
+    m_monitor.close();
     if (m_storesOpen) {
         closeDataStores();
         m_storesOpen = false;

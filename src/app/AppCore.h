@@ -13,6 +13,7 @@
 #include "link/LinkSettings.h"
 #include "link/RelayOutput.h"
 #include "params/batch/BatchSession.h"
+#include "monitor/LiveMonitor.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/night/NightFamily.h"
 #include "params/prefixes/PrefixFamily.h"
@@ -70,6 +71,7 @@ public:
     DestinationFamily &destinations() { return m_destinations; }
     ChargeTableFamily &periods() { return m_periods; }
     ChargeTableFamily &grades() { return m_grades; }
+    LiveMonitor &monitor() { return m_monitor; }
     PrefixFamily &prefixes() { return m_prefixes; }
     NightFamily &night() { return m_night; }
     BatchSession &batch() { return m_batch; }
@@ -87,6 +89,7 @@ private:
     std::vector<LoadStep> familySteps();
     bool startDemoExchange();
     void connectHeadlessLog();
+    void startMonitor();
 
     // The deposits that call records report go to the family that owns the row, so that
     // table, model and grid stay in step.
@@ -126,5 +129,6 @@ private:
     BillWriter m_writer;
     BillWriter::Threading m_writerThreading = BillWriter::Threading::OwnThread;
     CallRecordIntake m_intake{&m_writer, &m_deposits};
+    LiveMonitor m_monitor;
     std::unique_ptr<DemoSimulator> m_demo;
 };

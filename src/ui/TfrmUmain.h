@@ -5,8 +5,10 @@
 class AppCore;
 class QLabel;
 class QMenu;
+class TfrmUMiraMonPc;
 class TfrmUMirapara;
 class TfrmUMiraRight;
+class TfrmUWakeRecord;
 
 // The outer window. It holds the display area in which the pages appear, the menu bar,
 // and the status bar with the operator (Panel1, a double click returns to the default
@@ -29,6 +31,8 @@ public:
     QLabel *storePanel() const { return m_storePanel; }
     TfrmUMirapara *parameterWindow() const { return m_parameters; }
     TfrmUMiraRight *operatorsWindow() const { return m_operators; }
+    TfrmUMiraMonPc *monitorWindow() const { return m_monitor; }
+    TfrmUWakeRecord *wakeRecordWindow() const { return m_wakeRecord; }
 
     // Opening operations: each asks the gate for its right first.
     void openParameterPage(int page, int right);
@@ -38,6 +42,8 @@ public:
     void OpenFeePage(int page);
     void OpenDestPage(int page);
     void openLinkSettings();
+    // The live monitor: page with the rolling list, or page + 1 filling the display area.
+    void openMonitor(int page, int right, bool full);
 
     // Brings the window to the front (a second copy of the program asks for this).
     void bringToFront();
@@ -58,6 +64,8 @@ private:
     QLabel *m_storePanel = nullptr;
     TfrmUMirapara *m_parameters = nullptr;
     TfrmUMiraRight *m_operators = nullptr;
+    TfrmUMiraMonPc *m_monitor = nullptr;
+    TfrmUWakeRecord *m_wakeRecord = nullptr;
     int m_operator = -1; // the current operator the display area was last shown for
     bool m_closing = false;
 };
