@@ -4,7 +4,6 @@
 #include "core/Database.h"
 #include "core/TimeHelpers.h"
 
-#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtDebug>
@@ -21,8 +20,8 @@ constexpr int CallRecordCode = 0x65;
 // a garbage line of any length still leaves a bounded row.
 constexpr int RawTextLimit = 200;
 
-// Switch.db's write-ahead log is copied back from this size on (250 pages of 4 KiB).
-constexpr qint64 SwitchCheckpointBytes = 250 * 4096;
+// Switch.db's write-ahead log is copied back after this many stored records.
+constexpr int SwitchCheckpointRecords = 200;
 
 QString rawInsertSql(const char *table)
 {
@@ -140,7 +139,6 @@ bool BillStore::open(const QString &billPath, const QString &switchPath, QString
         if (!sw.open())
             why = QStringLiteral("Switch.db: %1").arg(sw.lastError().text());
     }
-    m_switchWal = switchPath + QStringLiteral("-wal");
     if (why.isEmpty()) {
         auto st = std::make_unique<Statements>(QSqlDatabase::database(m_billName, false),
                                                QSqlDatabase::database(m_switchName, false));
@@ -176,11 +174,14 @@ QSqlDatabase BillStore::database() const
 
 void BillStore::tidyUp()
 {
-    // Every stored record changes a deposit in Switch.db on the window's thread. Left to
-    // itself, that connection copies its log back into the file once the log reaches 1,000
-    // pages, and waits there for the disk; done here from a quarter of that, it never has to.
-    if (!m_st || QFileInfo(m_switchWal).size() < SwitchCheckpointBytes)
+    // Every stored record changes a deposit in Switch.db on the window's thread (a page or
+    // two of its write-ahead log). Left to itself, that connection copies the log back into
+    // the file once it reaches 1,000 pages, and waits there for the disk; done here after a
+    // few hundred records, it never has to. (The log file keeps its size once it has grown,
+    // so its size does not tell how much of it is in use.)
+    if (!m_st || m_storedSinceSwitchCheckpoint < SwitchCheckpointRecords)
         return;
+    m_storedSinceSwitchCheckpoint = 0;
     if (!m_st->switchCheckpoint.exec())
         qDebug("Call-record store: Switch.db checkpoint: %s", qPrintable(m_st->switchCheckpoint.lastError().text()));
     m_st->switchCheckpoint.finish();
@@ -255,6 +256,7 @@ BatchResult BillStore::storeBatch(const QList<CallRecordMessage> &records, const
         return result;
     }
     result.committed = true;
+    m_storedSinceSwitchCheckpoint += int(result.outcomes.size());
     return result;
 }
 

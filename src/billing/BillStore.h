@@ -85,8 +85,8 @@ public:
     Destination destination(const QString &dialled);
 
     // Housekeeping between batches, off the window's thread: copies Switch.db's write-ahead
-    // log back into the file once it has grown, so that the window thread's own writes to
-    // Switch.db (the deposits of every record) never have to.
+    // log back into the file every few hundred stored records, so that the window thread's
+    // own writes to Switch.db (the deposits of every record) never have to.
     void tidyUp();
 
     // The Bill.db connection (for jobs and measurements; never begin or end a transaction
@@ -103,6 +103,6 @@ private:
 
     QString m_billName;
     QString m_switchName;
-    QString m_switchWal;
+    int m_storedSinceSwitchCheckpoint = 0;
     std::unique_ptr<Statements> m_st;
 };
