@@ -494,9 +494,9 @@ int main(int argc, char **argv)
 
         const double vsPlain = single.perSecond() / plain.perSecond();
         const double vsSql = single.perSecond() / sql.perSecond();
-        std::printf("goal: single records >= 0.5 x plain single-row commits: %.2f %s\n", vsPlain,
+        std::printf("goal: single records >= 0.5 x plain single-row commits: %.3f %s\n", vsPlain,
                     vsPlain >= 0.5 ? "met" : "not met");
-        std::printf("goal: single records >= 0.9 x plain SQL writing the same rows: %.2f %s\n", vsSql,
+        std::printf("goal: single records >= 0.9 x plain SQL writing the same rows: %.3f %s\n", vsSql,
                     vsSql >= 0.9 ? "met" : "not met");
         std::printf("goal: batches >= 5000 records/s at %lld held: %.0f %s\n", held, batched.perSecond(),
                     batched.perSecond() >= 5000 ? "met" : "not met");
