@@ -99,6 +99,12 @@ StartupFailure AppCore::initMain()
         return stores;
     }
     m_storesOpen = true;
+    // Bill.db is written on a thread of its own, with its own connections.
+    QString writerError;
+    if (!m_writer.start(m_paths.billDb(), m_paths.switchDb(), m_writerThreading, &writerError)) {
+        m_failureDetail = QStringLiteral("call-record writer: %1").arg(writerError);
+        return StartupFailure::F5;
+    }
 
     LoadDefaultLogin();
     m_intake.todayCounters().recount();
@@ -197,6 +203,12 @@ void AppCore::connectHeadlessLog()
         // The record is shown as it came, but a terminal must not act on what it holds.
         logLine(QStringLiteral("call record rejected (%1): %2").arg(reason, EscapeControls(record)));
     });
+    // One line when storing begins to fail and one when it works again, not one per record.
+    connect(&m_intake, &CallRecordIntake::storeFailureChanged, this,
+            [](bool failing, const QString &warning, const QString &detail) {
+                logLine(failing ? QStringLiteral("call records not stored: %1 (%2)").arg(warning, detail)
+                                : QStringLiteral("call records are stored again"));
+            });
 }
 
 void AppCore::startMonitor()
@@ -226,7 +238,11 @@ void AppCore::reopenRelay()
 
 void AppCore::shutdown()
 {
+    // The link first: nothing more is handed over or acknowledged. Then the writer finishes
+    // what it holds; what it commits still gets its deposits and relay, but is acknowledged
+    // only when the exchange sends it again (as a repeated record).
     m_link.shutdown();
+    m_writer.stop();
     m_relay.close();
     m_monitor.close();
     if (m_storesOpen) {

@@ -99,6 +99,19 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     statusBar()->addWidget(m_panel4, 1);
     connect(&m_core.link(), &ExchangeLink::statusTextChanged, m_panel4, &QLabel::setText);
 
+    // The store's warning stays until a batch of call records is stored again.
+    m_storePanel = new QLabel(this);
+    m_storePanel->setObjectName(QStringLiteral("PanelStore"));
+    m_storePanel->setStyleSheet(QStringLiteral("QLabel { color: white; background: #c00000; padding: 0 6px; }"));
+    statusBar()->addPermanentWidget(m_storePanel);
+    const auto showStore = [this](bool failing) {
+        m_storePanel->setText(failing ? CallRecordIntake::storeFailureWarning() : QString());
+        m_storePanel->setVisible(failing);
+    };
+    showStore(m_core.intake().storeFailing());
+    connect(&m_core.intake(), &CallRecordIntake::storeFailureChanged, m_storePanel,
+            [showStore](bool failing) { showStore(failing); });
+
     auto &session = OperatorSession::instance();
     m_panel1->setText(session.current() < 0 ? OperatorTexts::notLoggedIn() : session.currentName());
     m_operator = session.current();
