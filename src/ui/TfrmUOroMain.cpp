@@ -1,6 +1,7 @@
 #include "ui/TfrmUOroMain.h"
 
 #include "app/AppCore.h"
+#include "billing/CallRecordIntake.h"
 #include "billing/tariffs/DestinationPage.h"
 #include "billing/tariffs/TariffPage.h"
 #include "core/Dialogs.h"
@@ -13,6 +14,7 @@
 #include "monitor/TfrmUWakeRecord.h"
 #include "params/PlaceholderPage.h"
 #include "params/TfrmUMirapara.h"
+#include "params/accounts/AccountsPage.h"
 #include "params/extensions/ExtensionsPage.h"
 #include "params/trunks/TrunksPage.h"
 #include "ui/TfrmUabout.h"
@@ -280,6 +282,21 @@ void TfrmUOroMain::buildStatusBar()
     m_panels[1]->installEventFilter(this);
     m_panels[3]->setText(QStringLiteral("综合监控"));
     m_panels[5]->setText(TfrmUabout::version());
+
+    // While call records cannot be stored a warning stands after the panels, until a batch
+    // is stored again.
+    m_storePanel = new QLabel(m_statusBar);
+    m_storePanel->setObjectName(QStringLiteral("PanelStore"));
+    m_storePanel->setStyleSheet(QStringLiteral("QLabel { color: white; background: #c00000; padding: 0 6px; }"));
+    m_statusBar->addPermanentWidget(m_storePanel, 1);
+    const auto showStore = [this](bool failing) {
+        m_storePanel->setText(failing ? CallRecordIntake::storeFailureWarning() : QString());
+        m_storePanel->setToolTip(m_storePanel->text());
+        m_storePanel->setVisible(failing);
+    };
+    showStore(m_core.intake().storeFailing());
+    connect(&m_core.intake(), &CallRecordIntake::storeFailureChanged, m_storePanel,
+            [showStore](bool failing) { showStore(failing); });
 }
 
 void TfrmUOroMain::setWindows(const WorkingWindows &windows)
@@ -472,6 +489,12 @@ bool TfrmUOroMain::OpenExtPage(int page)
 
 bool TfrmUOroMain::OpenAccPage(int page)
 {
+    if (!m_windows.parameters)
+        return false;
+    // The grid shows as many rows as the exchange has accounts (the model sized it at load,
+    // all 512 when the count cannot be read).
+    if (auto *accounts = qobject_cast<AccountsPage *>(m_windows.parameters->page(page)))
+        accounts->setUpColumns();
     return showParameterPage(page);
 }
 

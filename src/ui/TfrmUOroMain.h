@@ -86,6 +86,8 @@ public:
     QWidget *displayWidget() const;
 
     QLabel *panel(int n) const;
+    // The warning shown while call records cannot be stored (PanelStore).
+    QLabel *storePanel() const { return m_storePanel; }
     TfrmUmsgShow *signallingMonitor() const { return m_msgShow; }
     TfrmUabout *aboutBox() const { return m_about; }
     // The picture the link indicator shows: 2 off, 0 and 1 alternating while connected.
@@ -127,6 +129,7 @@ private:
     QWidget *m_displayArea = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_panels[6] = {};
+    QLabel *m_storePanel = nullptr;
     QFrame *m_commLink = nullptr;
     QLabel *m_imageLink = nullptr;
     QLabel *m_imageSend = nullptr;

@@ -11,20 +11,24 @@
 #include "monitor/TfrmUMiraMonPc.h"
 #include "monitor/TfrmUWakeRecord.h"
 #include "params/TfrmUMirapara.h"
+#include "params/accounts/AccountsPage.h"
 #include "params/trunks/TrunksPage.h"
 #include "params/night/NightServicePage.h"
 #include "params/prefixes/PrefixesPage.h"
+#include "params/routing/RoutingPage.h"
 #include "ui/TfrmUOroMain.h"
 
 #include <QCloseEvent>
 
 namespace {
 // Page numbers of the parameter window.
+constexpr int AccountPage = 1;
 constexpr int TrunkPage = 2;
 constexpr int PrefixPage = 4;
 constexpr int GradesPage = 5;
 constexpr int NightPage = 6;
 constexpr int PeriodsPage = 7;
+constexpr int VirtualRoutesPage = 8;
 constexpr int TariffsPage = 10;
 constexpr int DestinationsPage = 11;
 constexpr int RawRecordsPage = 12;
@@ -45,9 +49,13 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     // fills keep their placeholders.
     m_parameters = new TfrmUMirapara(display);
     m_parameters->addSystemAndExtensionPages(&m_core.system(), &m_core.extensions());
-    m_parameters->setPage(TrunkPage, new TrunksPage(&m_core.trunks()));
+    m_parameters->setPage(AccountPage, new AccountsPage(&m_core.accounts()));
+    auto *trunks = new TrunksPage(&m_core.trunks());
+    addRoutingPages(trunks, &m_core.routing());
+    m_parameters->setPage(TrunkPage, trunks);
     m_parameters->setPage(PrefixPage, new PrefixesPage(&m_core.prefixes()));
     m_parameters->setPage(NightPage, new NightServicePage(&m_core.night()));
+    m_parameters->setPage(VirtualRoutesPage, new VirtualRoutePage(&m_core.routing()));
     auto *rawRecords = new RawRecordPage(m_parameters);
     m_parameters->setPage(RawRecordsPage, rawRecords, rawRecords->windowTitle());
     m_parameters->setPage(GradesPage, new ChargeTablePage(&m_core.grades(), ChargeTablePage::gradeNames()));

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +27,7 @@ class TestShell : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void exitQuestion();
+    void storeFailureShownUntilAStoreSucceeds();
     void operatorChangeReturnsToOverview_data();
     void operatorChangeReturnsToOverview();
     void secondCopyBringsTheFirstForward();
@@ -60,6 +62,42 @@ void TestShell::exitQuestion()
     QVERIFY(window.close());
     QVERIFY(!Db::switchDb().isOpen());
     QVERIFY(!Db::billDb().isOpen());
+}
+
+void TestShell::storeFailureShownUntilAStoreSucceeds()
+{
+    QTemporaryDir dir;
+    AppOptions options;
+    options.home = dir.path();
+    AppCore core(options);
+    QCOMPARE(int(core.initMain()), int(StartupFailure::None));
+    TfrmUmain window(core);
+    window.show();
+    QLabel *panel = window.findChild<QLabel *>(QStringLiteral("PanelStore"));
+    QVERIFY(panel);
+    QVERIFY(!panel->isVisible());
+
+    // BadBill refuses rows: a record of the wrong length cannot be stored.
+    QSqlQuery q(Db::billDb());
+    QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON BadBill BEGIN SELECT RAISE(ABORT, 'full'); END")));
+    bool reported = false, committed = true;
+    const auto store = [&] {
+        reported = false;
+        core.intake().storeRecord(QStringLiteral("01"), QStringLiteral("short"), [&](bool c) {
+            reported = true;
+            committed = c;
+        });
+        QTRY_VERIFY(reported);
+    };
+    store();
+    QVERIFY(!committed);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->text(), QStringLiteral("话单保存失败：话单库无法写入，话单暂不确认，由交换机重发"));
+
+    QVERIFY(q.exec(QStringLiteral("DROP TRIGGER refuse")));
+    store();
+    QVERIFY(committed);
+    QVERIFY(!panel->isVisible());
 }
 
 void TestShell::operatorChangeReturnsToOverview_data()
@@ -162,8 +200,10 @@ void TestShell::parameterNavigation_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("pageName");
+    QTest::newRow("accounts") << "帐号参数" << 1 << "TabAcc";
     QTest::newRow("prefixes") << "字头参数" << 4 << "TabNumber";
     QTest::newRow("night service") << "夜服时段" << 6 << "TabAutoTime";
+    QTest::newRow("virtual routes") << "虚拟路由" << 8 << "TabSheet3";
 }
 
 void TestShell::parameterNavigation()

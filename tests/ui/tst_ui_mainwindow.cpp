@@ -257,13 +257,13 @@ void TestUiMainWindow::navigationTable_data()
     row("fclblist_Miramon", "动态监控", 1, 11, "monitor:3", "动态监控");
     row("fclblist_Mirapara", "综合参数", 3, 21, "page:3:TabSys", "综合参数");
     row("fclblist_Mirapara", "分机参数", 0, 22, "page:0:TabExt", "分机参数");
-    row("fclblist_Mirapara", "帐号参数", 1, 23, "page:1:PlaceholderPage", "帐号参数");
+    row("fclblist_Mirapara", "帐号参数", 1, 23, "page:1:TabAcc", "帐号参数");
     row("fclblist_Mirapara", "中继参数", 2, 24, "page:2:TabTrk", "中继参数");
     row("fclblist_Mirapara", "字头参数", 4, 25, "page:4:TabNumber", "字头参数");
     row("fclblist_Mirapara", "夜服时段", 6, 27, "page:6:TabAutoTime", "夜服时段");
     row("fclblist_Mirapara", "折价时段", 7, 28, "page:7:TabSheet2", "折价时段");
     row("fclblist_Mirapara", "押金策略", 5, 28, "page:5:TabCre", "押金策略");
-    row("fclblist_Mirapara", "虚拟路由", 8, 26, "page:8:PlaceholderPage", "虚拟路由");
+    row("fclblist_Mirapara", "虚拟路由", 8, 26, "page:8:TabSheet3", "虚拟路由");
     row("fclblist_Feediscount", "主机费率", 0, 36, "page:10:TabSheet1", "主机费率");
     row("fclblist_Feediscount", "话单字头", 1, 37, "page:11:TabSheet5", "话单字头");
     row("fclblist_resulcount", "话费管理", 0, 46, "PlaceholderPage", "话费管理");
@@ -439,26 +439,24 @@ void TestUiMainWindow::extensionPageWithoutTabs()
 void TestUiMainWindow::placeholders()
 {
     OperatorSession::instance().setCurrent(0);
-    // A page nobody has built yet: its title and the notice; the item counts as opened.
+    // A page nobody has built yet (page 9, which no item opens): its title and the notice.
     TfrmUMirapara *parameters = m_window->parameterWindow();
     auto *grades = qobject_cast<PlaceholderPage *>(parameters->page(9));
     QVERIFY(grades);
     QCOMPARE(grades->title(), QStringLiteral("等级定义"));
     QVERIFY(NavigationDriver::item(m_window.get(), QStringLiteral("fclblist_Mirapara"), QStringLiteral("等级定义")) == nullptr);
+    QVERIFY(grades->findChild<QLabel *>()->text().contains(QStringLiteral("本功能尚未提供")));
 
-    QVERIFY(NavigationDriver::click(m_window.get(), QStringLiteral("fclblist_Mirapara"), QStringLiteral("帐号参数")));
-    auto *accounts = qobject_cast<PlaceholderPage *>(parameters->page(1));
-    QVERIFY(accounts);
-    QVERIFY(accounts->isVisible());
-    QCOMPARE(accounts->title(), QStringLiteral("帐号参数"));
-    QVERIFY(accounts->findChild<QLabel *>()->text().contains(QStringLiteral("本功能尚未提供")));
-    QCOMPARE(main()->panel(3)->text(), QStringLiteral("帐号参数"));
-
-    // A window the main window opens that is not built yet.
+    // A window the main window opens that is not built yet: it passes the gate and names
+    // itself in Panel3 as any other.
+    main()->panel(3)->setText(QStringLiteral("before"));
     QVERIFY(NavigationDriver::clickButton(m_window.get(), QStringLiteral("ButtonFee")));
     auto *charges = qobject_cast<PlaceholderPage *>(main()->displayWidget());
     QVERIFY(charges);
     QCOMPARE(charges->title(), QStringLiteral("话费管理"));
+    QVERIFY(charges->findChild<QLabel *>()->text().contains(QStringLiteral("本功能尚未提供")));
+    QCOMPARE(main()->panel(3)->text(), QStringLiteral("话费管理"));
+    QVERIFY(m_prompter->texts().isEmpty());
 
     // The quick settings that are not built yet say so under their own caption.
     auto *flash = m_window->findChild<QToolButton *>(QStringLiteral("ButtonFlash"));
@@ -476,6 +474,8 @@ void TestUiMainWindow::windowsReached_data()
     QTest::addColumn<QString>("window");
     QTest::newRow("extension batch") << "fclblist_Mirapara/分机参数 ButtonExtSetAll" << "TfrmUExtParaEditSetBatch";
     QTest::newRow("trunk batch") << "fclblist_Mirapara/中继参数 Button2" << "TfrmUTrkParaEditSetBatch";
+    QTest::newRow("account batch") << "fclblist_Mirapara/帐号参数 ButtonAccSetAll" << "TfrmUAccParaEditSetBatch";
+    QTest::newRow("trunk-group batch") << "fclblist_Mirapara/中继参数 TabTrkGroup>Button3" << "TfrmUTrkGruParaEditSetBatch";
     QTest::newRow("wake-up records") << "ButtonWake" << "TfrmUWakeRecord";
     QTest::newRow("signalling monitor") << "PanelComm0" << "TfrmUmsgShow";
 }
@@ -497,7 +497,15 @@ void TestUiMainWindow::windowsReached()
         } else if (auto *button = m_window->findChild<QToolButton *>(step)) {
             button->click();
         } else {
-            auto *push = main()->displayWidget()->findChild<QPushButton *>(step);
+            // "Page>Button": the button on that sub-page of the window shown.
+            QWidget *within = main()->displayWidget();
+            QString name = step;
+            if (const qsizetype at = step.indexOf(QLatin1Char('>')); at > 0) {
+                within = within->findChild<QWidget *>(step.left(at));
+                QVERIFY2(within, qPrintable(step));
+                name = step.mid(at + 1);
+            }
+            auto *push = within->findChild<QPushButton *>(name);
             QVERIFY2(push, qPrintable(step));
             push->click();
         }
