@@ -105,6 +105,7 @@ private Q_SLOTS:
     void placeholders();
     void windowsReached_data();
     void windowsReached();
+    void backToTheOverview();
     void statusBar();
     void indicatorsFollowTheLink();
     void signallingMonitorFromTheIndicator();
@@ -519,6 +520,30 @@ void TestUiMainWindow::windowsReached()
     QVERIFY2(opened, qPrintable(window));
     opened->close();
     m_core->link().setState(LinkState::NotConnected);
+}
+
+void TestUiMainWindow::backToTheOverview()
+{
+    // A login, even of the same operator, returns to the combined view with the parameter
+    // window hidden.
+    OperatorSession::instance().setCurrent(0);
+    QVERIFY(NavigationDriver::click(m_window.get(), QStringLiteral("fclblist_Mirapara"), QStringLiteral("分机参数")));
+    QCOMPARE(shown(), QStringLiteral("page:0:TabExt"));
+    OperatorSession::instance().announceLogin(0);
+    QCOMPARE(shown(), QStringLiteral("monitor:0"));
+    QVERIFY(m_window->parameterWindow()->isHidden());
+    QCOMPARE(main()->panel(3)->text(), QStringLiteral("综合监控"));
+
+    // So does the return to the default operator (a double click on Panel1).
+    QVERIFY(NavigationDriver::click(m_window.get(), QStringLiteral("Tlist_xtgl"), QStringLiteral("权限设置")));
+    QVERIFY(NavigationDriver::click(m_window.get(), QStringLiteral("fclblist_Mirapara"), QStringLiteral("综合参数")));
+    QCOMPARE(shown(), QStringLiteral("page:3:TabSys"));
+    QTest::mouseDClick(main()->panel(1), Qt::LeftButton);
+    QVERIFY(OperatorSession::instance().current() != 0);
+    QCOMPARE(shown(), QStringLiteral("monitor:0"));
+    QVERIFY(m_window->parameterWindow()->isHidden());
+    QVERIFY(m_window->operatorsWindow()->isHidden());
+    QCOMPARE(main()->panel(3)->text(), QStringLiteral("综合监控"));
 }
 
 void TestUiMainWindow::statusBar()
