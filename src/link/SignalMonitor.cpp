@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QSaveFile>
 
+#include <algorithm>
+
 static_assert(MonitorBufferStore::Size <= ExchangeLink::MonitorTextTail, "the link hands the buffer view enough characters");
 
 // ---------------------------------------------------------------------------------------
@@ -111,19 +113,63 @@ void MonitorBufferModel::refresh()
 
 QString MonitorEntry::shown() const
 {
-    switch (kind) {
-    case Kind::Received:
+    if (kind == Kind::Received)
         return ReceiveLogText(QTime::fromMSecsSinceStartOfDay(msecsOfDay), text);
-    case Kind::Separator:
-        return SignalMonitor::separator();
-    case Kind::Text:
-        break;
-    }
     return text;
 }
 
-MonitorLogModel::MonitorLogModel(const QList<MonitorEntry> &entries, QObject *parent)
-    : QAbstractListModel(parent), m_entries(entries)
+void MonitorLog::append(MonitorEntry entry)
+{
+    if (!entry.separated)
+        m_unseparated.append(m_entries.size());
+    m_rows += entry.separated ? 2 : 1;
+    m_entries.append(std::move(entry));
+}
+
+void MonitorLog::clear()
+{
+    m_entries.clear();
+    m_unseparated.clear();
+    m_rows = 0;
+}
+
+qsizetype MonitorLog::startOf(qsizetype i) const
+{
+    const qsizetype unseparated = std::lower_bound(m_unseparated.cbegin(), m_unseparated.cend(), i) - m_unseparated.cbegin();
+    return 2 * i - unseparated;
+}
+
+QString MonitorLog::row(qsizetype r) const
+{
+    if (r < 0 || r >= m_rows)
+        return QString();
+    // The last entry that starts at or before r (the starts ascend).
+    qsizetype low = 0;
+    qsizetype high = m_entries.size() - 1;
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (startOf(mid) <= r)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return r == startOf(low) ? m_entries.at(low).shown() : SignalMonitor::separator();
+}
+
+QStringList MonitorLog::allRows() const
+{
+    QStringList out;
+    out.reserve(m_rows);
+    for (const MonitorEntry &e : m_entries) {
+        out.append(e.shown());
+        if (e.separated)
+            out.append(SignalMonitor::separator());
+    }
+    return out;
+}
+
+MonitorLogModel::MonitorLogModel(const MonitorLog &log, QObject *parent)
+    : QAbstractListModel(parent), m_log(log)
 {
 }
 
@@ -136,12 +182,12 @@ QVariant MonitorLogModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_shown || role != Qt::DisplayRole)
         return {};
-    return m_entries.at(index.row()).shown();
+    return m_log.row(index.row());
 }
 
 void MonitorLogModel::publish()
 {
-    const int total = int(m_entries.size());
+    const int total = int(m_log.rows());
     if (m_held || total <= m_shown)
         return;
     beginInsertRows({}, m_shown, total - 1);
@@ -243,8 +289,7 @@ void SignalMonitor::receiveLine(int msecsOfDay, const QString &line)
 {
     if (!m_showReceive)
         return;
-    append(MonitorEntry::Kind::Received, line, msecsOfDay);
-    append(MonitorEntry::Kind::Separator, QString());
+    append(MonitorEntry::Kind::Received, line, true, msecsOfDay);
 }
 
 void SignalMonitor::sendLine(const QString &line, bool withSeparator)
@@ -254,7 +299,7 @@ void SignalMonitor::sendLine(const QString &line, bool withSeparator)
     if (withSeparator) {
         monitorLine(line);
     } else {
-        append(MonitorEntry::Kind::Text, line);
+        append(MonitorEntry::Kind::Text, line, false);
     }
 }
 
@@ -273,23 +318,18 @@ void SignalMonitor::receiveText(const QString &text)
 
 void SignalMonitor::monitorLine(const QString &line)
 {
-    append(MonitorEntry::Kind::Text, line);
-    append(MonitorEntry::Kind::Separator, QString());
+    append(MonitorEntry::Kind::Text, line, true);
 }
 
-void SignalMonitor::append(MonitorEntry::Kind kind, const QString &text, int msecsOfDay)
+void SignalMonitor::append(MonitorEntry::Kind kind, const QString &text, bool separated, int msecsOfDay)
 {
-    m_entries.append(MonitorEntry{kind, msecsOfDay, text});
+    m_log.append(MonitorEntry{kind, separated, msecsOfDay, text});
     schedule();
 }
 
 QStringList SignalMonitor::lines() const
 {
-    QStringList out;
-    out.reserve(m_entries.size());
-    for (const MonitorEntry &e : m_entries)
-        out.append(e.shown());
-    return out;
+    return m_log.allRows();
 }
 
 void SignalMonitor::schedule()
@@ -310,7 +350,7 @@ void SignalMonitor::tick()
 
 void SignalMonitor::clearLog()
 {
-    m_entries.clear();
+    m_log.clear();
     m_logModel.cleared();
 }
 
@@ -325,7 +365,7 @@ MonitorSaveResult SignalMonitor::saveLog(const QString &folder, const QDateTime 
 {
     const QString failed = QStringLiteral("文本文件保存失败！");
     const QString caption = QStringLiteral("Warming");
-    if (m_entries.isEmpty()) {
+    if (m_log.isEmpty()) {
         ShowMessage(failed, caption);
         return {};
     }

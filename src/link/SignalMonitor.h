@@ -64,18 +64,40 @@ private:
     const MonitorBufferStore &m_store;
 };
 
-// One line of the monitor's log. A received line is kept as it came (passwords masked)
-// with its time, and only formatted when it is shown or saved: a busy link then costs the
-// monitor one entry per line, not a formatted text.
+// One line of the monitor's log, with the separator line after it or not. A received line
+// is kept as it came (passwords masked) with its time, and only formatted when it is shown
+// or saved: a busy link then costs the monitor one entry per line, not formatted texts.
 struct MonitorEntry
 {
-    enum class Kind : quint8 { Received, Text, Separator };
+    enum class Kind : quint8 { Received, Text };
     Kind kind = Kind::Text;
-    int msecsOfDay = 0; // Received: when it came
-    QString text;       // Received: the line; Text: the line as shown
+    bool separated = false; // the separator line follows
+    int msecsOfDay = 0;     // Received: when it came
+    QString text;           // Received: the line; Text: the line as shown
 
-    // The line as the log shows it.
+    // The line as the log shows it (without the separator).
     QString shown() const;
+};
+
+// The monitor's log: the entries and the rows they make (one, or two with the separator).
+class MonitorLog
+{
+public:
+    void append(MonitorEntry entry);
+    void clear();
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    // Rows as the log shows them, separator lines included.
+    qsizetype rows() const { return m_rows; }
+    QString row(qsizetype r) const;
+    QStringList allRows() const;
+
+private:
+    // The first row of entry i.
+    qsizetype startOf(qsizetype i) const;
+
+    QList<MonitorEntry> m_entries;
+    QList<qsizetype> m_unseparated; // the entries without a separator, ascending (TCP sends)
+    qsizetype m_rows = 0;
 };
 
 // The log Memo_Show as a model: one row per log line, the lines of the monitor's log. Rows
@@ -85,7 +107,7 @@ class MonitorLogModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    explicit MonitorLogModel(const QList<MonitorEntry> &entries, QObject *parent = nullptr);
+    explicit MonitorLogModel(const MonitorLog &log, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -98,7 +120,7 @@ public:
     void cleared();
 
 private:
-    const QList<MonitorEntry> &m_entries;
+    const MonitorLog &m_log;
     int m_shown = 0;
     bool m_held = false;
 };
@@ -171,7 +193,7 @@ public:
 
     // The whole log, shown or not yet, as the log shows it.
     QStringList lines() const;
-    qsizetype lineCount() const { return m_entries.size(); }
+    qsizetype lineCount() const { return m_log.rows(); }
     void clearLog();   // "清除信令显示"
     void clearBuffer(); // "清除缓冲数据"
 
@@ -190,7 +212,7 @@ public:
     MonitorSaveResult saveLog(const QString &folder, const QDateTime &now = QDateTime::currentDateTime()) const;
 
 private:
-    void append(MonitorEntry::Kind kind, const QString &text, int msecsOfDay = 0);
+    void append(MonitorEntry::Kind kind, const QString &text, bool separated, int msecsOfDay = 0);
     void schedule();
 
     ExchangeLink *m_link = nullptr;
@@ -199,9 +221,9 @@ private:
     bool m_showSend = true;
     bool m_showBuffer = true;
     bool m_bufferDirty = false;
-    QList<MonitorEntry> m_entries;
+    MonitorLog m_log;
     MonitorBufferStore m_buffer;
     MonitorBufferModel m_bufferModel{m_buffer};
-    MonitorLogModel m_logModel{m_entries};
+    MonitorLogModel m_logModel{m_log};
     QTimer m_publish;
 };

@@ -167,6 +167,23 @@ void TestLinkMonitor::switchesChooseTheLog()
     tcp.link.sendCommand(QStringLiteral("22*03*000A*06"));
     QCOMPARE(tcpMonitor.lines().size(), 1);
     QCOMPARE(withoutTime(tcpMonitor.lines()[0]), QStringLiteral("->   CC 22 03 00 0A 06"));
+
+    // Lines with and without separators mixed: the log's rows on screen are the lines, in order.
+    tcp.receive("CC2203000A01\r");
+    tcp.link.sendCommand(QStringLiteral("22*03*000A*02"));
+    tcp.link.sendCommand(QStringLiteral("22*03*000A*03"));
+    tcp.receive("CC2203000A04\rCC2203000A05\r");
+    tcp.link.sendCommand(QStringLiteral("22*03*000A*06"));
+    tcpMonitor.tick();
+    const QStringList lines = tcpMonitor.lines();
+    QCOMPARE(lines.size(), 1 + 2 + 1 + 1 + 2 + 2 + 1);
+    QAbstractItemModel *shown = tcpMonitor.logModel();
+    QCOMPARE(shown->rowCount(), lines.size());
+    for (int r = 0; r < lines.size(); ++r)
+        QCOMPARE(shown->index(r, 0).data().toString(), lines[r]);
+    QCOMPARE(withoutTime(lines[7]), QStringLiteral("<-   CC 22 03 00 0A 05"));
+    QCOMPARE(lines[8], sep);
+    QCOMPARE(withoutTime(lines[9]), QStringLiteral("->   CC 22 03 00 0A 06"));
 }
 
 void TestLinkMonitor::bufferKeepsTheLatest240()
