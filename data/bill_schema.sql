@@ -25,7 +25,8 @@ CREATE TABLE Bill (
   Balance   REAL NOT NULL DEFAULT 0,
   Tag       REAL NOT NULL DEFAULT 0,
   Paid      INTEGER NOT NULL DEFAULT 0,
-  Inf       TEXT NOT NULL DEFAULT ''
+  Inf       TEXT NOT NULL DEFAULT '',
+  CalledRaw TEXT NOT NULL DEFAULT ''  -- the called number as sent, kind letter kept
 );
 CREATE INDEX Bill_StartTime ON Bill (StartTime);
 CREATE INDEX Bill_Paid_StartTime ON Bill (Paid, StartTime);

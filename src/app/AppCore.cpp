@@ -1,6 +1,8 @@
 #include "app/AppCore.h"
 
 #include "app/DemoSimulator.h"
+#include "billing/BillSchema.h"
+#include "core/Database.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "core/Operators.h"
@@ -77,6 +79,9 @@ StartupFailure AppCore::initMain()
         return stores;
     }
     m_storesOpen = true;
+    // The intake writes CalledRaw and the charge totals read the summary: both must exist.
+    if (!upgradeBillDb(Db::billDb(), &m_failureDetail))
+        return StartupFailure::F5;
 
     LoadDefaultLogin();
     m_intake.todayCounters().recount();

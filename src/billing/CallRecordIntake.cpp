@@ -67,8 +67,8 @@ struct CallRecordIntake::Statements
             {&last, rawInsertSql(TableLast)},
             {&bad, rawInsertSql(TableBad)},
             {&bill, QStringLiteral("INSERT INTO Bill (BillID, CsIndex, Caller, Acc, Recver, Dest, Inpass, StartTime, "
-                                   "EndTime, TimeLen, TShCls, TotalFee, Total, Feeratio, Balance, Tag) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0)")},
+                                   "EndTime, TimeLen, TShCls, TotalFee, Total, Feeratio, Balance, Tag, CalledRaw) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, ?)")},
         };
         for (const auto &[query, sql] : all) {
             if (!query->prepare(sql)) {
@@ -233,6 +233,7 @@ bool CallRecordIntake::storeOne(Statements &st, const CallRecordMessage &message
     row.acc = f.accText();
     row.account = f.account;
     row.recver = f.recver;
+    row.calledRaw = f.dialled;
     row.dest = dest.name;
     row.inpass = f.inpass;
     row.startTime = f.startText();
@@ -260,6 +261,7 @@ bool CallRecordIntake::storeOne(Statements &st, const CallRecordMessage &message
     q.addBindValue(double(row.totalCents) / 100.0);
     q.addBindValue(double(row.rateCents) / 100.0);
     q.addBindValue(double(row.balanceCents) / 100.0);
+    q.addBindValue(notNull(row.calledRaw));
     if (!q.exec()) {
         st.error = q.lastError().text();
         return false;
