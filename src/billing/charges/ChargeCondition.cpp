@@ -276,7 +276,16 @@ QString ChargeCondition::billWhere() const
 {
     if (maxId < 0)
         return where;
-    return where.isEmpty() ? QStringLiteral("ID <= ?") : where + QStringLiteral(" and ID <= ?");
+    const QString snapshot = idTerm(QStringLiteral("<="));
+    return where.isEmpty() ? snapshot : where + QStringLiteral(" and ") + snapshot;
+}
+
+QString ChargeCondition::idTerm(const QString &comparison) const
+{
+    // Over a period the records are best found by their time and then sorted; a range of
+    // IDs would make SQLite walk every record from there on instead ("+" keeps the ID off
+    // the index choice). Without a period, walking the IDs in order is the plan.
+    return (hasPeriod ? QStringLiteral("+ID ") : QStringLiteral("ID ")) + comparison + QStringLiteral(" ?");
 }
 
 QVariantList ChargeCondition::billValues() const

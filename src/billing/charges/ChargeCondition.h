@@ -74,6 +74,8 @@ struct ChargeCondition
     // The WHERE text and values on Bill, with "ID <= ?" when a snapshot is set.
     QString billWhere() const;
     QVariantList billValues() const;
+    // "ID <op> ?" as this condition compares IDs (see billWhere).
+    QString idTerm(const QString &comparison) const;
 };
 
 ChargeCondition buildChargeCondition(const ChargeFilter &filter);

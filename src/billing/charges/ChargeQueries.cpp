@@ -38,7 +38,7 @@ Statement recordsPage(const ChargeCondition &c, const RecordsOrder &order, const
     ChargeCondition paged = c;
     if (after) {
         if (order.byId()) {
-            paged = c.with(QStringLiteral("ID > ?"), {after->id});
+            paged = c.with(c.idTerm(QStringLiteral(">")), {after->id});
         } else {
             const QString cmp = order.descending ? QStringLiteral("<") : QStringLiteral(">");
             paged = c.with(QStringLiteral("(%1, ID) %2 (?, ?)").arg(orderColumn(order), cmp), {after->value, after->id});
