@@ -33,6 +33,8 @@ AppCore::AppCore(const AppOptions &options, QObject *parent)
         home = m_demoHome->path();
     }
     m_paths = ProgramPaths::resolve(home);
+    m_charges.setPaths(m_paths);
+    m_charges.setTodayCounters(&m_intake.todayCounters());
 }
 
 AppCore::~AppCore()

@@ -3,6 +3,7 @@
 #include "app/AppOptions.h"
 #include "billing/CallRecordIntake.h"
 #include "billing/DepositSink.h"
+#include "billing/charges/ChargeManager.h"
 #include "core/DataStores.h"
 #include "core/ProgramPaths.h"
 #include "link/ExchangeLink.h"
@@ -55,6 +56,7 @@ public:
     CallRecordIntake &intake() { return m_intake; }
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
+    ChargeManager &charges() { return m_charges; }
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -99,5 +101,6 @@ private:
     ExtensionFamily m_extensions;
     FamilyDeposits m_deposits{*this};
     CallRecordIntake m_intake{&m_deposits};
+    ChargeManager m_charges;
     std::unique_ptr<DemoSimulator> m_demo;
 };

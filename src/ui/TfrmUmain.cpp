@@ -2,6 +2,7 @@
 
 #include "app/AppCore.h"
 #include "billing/RawRecordPage.h"
+#include "billing/charges/TfrmUMiraBillResult.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "core/LoginFlow.h"
@@ -113,6 +114,9 @@ void TfrmUmain::buildMenus()
     connect(ext, &QAction::triggered, this, [this] { openParameterPage(ExtensionPage, 22); });
 
     QMenu *charges = menu(QStringLiteral("话费管理(&B)"));
+    QAction *fees = charges->addAction(QStringLiteral("话费管理"));
+    fees->setObjectName(QStringLiteral("actionCharges"));
+    connect(fees, &QAction::triggered, this, &TfrmUmain::openCharges);
     QAction *raw = charges->addAction(QStringLiteral("话单记录"));
     raw->setObjectName(QStringLiteral("actionRawRecords"));
     connect(raw, &QAction::triggered, this, [this] { openParameterPage(RawRecordsPage, 46); });
@@ -160,6 +164,18 @@ void TfrmUmain::openOperatorsPage(int page, int right)
     m_operators->setTabsVisible(false);
     m_operators->showPage(page);
     setDisplayWidget(m_operators);
+}
+
+void TfrmUmain::openCharges()
+{
+    if (!HasRight(46)) {
+        ShowNoRight();
+        return;
+    }
+    if (!m_charges)
+        m_charges = new TfrmUMiraBillResult(m_core.charges(), m_displayArea);
+    setDisplayWidget(m_charges);
+    m_charges->openWindow();
 }
 
 void TfrmUmain::openLinkSettings()

@@ -7,6 +7,7 @@ class QLabel;
 class QMenu;
 class TfrmUMirapara;
 class TfrmUMiraRight;
+class TfrmUMiraBillResult;
 
 // The outer window. It holds the display area in which the pages appear, the menu bar,
 // and the status bar with the operator (Panel1, a double click returns to the default
@@ -33,6 +34,9 @@ public:
     void openParameterPage(int page, int right);
     void openOperatorsPage(int page, int right);
     void openLinkSettings();
+    // "话费管理" (right 46): the call-charge window, opened afresh.
+    void openCharges();
+    TfrmUMiraBillResult *chargesWindow() const { return m_charges; }
 
     // Brings the window to the front (a second copy of the program asks for this).
     void bringToFront();
@@ -51,6 +55,7 @@ private:
     QLabel *m_panel4 = nullptr;
     TfrmUMirapara *m_parameters = nullptr;
     TfrmUMiraRight *m_operators = nullptr;
+    TfrmUMiraBillResult *m_charges = nullptr;
     int m_operator = -1; // the current operator the display area was last shown for
     bool m_closing = false;
 };
