@@ -95,7 +95,6 @@ private Q_SLOTS:
     void pagesByKey_data();
     void pagesByKey();
     void snapshotLeavesLaterRecordsOut();
-    void summaryAgreesWithBill_data();
     void summaryAgreesWithBill();
     void upgradeOfAnOlderBillDb();
     void plansUseIndexes_data();
@@ -200,54 +199,53 @@ void TestChargesQueries::snapshotLeavesLaterRecordsOut()
     }
 }
 
-void TestChargesQueries::summaryAgreesWithBill_data()
-{
-    QTest::addColumn<ChargeFilter>("filter");
-    ChargeFilter f = everything();
-    QTest::newRow("everything") << f;
-    f.unpaid = false;
-    QTest::newRow("paid only") << f;
-    f = everything();
-    f.accountsOnly = true;
-    QTest::newRow("accounts") << f;
-    f.callerLines = {QStringLiteral("Z1-Z9, Z2*")};
-    QTest::newRow("account list") << f;
-    f = everything();
-    f.callerLines = {QStringLiteral("8001, 8005-8010, 800*")};
-    f.classes = {true, false, true, false, true, false, true, false, true, false};
-    QTest::newRow("callers and some classes") << f;
-    f = everything();
-    f.limitPeriod = true;
-    f.start = QDateTime(QDate::currentDate().addDays(-300), QTime(0, 0));
-    f.end = QDateTime(QDate::currentDate().addDays(-100), QTime(0, 0));
-    QTest::newRow("200 days") << f;
-}
-
 void TestChargesQueries::summaryAgreesWithBill()
 {
-    QFETCH(ChargeFilter, filter);
     fillRandom(3000, 17);
     // Changes after the fill go through the triggers: paid marks, classes, deletions.
     QSqlQuery q(Db::billDb());
     QVERIFY(q.exec(QStringLiteral("UPDATE Bill SET Paid = 1 - Paid WHERE ID % 7 = 0")));
     QVERIFY(q.exec(QStringLiteral("UPDATE Bill SET TShCls = 3, Total = Total + 0.01 WHERE ID % 11 = 0")));
     QVERIFY(q.exec(QStringLiteral("DELETE FROM Bill WHERE ID % 13 = 0")));
-
-    const ChargeCondition c = buildChargeCondition(filter);
-    QVERIFY(ChargeJobs::prefersSummary(c));
-    ChargeCondition onBill = c;
-    onBill.summarizable = false;
-    QSqlDatabase db = Db::billDb();
-    for (Aggregate kind : {Aggregate::PerCaller, Aggregate::PerClass, Aggregate::PerCallerClass}) {
-        const ChargeJobs::Stats fromSummary = ChargeJobs::aggregate(db, kind, c);
-        const ChargeJobs::Stats fromBill = ChargeJobs::aggregate(db, kind, onBill);
-        QVERIFY(fromSummary.fromSummary);
-        QVERIFY(!fromBill.fromSummary);
-        QVERIFY(!fromBill.rows.isEmpty());
-        QCOMPARE(statsText(fromSummary), statsText(fromBill));
-    }
     // No row of zero records is left behind by deletions and moves.
     QCOMPARE(ChargeFixture::count(QStringLiteral("SELECT count(*) FROM BillDaySum WHERE Cnt <= 0")), qint64(0));
+
+    QList<std::pair<const char *, ChargeFilter>> filters;
+    ChargeFilter f = everything();
+    filters.append({"everything", f});
+    f.unpaid = false;
+    filters.append({"paid only", f});
+    f = everything();
+    f.accountsOnly = true;
+    filters.append({"accounts", f});
+    f.callerLines = {QStringLiteral("Z1-Z9, Z2*")};
+    filters.append({"account list", f});
+    f = everything();
+    f.callerLines = {QStringLiteral("8001, 8005-8010, 800*")};
+    f.classes = {true, false, true, false, true, false, true, false, true, false};
+    filters.append({"callers and some classes", f});
+    f = everything();
+    f.start = QDateTime(QDate::currentDate().addDays(-300), QTime(0, 0));
+    f.end = QDateTime(QDate::currentDate().addDays(-100), QTime(0, 0));
+    f.limitPeriod = true;
+    filters.append({"200 days", f});
+
+    QSqlDatabase db = Db::billDb();
+    for (const auto &[name, filter] : filters) {
+        const ChargeCondition c = buildChargeCondition(filter);
+        QVERIFY2(ChargeJobs::prefersSummary(c), name);
+        ChargeCondition onBill = c;
+        onBill.summarizable = false;
+        for (Aggregate kind : {Aggregate::PerCaller, Aggregate::PerClass, Aggregate::PerCallerClass}) {
+            const ChargeJobs::Stats fromSummary = ChargeJobs::aggregate(db, kind, c);
+            const ChargeJobs::Stats fromBill = ChargeJobs::aggregate(db, kind, onBill);
+            QVERIFY2(fromSummary.fromSummary && !fromBill.fromSummary, name);
+            QVERIFY2(!fromBill.rows.isEmpty(), name);
+            QVERIFY2(statsText(fromSummary) == statsText(fromBill),
+                     qPrintable(QLatin1String(name) + QStringLiteral(": ") + statsText(fromSummary)
+                                + QStringLiteral(" <> ") + statsText(fromBill)));
+        }
+    }
 }
 
 void TestChargesQueries::upgradeOfAnOlderBillDb()
