@@ -1,5 +1,7 @@
 #include "SimExchange.h"
 
+#include "NightFamily.h"
+#include "PrefixFamily.h"
 #include "SimOutput.h"
 #include "SimText.h"
 
@@ -25,6 +27,8 @@ SimExchange::SimExchange(quint64 seed, QObject *parent)
       m_live(m_liveRandom, m_system, m_extensions)
 {
     m_families = {&m_system, &m_extensions};
+    addFamily(std::make_unique<PrefixFamily>());
+    addFamily(std::make_unique<NightFamily>());
     m_system.setMaintenanceHandler([this](Maintenance kind) { onMaintenance(kind); });
     m_recordTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_recordTimer, &QTimer::timeout, this, &SimExchange::tickRecords);

@@ -63,6 +63,9 @@ std::vector<AppCore::LoadStep> AppCore::familySteps()
     // accounts. A family that is not built yet has no step.
     return {
         {QStringLiteral("正在读取综合参数…"), [this] { return m_system.load(); }},
+        {QStringLiteral("正在读取夜服时段…"), [this] { return m_night.load(); }},
+        // A prefix table that cannot be read leaves its class empty; the others load.
+        {QStringLiteral("正在读取字头参数…"), [this] { m_prefixes.load(); return true; }},
         {QStringLiteral("正在读取分机参数…"),
          [this] {
              m_extensions.setSystemParameters(m_system.model());
@@ -101,6 +104,10 @@ StartupFailure AppCore::initMain()
     m_system.registerHandlers(m_link);
     m_extensions.setCommandSink(&m_link);
     m_extensions.registerHandlers(m_link);
+    m_prefixes.setCommandSink(&m_link);
+    m_prefixes.registerHandlers(m_link);
+    m_night.setCommandSink(&m_link);
+    m_night.registerHandlers(m_link);
     m_link.setCallRecordStore(&m_intake);
     connect(&m_link, &ExchangeLink::clockTick, m_system.clock(), &ExchangeClock::tick, Qt::UniqueConnection);
     connect(&m_link, &ExchangeLink::socketError, this, [](const QString &text) { ShowMessage(text, AppInfo::title()); });

@@ -10,6 +10,8 @@
 #include "link/LinkSettings.h"
 #include "link/RelayOutput.h"
 #include "params/extensions/ExtensionFamily.h"
+#include "params/night/NightFamily.h"
+#include "params/prefixes/PrefixFamily.h"
 #include "params/system/SystemFamily.h"
 
 #include <QObject>
@@ -57,6 +59,8 @@ public:
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
     ChargeManager &charges() { return m_charges; }
+    PrefixFamily &prefixes() { return m_prefixes; }
+    NightFamily &night() { return m_night; }
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -99,6 +103,8 @@ private:
     RelayOutput m_relay;
     SystemFamily m_system;
     ExtensionFamily m_extensions;
+    PrefixFamily m_prefixes;
+    NightFamily m_night;
     FamilyDeposits m_deposits{*this};
     CallRecordIntake m_intake{&m_deposits};
     ChargeManager m_charges;

@@ -10,6 +10,8 @@
 #include "core/TfrmUMiraRight.h"
 #include "link/TfrmUcomConfig.h"
 #include "params/TfrmUMirapara.h"
+#include "params/night/NightServicePage.h"
+#include "params/prefixes/PrefixesPage.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -21,6 +23,8 @@ namespace {
 // Page numbers of the parameter window.
 constexpr int ExtensionPage = 0;
 constexpr int SystemPage = 3;
+constexpr int PrefixPage = 4;
+constexpr int NightPage = 6;
 constexpr int RawRecordsPage = 12;
 } // namespace
 
@@ -44,6 +48,8 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
 
     m_parameters = new TfrmUMirapara(m_displayArea);
     m_parameters->addSystemAndExtensionPages(&m_core.system(), &m_core.extensions());
+    m_parameters->setPage(PrefixPage, new PrefixesPage(&m_core.prefixes()));
+    m_parameters->setPage(NightPage, new NightServicePage(&m_core.night()));
     auto *rawRecords = new RawRecordPage(m_parameters);
     m_parameters->setPage(RawRecordsPage, rawRecords, rawRecords->windowTitle());
     m_parameters->hide();
@@ -112,6 +118,12 @@ void TfrmUmain::buildMenus()
     QAction *ext = params->addAction(QStringLiteral("分机参数"));
     ext->setObjectName(QStringLiteral("actionExtensions"));
     connect(ext, &QAction::triggered, this, [this] { openParameterPage(ExtensionPage, 22); });
+    QAction *prefixes = params->addAction(QStringLiteral("字头参数"));
+    prefixes->setObjectName(QStringLiteral("actionPrefixes"));
+    connect(prefixes, &QAction::triggered, this, [this] { openParameterPage(PrefixPage, 25); });
+    QAction *night = params->addAction(QStringLiteral("夜服时段"));
+    night->setObjectName(QStringLiteral("actionNightService"));
+    connect(night, &QAction::triggered, this, [this] { openParameterPage(NightPage, 27); });
 
     QMenu *charges = menu(QStringLiteral("话费管理(&B)"));
     QAction *fees = charges->addAction(QStringLiteral("话费管理"));

@@ -7,11 +7,14 @@
 #include "core/LoginFlow.h"
 #include "core/Operators.h"
 #include "core/TfrmUMiraRight.h"
+#include "params/TfrmUMirapara.h"
 #include "ui/InputDialog.h"
 #include "ui/TfrmUmain.h"
 
 #include <QDir>
 #include <QFile>
+#include <QAction>
+#include <QMenu>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,6 +31,8 @@ private Q_SLOTS:
     void folderCreatedAfterTheGuard();
     void noteWrapping_data();
     void noteWrapping();
+    void parameterMenus_data();
+    void parameterMenus();
 };
 
 void TestShell::exitQuestion()
@@ -147,6 +152,48 @@ void TestShell::noteWrapping()
     QFETCH(QStringList, lines);
     QCOMPARE(InputDialog::wrapNote(note), lines);
     QCOMPARE(InputDialog::wrapNote(QString(30 * 42, QLatin1Char('z'))).size(), 20);
+}
+
+void TestShell::parameterMenus_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("pageName");
+    QTest::newRow("prefixes") << "actionPrefixes" << "字头参数" << 4 << "TabNumber";
+    QTest::newRow("night service") << "actionNightService" << "夜服时段" << 6 << "TabAutoTime";
+}
+
+void TestShell::parameterMenus()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, text);
+    QFETCH(int, page);
+    QFETCH(QString, pageName);
+    QTemporaryDir dir;
+    AppOptions options;
+    options.home = dir.path();
+    AppCore core(options);
+    QCOMPARE(int(core.initMain()), int(StartupFailure::None));
+    ScriptedPrompter prompter;
+    TfrmUmain window(core);
+    window.show();
+    auto *item = window.findChild<QAction *>(action);
+    QVERIFY(item);
+    QCOMPARE(item->text(), text);
+    QVERIFY(window.menu(QStringLiteral("主机参数(&P)"))->actions().contains(item));
+
+    // Without the page's right the gate refuses and nothing opens.
+    OperatorSession::instance().setCurrent(-1);
+    item->trigger();
+    QVERIFY(!window.parameterWindow()->isVisible());
+    QCOMPARE(prompter.texts(), QStringList{QStringLiteral("没有本功能的操作权限")});
+
+    OperatorSession::instance().setCurrent(0);
+    item->trigger();
+    QVERIFY(window.parameterWindow()->isVisible());
+    QCOMPARE(window.parameterWindow()->currentPage(), page);
+    QCOMPARE(window.parameterWindow()->page(page)->objectName(), pageName);
 }
 
 QTEST_MAIN(TestShell)

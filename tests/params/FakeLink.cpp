@@ -1,6 +1,7 @@
 #include "FakeLink.h"
 
 #include "core/TextHelpers.h"
+#include "link/CodeTable.h"
 
 namespace {
 
@@ -69,6 +70,11 @@ void FakeLink::receive(const QString &line)
         const qint64 first = *start - *start % 8;
         for (qint64 p = first; p < first + 8; ++p)
             deliver(0x22, sub, Num::hex4(p) + payload.mid(4, 2));
+        return;
+    }
+    // Other split messages are cut by the program's own code table.
+    if (const CodeRoute *route = FindRoute(int(*code), sub); route && route->route == Route::Items && route->items) {
+        ForEachItem(*route->items, sub, payload, [&](int itemSub, const QString &item) { deliver(int(*code), itemSub, item); });
         return;
     }
     deliver(int(*code), sub, payload);

@@ -9,7 +9,8 @@
 // A stand-in for the exchange link in the parameter tests: records every command sent,
 // keeps the handlers that the families register, and hands received lines to them the way
 // the dispatcher does (sub-code read as decimal, "FF" as 255; message 21 cut into one item
-// per value, message 22 with field 51 into its block of eight).
+// per value, message 22 with field 51 into its block of eight; other split messages, such
+// as "18", cut by the code table).
 class FakeLink : public CommandSink, public MessageRouter
 {
 public:

@@ -29,7 +29,7 @@ bool ScriptedPrompter::message(const QString &text, const QString &caption, Icon
 bool ScriptedPrompter::input(const QString &caption, const QString &prompt, const QString &note, QString &value,
                              bool password)
 {
-    m_shown.append({prompt, caption, Icon::None, Buttons::OkCancel, true, note, password});
+    m_shown.append({prompt, caption, Icon::None, Buttons::OkCancel, true, note, password, value});
     if (m_inputs.isEmpty())
         return false;
     const std::optional<QString> typed = m_inputs.takeFirst();

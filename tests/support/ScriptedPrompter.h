@@ -22,6 +22,7 @@ public:
         bool isInput = false;
         QString note;
         bool password = false;
+        QString initial; // an input: the text the dialog started with
     };
 
     ScriptedPrompter();
