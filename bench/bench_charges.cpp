@@ -23,6 +23,7 @@
 #include "billing/BillSchema.h"
 #include "billing/charges/BillReader.h"
 #include "billing/charges/ChargeJobs.h"
+#include "billing/charges/ChargeModels.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,6 +31,7 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -40,7 +42,7 @@
 namespace {
 
 constexpr int Runs = 5;
-constexpr int FirstScreen = 200;
+constexpr int FirstScreen = ChargeRecordsModel::PageSize;
 
 void say(const QString &text)
 {
@@ -172,7 +174,8 @@ double median(const std::function<void()> &work)
     return ms[ms.size() / 2];
 }
 
-// The plain forward-only query: every row (or the first `limit`) read, values touched.
+// The plain forward-only query: every row (or the first `limit`) read, every value taken
+// out as the grid's rows take them.
 qint64 plain(QSqlDatabase &db, const QString &sql, const QVariantList &values, qint64 limit = -1)
 {
     QSqlQuery q(db);
@@ -185,8 +188,12 @@ qint64 plain(QSqlDatabase &db, const QString &sql, const QVariantList &values, q
         return -1;
     }
     qint64 rows = 0;
+    const int columns = q.record().count();
+    QVariantList row;
     while ((limit < 0 || rows < limit) && q.next()) {
-        q.value(0);
+        row.clear();
+        for (int i = 0; i < columns; ++i)
+            row.append(q.value(i));
         ++rows;
     }
     return rows;
@@ -274,7 +281,7 @@ int main(int argc, char **argv)
             rows = page.rows.size();
             while (page.more) {
                 const QVariantList &last = page.rows.last();
-                page = nextPage(db, snap, {}, {QVariant(), last.value(0).toLongLong()}, FirstScreen);
+                page = nextPage(db, snap, {}, {QVariant(), last.value(0).toLongLong()}, ChargeRecordsModel::NextPageSize);
                 rows += page.rows.size();
             }
         });

@@ -14,6 +14,9 @@ CREATE TABLE BillDaySum (
   Cents   INTEGER NOT NULL DEFAULT 0, -- sum of Total in hundredths
   PRIMARY KEY (Caller, Day, Acc, TShCls, Paid)
 ) WITHOUT ROWID;
+-- A period finds its days here; the totals of one caller or of all callers read the table
+-- in its own order.
+CREATE INDEX BillDaySum_Day ON BillDaySum (Day);
 
 INSERT INTO BillDaySum (Caller, Day, Acc, TShCls, Paid, Cnt, TimeLen, Cents)
   SELECT Caller, substr(StartTime, 1, 10), Acc, TShCls, Paid, count(*), sum(TimeLen),

@@ -171,11 +171,14 @@ void TestChargesQueries::pagesByKey()
 
 void TestChargesQueries::snapshotLeavesLaterRecordsOut()
 {
-    // A long period (summary) and a short one (Bill) must both keep to the snapshot.
+    // Whole days (summary) and a period that ends within a day (Bill) must both keep to
+    // the snapshot.
     for (bool longPeriod : {false, true}) {
         ChargeFilter f = ChargeFilter::opening(QDate::currentDate());
         if (longPeriod)
             f.start = f.start.addDays(-200);
+        else
+            f.end = QDateTime(QDate::currentDate(), QTime(23, 59));
         ChargeFixture::Row r;
         r.caller = longPeriod ? QStringLiteral("8100") : QStringLiteral("8200");
         r.total = 1.25;
@@ -315,6 +318,15 @@ void TestChargesQueries::plansUseIndexes()
         ChargeSql::aggregate(Aggregate::PerClass, c),
         ChargeSql::aggregate(Aggregate::PerCallerClass, c.with(QStringLiteral("Caller = ?"), {QStringLiteral("8001")})),
     };
+    QList<ChargeSql::Statement> fromSummary;
+    if (c.summarizable) {
+        fromSummary = {
+            ChargeSql::aggregateFromSummary(Aggregate::PerCaller, c),
+            ChargeSql::aggregateFromSummary(Aggregate::PerClass, c),
+            ChargeSql::aggregateFromSummary(Aggregate::PerCallerClass,
+                                            c.with(QStringLiteral("Caller = ?"), {QStringLiteral("8001")}, true)),
+        };
+    }
     for (const ChargeSql::Statement &s : statements) {
         const QStringList lines = plan(s);
         const QString text = lines.join(QStringLiteral(" | "));
@@ -322,6 +334,11 @@ void TestChargesQueries::plansUseIndexes()
                  qPrintable(text + QStringLiteral(" for ") + s.sql));
         for (const QString &l : lines)
             QVERIFY2(!(l.startsWith(QStringLiteral("SCAN Bill")) && !l.contains(QStringLiteral("INDEX"))), qPrintable(text));
+    }
+    // The day sums of a period are found by their day (or caller), not by reading them all.
+    for (const ChargeSql::Statement &s : fromSummary) {
+        const QString text = plan(s).join(QStringLiteral(" | "));
+        QVERIFY2(text.contains(QStringLiteral("SEARCH BillDaySum")), qPrintable(text + QStringLiteral(" for ") + s.sql));
     }
 
     // Without a period, both marks: the first screen walks the IDs, with no sort.

@@ -47,6 +47,18 @@ QString selectList()
     return names.join(QStringLiteral(", "));
 }
 
+QString gridSelectList()
+{
+    QStringList names;
+    for (int f = 0; f < Count; ++f) {
+        bool used = f == Paid || f == Inpass;
+        for (int c = 0; c < ChargeDisplay::RecordColumns; ++c)
+            used = used || ChargeDisplay::recordColumnField(c) == f;
+        names.append(used ? QLatin1String(Fields[f].name) : QStringLiteral("NULL"));
+    }
+    return names.join(QStringLiteral(", "));
+}
+
 QString title(int field)
 {
     return field >= 0 && field < Count ? QString::fromUtf8(Fields[field].title) : QString();

@@ -18,6 +18,9 @@ enum Field {
 const char *name(int field);
 // "ID, BillID, ..." for a SELECT.
 QString selectList();
+// The same with NULL in place of the fields the records grid never shows or sorts by, so
+// that its pages carry only what it needs (and rows keep the BillField positions).
+QString gridSelectList();
 // The default title of a field (CSV title row).
 QString title(int field);
 } // namespace BillField

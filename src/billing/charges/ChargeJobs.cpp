@@ -14,10 +14,6 @@ namespace ChargeJobs {
 
 namespace {
 
-// A period longer than this reads the per-day summary: over a few weeks the records'
-// own indexes are quicker than scanning the summary.
-constexpr int SummaryMinDays = 92;
-
 bool isCancelled(const Cancel *cancel)
 {
     return cancel && cancel->cancelled();
@@ -170,9 +166,9 @@ Page nextPage(QSqlDatabase &db, const ChargeCondition &c, const ChargeSql::Recor
 
 bool prefersSummary(const ChargeCondition &c)
 {
-    if (!c.valid || !c.summarizable)
-        return false;
-    return !c.hasPeriod || c.start.daysTo(c.end) > SummaryMinDays;
+    // The summary holds a day's records of a caller, class and account in one row: a few
+    // thousand rows a day against the records themselves.
+    return c.valid && c.summarizable;
 }
 
 Stats aggregate(QSqlDatabase &db, ChargeSql::Aggregate kind, const ChargeCondition &c, const StatsOrder &order,

@@ -62,8 +62,8 @@ struct StatsOrder
 };
 
 // The aggregate over c (with its snapshot). Read from the per-day summary when the
-// condition allows it and the period is long, less the records stored after the snapshot;
-// else from Bill. Rows come sorted by order.
+// condition allows it, less the records stored after the snapshot; else from Bill. Rows
+// come sorted by order.
 Stats aggregate(QSqlDatabase &db, ChargeSql::Aggregate kind, const ChargeCondition &c, const StatsOrder &order = {},
                 const Cancel *cancel = nullptr);
 

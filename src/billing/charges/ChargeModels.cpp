@@ -89,7 +89,7 @@ void ChargeRecordsModel::post(bool first)
     m_ticket = m_reader->run<ChargeJobs::Page>(
         [c, order, key, first](QSqlDatabase &db, const BillReader::Cancel &cancel) {
             return first ? ChargeJobs::firstPage(db, c, order, PageSize, &cancel)
-                         : ChargeJobs::nextPage(db, c, order, key, PageSize, &cancel);
+                         : ChargeJobs::nextPage(db, c, order, key, NextPageSize, &cancel);
         },
         this, [this, first](ChargeJobs::Page page) { accept(page, first); });
 }

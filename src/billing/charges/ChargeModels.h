@@ -16,7 +16,10 @@ class ChargeRecordsModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
+    // The first screen, then larger pages: each page of a period query sorts the period's
+    // records again, so fewer pages read the rest sooner.
     static constexpr int PageSize = 200;
+    static constexpr int NextPageSize = 10000;
     // Roles beside the shown text.
     enum Roles { IdRole = Qt::UserRole + 1, PaidRole, FieldRole };
 

@@ -18,10 +18,11 @@ QString orderColumn(const RecordsOrder &order)
 
 } // namespace
 
-Statement records(const ChargeCondition &c, const RecordsOrder &order)
+Statement records(const ChargeCondition &c, const RecordsOrder &order, bool gridFields)
 {
     Statement s;
-    s.sql = QStringLiteral("SELECT ") + BillField::selectList() + QStringLiteral(" FROM Bill")
+    s.sql = QStringLiteral("SELECT ") + (gridFields ? BillField::gridSelectList() : BillField::selectList())
+            + QStringLiteral(" FROM Bill")
             + whereClause(c.billWhere());
     s.values = c.billValues();
     if (order.byId()) {
@@ -45,7 +46,7 @@ Statement recordsPage(const ChargeCondition &c, const RecordsOrder &order, const
         }
         paged.maxId = c.maxId;
     }
-    Statement s = records(paged, order);
+    Statement s = records(paged, order, true);
     s.sql += QStringLiteral(" LIMIT ?");
     s.values.append(limit);
     return s;
@@ -59,15 +60,20 @@ Statement maxId()
 Statement aggregate(Aggregate kind, const ChargeCondition &c)
 {
     QString keys;
+    QString groups;
     switch (kind) {
     case Aggregate::PerCaller: keys = QStringLiteral("Caller"); break;
     case Aggregate::PerClass: keys = QStringLiteral("TShCls"); break;
     case Aggregate::PerCallerClass: keys = QStringLiteral("Caller, TShCls"); break;
     }
+    // "+": grouping along an index of the key would read every record through it; the
+    // condition picks the records, the few groups are then sorted.
+    groups = QStringLiteral("+") + keys;
+    groups.replace(QStringLiteral(", "), QStringLiteral(", +"));
     Statement s;
     s.sql = QStringLiteral("SELECT %1, count(Caller) AS cnt, sum(TimeLen) AS TimeLen, sum(Total) AS Total FROM Bill")
                 .arg(keys)
-            + whereClause(c.billWhere()) + QStringLiteral(" GROUP BY ") + keys;
+            + whereClause(c.billWhere()) + QStringLiteral(" GROUP BY ") + groups;
     if (kind == Aggregate::PerCallerClass)
         s.sql += QStringLiteral(" ORDER BY Caller, TShCls");
     s.values = c.billValues();

@@ -34,9 +34,11 @@ struct PageKey
     qint64 id = 0;
 };
 
-// Every field of the records query in Bill's column order (BillField).
-Statement records(const ChargeCondition &c, const RecordsOrder &order = {});
-// One page: the rows after `after` (the first page when null), at most limit rows.
+// Every field of the records query in Bill's column order (BillField); with gridFields
+// only those the records grid shows (the others NULL).
+Statement records(const ChargeCondition &c, const RecordsOrder &order = {}, bool gridFields = false);
+// One page of the grid: the rows after `after` (the first page when null), at most limit
+// rows, the grid's fields.
 Statement recordsPage(const ChargeCondition &c, const RecordsOrder &order, const PageKey *after, int limit);
 
 // The highest ID in Bill (0 when empty): the snapshot a query shows.
