@@ -130,6 +130,11 @@ int runExport(int argc, char **argv, const QStringList &args)
         printErr(error);
         return ExportExit::BadArguments;
     }
+    // stderr carries the result for the job that runs this: the toolkit's own notes stay out.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            printErr(text);
+    });
     std::unique_ptr<QCoreApplication> app;
     if (command.format == ChargeExportCommand::Format::Pdf) {
         // A PDF needs fonts, not a display: nightly jobs have none.
