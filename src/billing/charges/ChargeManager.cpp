@@ -228,75 +228,62 @@ void ChargeManager::runAggregates()
     runPerClass();
 }
 
-void ChargeManager::runPerCaller()
+void ChargeManager::runStats(ChargeSql::Aggregate kind, const ChargeCondition &c, const ChargeJobs::StatsOrder &order,
+                             bool partOfQuery, std::function<void(const ChargeJobs::Stats &)> apply)
 {
-    const ChargeCondition c = lastCondition();
-    const ChargeJobs::StatsOrder order = m_callerOrder;
     const quint64 generation = m_generation;
     statsReader().run<ChargeJobs::Stats>(
-        [c, order](QSqlDatabase &db, const BillReader::Cancel &cancel) {
-            return ChargeJobs::aggregate(db, ChargeSql::Aggregate::PerCaller, c, order, &cancel);
+        [kind, c, order](QSqlDatabase &db, const BillReader::Cancel &cancel) {
+            return ChargeJobs::aggregate(db, kind, c, order, &cancel);
         },
-        this, [this, generation](ChargeJobs::Stats stats) {
+        this, [this, generation, partOfQuery, apply = std::move(apply)](ChargeJobs::Stats stats) {
             if (generation != m_generation)
                 return;
             if (!stats.error.isEmpty())
                 qWarning("Call-charge sums: %s", qPrintable(stats.error));
-            m_perCaller.setRows(stats.rows);
-            m_shownCount = m_perCaller.totalCount();
-            setStatus(periodText()
-                      + ChargeTexts::totalsText(m_shownCount,
-                                                ChargeDisplay::moneyText(double(m_perCaller.totalCents()) / 100.0)));
-            // Keep the chosen caller when it is still there, else the first one.
-            bool found = false;
-            for (const ChargeJobs::StatRow &r : stats.rows)
-                found = found || r.caller == m_selectedCaller;
-            if (!found)
-                m_selectedCaller = stats.rows.isEmpty() ? QString() : stats.rows.first().caller;
-            runPerCallerClass();
-            if (isBusy())
+            apply(stats);
+            if (partOfQuery && isBusy())
                 partDone();
         });
+}
+
+void ChargeManager::runPerCaller()
+{
+    const bool partOfQuery = isBusy();
+    runStats(ChargeSql::Aggregate::PerCaller, lastCondition(), m_callerOrder, partOfQuery,
+             [this, partOfQuery](const ChargeJobs::Stats &stats) {
+                 m_perCaller.setRows(stats.rows);
+                 m_shownCount = m_perCaller.totalCount();
+                 setStatus(periodText()
+                           + ChargeTexts::totalsText(
+                               m_shownCount, ChargeDisplay::moneyText(double(m_perCaller.totalCents()) / 100.0)));
+                 // Keep the chosen caller when it is still there, else the first one.
+                 bool found = false;
+                 for (const ChargeJobs::StatRow &r : stats.rows)
+                     found = found || r.caller == m_selectedCaller;
+                 if (!found)
+                     m_selectedCaller = stats.rows.isEmpty() ? QString() : stats.rows.first().caller;
+                 runPerCallerClass(partOfQuery);
+             });
 }
 
 void ChargeManager::runPerClass()
 {
-    const ChargeCondition c = lastCondition();
-    const quint64 generation = m_generation;
-    statsReader().run<ChargeJobs::Stats>(
-        [c](QSqlDatabase &db, const BillReader::Cancel &cancel) {
-            return ChargeJobs::aggregate(db, ChargeSql::Aggregate::PerClass, c, {}, &cancel);
-        },
-        this, [this, generation](ChargeJobs::Stats stats) {
-            if (generation != m_generation)
-                return;
-            m_perClass.setRows(stats.rows);
-            if (isBusy())
-                partDone();
-        });
+    runStats(ChargeSql::Aggregate::PerClass, lastCondition(), {}, isBusy(),
+             [this](const ChargeJobs::Stats &stats) { m_perClass.setRows(stats.rows); });
 }
 
-void ChargeManager::runPerCallerClass()
+void ChargeManager::runPerCallerClass(bool partOfQuery)
 {
-    const quint64 generation = m_generation;
     if (m_selectedCaller.isEmpty() || !hasQuery()) {
         m_perCallerClass.clear();
-        if (isBusy())
+        if (partOfQuery && isBusy())
             partDone();
         return;
     }
-    const ChargeCondition c = lastCondition().with(QStringLiteral("Caller = ?"), {m_selectedCaller}, true);
-    statsReader().run<ChargeJobs::Stats>(
-        [c](QSqlDatabase &db, const BillReader::Cancel &cancel) {
-            return ChargeJobs::aggregate(db, ChargeSql::Aggregate::PerCallerClass, c, {}, &cancel);
-        },
-        this, [this, generation](ChargeJobs::Stats stats) {
-            if (generation != m_generation)
-                return;
-            m_perCallerClass.setRows(stats.rows);
-            if (isBusy())
-                partDone();
-        });
+    runStats(ChargeSql::Aggregate::PerCallerClass,
+             lastCondition().with(QStringLiteral("Caller = ?"), {m_selectedCaller}, true), {}, partOfQuery,
+             [this](const ChargeJobs::Stats &stats) { m_perCallerClass.setRows(stats.rows); });
 }
 
 void ChargeManager::setSortingAllowed(bool allowed)
@@ -326,7 +313,7 @@ void ChargeManager::selectCaller(const QString &caller)
     if (caller == m_selectedCaller)
         return;
     m_selectedCaller = caller;
-    runPerCallerClass();
+    runPerCallerClass(false);
 }
 
 // ---- changes ---------------------------------------------------------------------------

@@ -125,7 +125,10 @@ private:
     void runAggregates();
     void runPerCaller();
     void runPerClass();
-    void runPerCallerClass();
+    // partOfQuery: the answer counts towards the query's end (queryFinished).
+    void runPerCallerClass(bool partOfQuery);
+    void runStats(ChargeSql::Aggregate kind, const ChargeCondition &c, const ChargeJobs::StatsOrder &order,
+                  bool partOfQuery, std::function<void(const ChargeJobs::Stats &)> apply);
     void partDone();
     void setStatus(const QString &text);
     void setPending(int pending);
