@@ -6,10 +6,13 @@
 
 #include <QJsonArray>
 
+#include <functional>
+
 namespace vivasim {
 
 namespace {
 
+constexpr int ReadCode = 0x20;
 constexpr int FlexibleNumber = 0;
 constexpr int CallLimit = 14;
 constexpr int Password = 17;
@@ -335,23 +338,27 @@ QStringList ExtensionFamily::readMessages(int field, int first, int last) const
         return messages;
     first = qMax(first, 0);
     last = qMin(last, count() - 1);
-    if (field == CallLimit) {
-        for (int slot = 0; slot < CallLimitSlots; ++slot) {
-            for (int start = first; start <= last; start += ValuesPerMessage) {
-                QString line = QStringLiteral("CC2114") + dec2(slot) + hex4(start);
-                for (int i = start; i <= last && i < start + ValuesPerMessage; ++i)
-                    line += m_ext[i][CallLimit].mid(2 * slot, 2);
-                messages.append(line);
+    // Up to eight consecutive values per message; an item a fault leaves out ends one.
+    auto run = [&](const QString &head, const std::function<QString(int)> &valueOf) {
+        for (int start = first; start <= last;) {
+            if (itemDropped(ReadCode, field, start)) {
+                ++start;
+                continue;
             }
+            QString line = head + hex4(start);
+            int i = start;
+            for (; i <= last && i < start + ValuesPerMessage && !itemDropped(ReadCode, field, i); ++i)
+                line += valueOf(i);
+            messages.append(line);
+            start = i;
         }
+    };
+    if (field == CallLimit) {
+        for (int slot = 0; slot < CallLimitSlots; ++slot)
+            run(QStringLiteral("CC2114") + dec2(slot), [&](int i) { return m_ext[i][CallLimit].mid(2 * slot, 2); });
         return messages;
     }
-    for (int start = first; start <= last; start += ValuesPerMessage) {
-        QString line = QStringLiteral("CC21") + dec2(field) + hex4(start);
-        for (int i = start; i <= last && i < start + ValuesPerMessage; ++i)
-            line += m_ext[i][field];
-        messages.append(line);
-    }
+    run(QStringLiteral("CC21") + dec2(field), [&](int i) { return m_ext[i][field]; });
     return messages;
 }
 

@@ -1,8 +1,10 @@
 #include "SimExchange.h"
 
+#include "ChargeFamilies.h"
 #include "NightFamily.h"
 #include "PrefixFamily.h"
 #include "SimOutput.h"
+#include "TariffFamily.h"
 #include "SimText.h"
 
 #include <QJsonValue>
@@ -11,6 +13,29 @@
 namespace vivasim {
 
 namespace {
+
+// The output of one command while a protocol fault applies to it: the echo of a read, or
+// every line of the answer, is left out.
+class FaultyOutput : public SimOutput
+{
+public:
+    FaultyOutput(SimOutput &out, bool dropAll, const QString &echo) : m_out(out), m_dropAll(dropAll), m_echo(echo) {}
+    void sendLine(const QString &line) override
+    {
+        if (m_dropAll || (!m_echo.isEmpty() && line == m_echo))
+            m_out.note(QStringLiteral("fault: left out %1").arg(line));
+        else
+            m_out.sendLine(line);
+    }
+    bool readyForMore() const override { return m_out.readyForMore(); }
+    void note(const QString &text) override { m_out.note(text); }
+
+private:
+    SimOutput &m_out;
+    bool m_dropAll;
+    QString m_echo;
+};
+
 // Separate random streams, so that one kind of output does not change another's sequence.
 constexpr quint32 RecordStream = 1;
 constexpr quint32 LiveStream = 2;
@@ -27,6 +52,11 @@ SimExchange::SimExchange(quint64 seed, QObject *parent)
       m_live(m_liveRandom, m_system, m_extensions)
 {
     m_families = {&m_system, &m_extensions};
+    for (SimFamily *family : m_families)
+        family->setFaults(&m_faults);
+    addFamily(std::make_unique<TariffFamily>());
+    addFamily(std::make_unique<PeriodFamily>());
+    addFamily(std::make_unique<GradeFamily>());
     addFamily(std::make_unique<PrefixFamily>());
     addFamily(std::make_unique<NightFamily>());
     m_system.setMaintenanceHandler([this](Maintenance kind) { onMaintenance(kind); });
@@ -42,8 +72,18 @@ void SimExchange::addFamily(std::unique_ptr<SimFamily> family)
 {
     if (!family)
         return;
+    family->setFaults(&m_faults);
     m_families.push_back(family.get());
     m_addedFamilies.push_back(std::move(family));
+}
+
+SimFamily *SimExchange::family(const QString &name) const
+{
+    for (SimFamily *f : m_families) {
+        if (f->name() == name)
+            return f;
+    }
+    return nullptr;
 }
 
 void SimExchange::setOutput(SimOutput *output)
@@ -88,8 +128,12 @@ void SimExchange::handleLine(const QString &line)
     handleLinkCommand(command, &handled);
     if (handled || !m_output)
         return;
+    const bool dropAll = m_faults.dropsAnswer(command);
+    const bool dropEcho = m_faults.dropsEcho(command);
+    FaultyOutput faulty(*m_output, dropAll, dropEcho ? QStringLiteral("CC") + command : QString());
+    SimOutput &out = (dropAll || dropEcho) ? static_cast<SimOutput &>(faulty) : *m_output;
     for (SimFamily *family : m_families) {
-        if (family->handle(command, *m_output))
+        if (family->handle(command, out))
             return;
     }
     note(QStringLiteral("ignored (unknown command): CC%1").arg(command));

@@ -2,6 +2,7 @@
 
 #include "ExtensionFamily.h"
 #include "LiveReporter.h"
+#include "ProtocolFaults.h"
 #include "RecordGenerator.h"
 #include "RecordOutbox.h"
 #include "SimClock.h"
@@ -44,11 +45,15 @@ public:
 
     // Families, in the order commands are offered to them. The exchange owns them.
     void addFamily(std::unique_ptr<SimFamily> family);
+    // The family of that state-file name ("tariffs", "periods", ...), nullptr for none.
+    SimFamily *family(const QString &name) const;
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
     SimClock &clock() { return m_clock; }
     RecordOutbox &outbox() { return m_outbox; }
     RecordGenerator &generator() { return m_generator; }
+    // The protocol faults it makes (none at first); tests and --fault add them by name.
+    ProtocolFaults &faults() { return m_faults; }
 
     // The connected client; nullptr while nobody is connected.
     void setOutput(SimOutput *output);
@@ -104,6 +109,7 @@ private:
     void onMaintenance(Maintenance kind);
     void checkDone();
 
+    ProtocolFaults m_faults;
     SimClock m_clock;
     SimRandom m_recordRandom;
     SimRandom m_liveRandom;

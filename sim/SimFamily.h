@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProtocolFaults.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -39,6 +41,20 @@ public:
     // Replaces the state with the one given. On a bad value nothing is changed, false is
     // returned and error says what and where.
     virtual bool loadState(const QJsonObject &state, QString *error) = 0;
+
+    // The exchange's protocol faults (set when the family is added). A family's reads leave
+    // out the items the faults name (itemDropped); echoes and answers are left out by the
+    // exchange itself.
+    void setFaults(const ProtocolFaults *faults) { m_faults = faults; }
+
+protected:
+    bool itemDropped(int readCode, int field, int index) const
+    {
+        return m_faults && m_faults->dropsItem(readCode, field, index);
+    }
+
+private:
+    const ProtocolFaults *m_faults = nullptr;
 };
 
 } // namespace vivasim

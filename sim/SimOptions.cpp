@@ -97,6 +97,13 @@ SimOptions SimOptions::parse(const QStringList &args)
             if (!takeValue(args, i, QStringLiteral("--garbage"), &value, &err)
                 || !readNumber(QStringLiteral("--garbage"), value, 0, 1, &o.server.garbage, &err))
                 return o;
+        } else if (isOption(arg, QStringLiteral("--fault"))) {
+            if (!takeValue(args, i, QStringLiteral("--fault"), &value, &err))
+                return o;
+            const auto fault = ProtocolFault::parse(value, &err);
+            if (!fault)
+                return o;
+            o.faults.append(*fault);
         } else if (arg == QLatin1String("--split")) {
             o.server.split = true;
         } else if (isOption(arg, QStringLiteral("--silence-after"))) {
@@ -172,6 +179,13 @@ QString SimOptions::usage()
         "  --silence-after S         stop answering and sending S seconds after the first\n"
         "                            client came\n"
         "  --drop-after S            close each TCP connection S seconds after it was made\n"
+        "  --fault SPEC              a protocol fault, picked by name (any number of them):\n"
+        "                              no-echo:CC:FF  a read (code CC, field FF or *) is\n"
+        "                                answered without its echo\n"
+        "                              no-answer:CC:FF  a command (a write) is carried out\n"
+        "                                but not answered\n"
+        "                              missing-items:CC:FF:A-B  a read's answer leaves out\n"
+        "                                the items of indexes A to B\n"
         "\n"
         "  -v, --verbose             every line in and out, and every ignored command, on stderr\n"
         "  -h, --help                this text\n");

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ProtocolFaults.h"
 #include "SimServer.h"
+
+#include <QList>
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +19,7 @@ struct SimOptions
     int burst = 0;               // --burst N
     bool live = false;           // --live
     QString stateFile;           // --state FILE
+    QList<ProtocolFault> faults; // --fault SPEC, any number
     bool seedGiven = false;      // --seed N
     quint64 seed = 0;
     bool help = false;           // --help

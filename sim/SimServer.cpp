@@ -73,7 +73,18 @@ void SimServer::log(const QString &text) const
 {
     if (!m_options.verbose)
         return;
-    std::fprintf(stderr, "viva-sim: %s\n", text.toLocal8Bit().constData());
+    // Lines from the link may hold anything: control characters are shown escaped, so
+    // that escape sequences in them do not reach the terminal.
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f))
+            shown += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    std::fprintf(stderr, "viva-sim: %s\n", shown.toLocal8Bit().constData());
     std::fflush(stderr);
 }
 

@@ -102,6 +102,8 @@ int main(int argc, char **argv)
     if (options.server.verbose)
         printErr(QStringLiteral("seed %1").arg(seed));
 
+    for (const ProtocolFault &fault : options.faults)
+        exchange.faults().add(fault);
     exchange.setRecordRate(options.recordsPerSecond);
     exchange.setLiveReports(options.live);
     if (options.burst > 0 || !options.recordsFile.isEmpty()) {

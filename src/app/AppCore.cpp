@@ -6,6 +6,7 @@
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "core/Operators.h"
+#include "core/TextHelpers.h"
 #include "link/TransportFactory.h"
 
 #include <QTemporaryDir>
@@ -64,6 +65,8 @@ std::vector<AppCore::LoadStep> AppCore::familySteps()
     return {
         {QStringLiteral("正在读取综合参数…"), [this] { return m_system.load(); }},
         {QStringLiteral("正在读取夜服时段…"), [this] { return m_night.load(); }},
+        {QStringLiteral("正在读取折价时段…"), [this] { return m_periods.load(); }},
+        {QStringLiteral("正在读取押金策略…"), [this] { return m_grades.load(); }},
         // A prefix table that cannot be read leaves its class empty; the others load.
         {QStringLiteral("正在读取字头参数…"), [this] { m_prefixes.load(); return true; }},
         {QStringLiteral("正在读取分机参数…"),
@@ -104,10 +107,22 @@ StartupFailure AppCore::initMain()
     m_system.registerHandlers(m_link);
     m_extensions.setCommandSink(&m_link);
     m_extensions.registerHandlers(m_link);
+    for (ChargeTableFamily *family : {&m_periods, &m_grades}) {
+        family->setCommandSink(&m_link);
+        family->registerHandlers(m_link);
+    }
+    // The tariff messages are taken whenever they arrive; the pages read their rows again
+    // when they open.
+    m_tariffs.setCommandSink(&m_link);
+    m_tariffs.registerHandlers(m_link);
+    m_tariffs.load();
+    m_destinations.load();
     m_prefixes.setCommandSink(&m_link);
     m_prefixes.registerHandlers(m_link);
     m_night.setCommandSink(&m_link);
     m_night.registerHandlers(m_link);
+    m_batch.attach(&m_link);
+    m_extensions.setBatchSession(&m_batch);
     m_link.setCallRecordStore(&m_intake);
     connect(&m_link, &ExchangeLink::clockTick, m_system.clock(), &ExchangeClock::tick, Qt::UniqueConnection);
     connect(&m_link, &ExchangeLink::socketError, this, [](const QString &text) { ShowMessage(text, AppInfo::title()); });
@@ -160,13 +175,14 @@ void AppCore::connectHeadlessLog()
         });
     });
     connect(&m_intake, &CallRecordIntake::recordRejected, this, [](const QString &reason, const QString &record) {
-        logLine(QStringLiteral("call record rejected (%1): %2").arg(reason, record));
+        // The record is shown as it came, but a terminal must not act on what it holds.
+        logLine(QStringLiteral("call record rejected (%1): %2").arg(reason, EscapeControls(record)));
     });
 }
 
 void AppCore::reopenLink()
 {
-    TransportFactory::LinkConnection c = TransportFactory::makeLinkConnection(m_linkSettings);
+    TransportFactory::LinkConnection c = TransportFactory::makeLinkConnection(m_linkSettings, &m_linkSettings);
     m_link.setConnection(std::move(c.transport), c.comNumber, c.tcpAddress);
     m_link.openLink();
 }

@@ -4,11 +4,15 @@
 #include "billing/CallRecordIntake.h"
 #include "billing/DepositSink.h"
 #include "billing/charges/ChargeManager.h"
+#include "billing/discounts/ChargeTableFamily.h"
+#include "billing/tariffs/DestinationFamily.h"
+#include "billing/tariffs/TariffFamily.h"
 #include "core/DataStores.h"
 #include "core/ProgramPaths.h"
 #include "link/ExchangeLink.h"
 #include "link/LinkSettings.h"
 #include "link/RelayOutput.h"
+#include "params/batch/BatchSession.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/night/NightFamily.h"
 #include "params/prefixes/PrefixFamily.h"
@@ -59,8 +63,13 @@ public:
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
     ChargeManager &charges() { return m_charges; }
+    TariffFamily &tariffs() { return m_tariffs; }
+    DestinationFamily &destinations() { return m_destinations; }
+    ChargeTableFamily &periods() { return m_periods; }
+    ChargeTableFamily &grades() { return m_grades; }
     PrefixFamily &prefixes() { return m_prefixes; }
     NightFamily &night() { return m_night; }
+    BatchSession &batch() { return m_batch; }
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -100,9 +109,14 @@ private:
 
     LinkSettings m_linkSettings;
     ExchangeLink m_link;
+    BatchSession m_batch;
     RelayOutput m_relay;
     SystemFamily m_system;
     ExtensionFamily m_extensions;
+    TariffFamily m_tariffs;
+    DestinationFamily m_destinations;
+    ChargeTableFamily m_periods{ChargeLayout::periods()};
+    ChargeTableFamily m_grades{ChargeLayout::grades()};
     PrefixFamily m_prefixes;
     NightFamily m_night;
     FamilyDeposits m_deposits{*this};

@@ -24,7 +24,11 @@ SignalWatcher::SignalWatcher(QObject *parent)
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char c = 0;
-        if (::read(g_pipe[0], &c, 1) == 1)
+        if (::read(g_pipe[0], &c, 1) != 1)
+            return;
+        if (int(c) == SIGUSR1)
+            Q_EMIT reportRequested();
+        else
             Q_EMIT terminationRequested(int(c));
     });
     struct sigaction sa = {};
@@ -41,4 +45,18 @@ SignalWatcher::~SignalWatcher()
     sa.sa_handler = SIG_DFL;
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGTERM, &sa, nullptr);
+    if (m_report)
+        ::sigaction(SIGUSR1, &sa, nullptr);
+}
+
+void SignalWatcher::watchReportSignal()
+{
+    if (!m_notifier)
+        return;
+    struct sigaction sa = {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGUSR1, &sa, nullptr);
+    m_report = true;
 }

@@ -11,6 +11,7 @@
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "core/TFormEditReg.h"
+#include "link/DropCounts.h"
 #include "ui/TfrmUflash.h"
 #include "ui/TfrmUmain.h"
 #include "ui/WidgetPrompter.h"
@@ -52,7 +53,13 @@ int runHeadless(int argc, char **argv, const AppOptions &options)
     }
     printErr(QStringLiteral("kelvan: running headless in %1").arg(core.paths().home()));
 
+    // What the link dropped, so that input that never made a message leaves a trace.
+    const auto printDrops = [&core] {
+        printErr(QStringLiteral("kelvan: dropped link input: ") + DropCountsText(core.link().dropCounts()));
+    };
     SignalWatcher watcher;
+    watcher.watchReportSignal();
+    QObject::connect(&watcher, &SignalWatcher::reportRequested, &app, printDrops);
     QObject::connect(&watcher, &SignalWatcher::terminationRequested, &app, [&](int sig) {
         printErr(QStringLiteral("kelvan: signal %1, stopping").arg(sig));
         core.shutdown();
@@ -60,6 +67,7 @@ int runHeadless(int argc, char **argv, const AppOptions &options)
     });
     const int rc = app.exec();
     core.shutdown();
+    printDrops();
     return rc;
 }
 
@@ -103,7 +111,12 @@ int runWindowed(int argc, char **argv, const AppOptions &options)
             splash->close();
             if (!core.failureDetail().isEmpty())
                 printErr(QStringLiteral("kelvan: ") + core.failureDetail());
-            ShowMessage(startupFailureText(failure), AppInfo::title(), Prompter::Icon::Critical);
+            // The reason under the fixed text, so the operator can tell a damaged file from
+            // one that cannot be written.
+            QString text = startupFailureText(failure);
+            if (!core.failureDetail().isEmpty())
+                text += QStringLiteral("\n\n") + core.failureDetail();
+            ShowMessage(text, AppInfo::title(), Prompter::Icon::Critical);
             exitCode = startupFailureExitCode(failure);
             app.exit(exitCode);
             return;

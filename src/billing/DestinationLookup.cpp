@@ -10,7 +10,7 @@
 
 Destination LocalDestination()
 {
-    return Destination{QStringLiteral("市话"), 5};
+    return Destination{QStringLiteral("市话"), 5, QString()};
 }
 
 Destination LookupDestination(const QString &dialled)
@@ -28,7 +28,7 @@ Destination LookupDestination(const QString &dialled)
         marks.append(QStringLiteral("?"));
     QSqlQuery q(Db::switchDb());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT csDest, csType FROM Dest WHERE csPre IN (%1) "
+    q.prepare(QStringLiteral("SELECT csDest, csType, csPre FROM Dest WHERE csPre IN (%1) "
                              "ORDER BY length(csPre) DESC, CsId LIMIT 1")
                   .arg(marks.join(QLatin1Char(','))));
     for (const QString &p : prefixes)
@@ -39,7 +39,8 @@ Destination LookupDestination(const QString &dialled)
     }
     if (!q.next())
         return LocalDestination();
-    return Destination{CutToGbBytes(q.value(0).toString(), DestinationNameBytes), q.value(1).toInt()};
+    return Destination{CutToGbBytes(q.value(0).toString(), DestinationNameBytes), q.value(1).toInt(),
+                       q.value(2).toString()};
 }
 
 QString CutToGbBytes(const QString &text, int maxBytes)

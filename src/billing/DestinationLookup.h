@@ -9,6 +9,7 @@ struct Destination
 {
     QString name;      // csDest, cut to DestinationNameBytes bytes of GB18030
     int callClass = 5; // csType
+    QString prefix;    // the csPre that matched; empty when none did
 };
 
 inline constexpr int DestinationNameBytes = 16;

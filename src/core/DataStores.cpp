@@ -2,6 +2,9 @@
 
 #include "core/Database.h"
 
+#include <QSqlDatabase>
+
+#include <QFile>
 #include <QFileInfo>
 
 QString startupFailureText(StartupFailure failure)
@@ -33,6 +36,34 @@ bool ensureFile(const QString &path, const QString &templateFile, const QString 
     return CopyFromTemplate(templateFile, folder);
 }
 
+// A database restored from its template is readable by its owner only: it will hold
+// password hashes and guests' call data. (SQLite gives its -wal and -shm files the same
+// mode.)
+bool ensureDatabase(const QString &path, const QString &templateFile, const QString &folder)
+{
+    if (QFileInfo(path).isFile())
+        return true;
+    if (!CopyFromTemplate(templateFile, folder))
+        return false;
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return true;
+}
+
+// The start-up checks of an open database: it must take a write (an acknowledged call
+// record or an operator's change must not be lost to a file that cannot be written), and a
+// small one also has its pages checked.
+bool checkDatabase(const char *connection, bool pages, QString *detail)
+{
+    const QSqlDatabase db = QSqlDatabase::database(QLatin1String(connection), false);
+    QString why;
+    if (!Db::checkWritable(db, &why) || (pages && !Db::quickCheck(db, &why))) {
+        if (detail)
+            *detail = QStringLiteral("%1: %2").arg(QFileInfo(db.databaseName()).fileName(), why);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 StartupFailure openDataStores(const ProgramPaths &paths, QString *detail)
@@ -44,20 +75,23 @@ StartupFailure openDataStores(const ProgramPaths &paths, QString *detail)
         return StartupFailure::F1;
     }
 
-    if (!ensureFile(paths.switchDb(), paths.templateFile(QStringLiteral("Switch.db")), paths.dataDir())) {
+    if (!ensureDatabase(paths.switchDb(), paths.templateFile(QStringLiteral("Switch.db")), paths.dataDir())) {
         if (detail)
             *detail = QStringLiteral("cannot restore Switch.db from %1").arg(paths.templateDir());
         return StartupFailure::F2;
     }
-    if (!Db::open(QLatin1String(Db::SwitchConnection), paths.switchDb(), false, QStringLiteral("SysPara"), detail))
+    if (!Db::open(QLatin1String(Db::SwitchConnection), paths.switchDb(), false, QStringLiteral("SysPara"), detail)
+        || !checkDatabase(Db::SwitchConnection, true, detail))
         return StartupFailure::F3;
 
-    if (!ensureFile(paths.billDb(), paths.templateFile(QStringLiteral("Bill.db")), paths.dataDir())) {
+    if (!ensureDatabase(paths.billDb(), paths.templateFile(QStringLiteral("Bill.db")), paths.dataDir())) {
         if (detail)
             *detail = QStringLiteral("cannot restore Bill.db from %1").arg(paths.templateDir());
         return StartupFailure::F4;
     }
-    if (!Db::open(QLatin1String(Db::BillConnection), paths.billDb(), true, QStringLiteral("Bill"), detail))
+    // Bill.db may hold years of records: its pages are not read through at every start.
+    if (!Db::open(QLatin1String(Db::BillConnection), paths.billDb(), true, QStringLiteral("Bill"), detail)
+        || !checkDatabase(Db::BillConnection, false, detail))
         return StartupFailure::F5;
 
     return StartupFailure::None;

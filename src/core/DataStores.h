@@ -20,8 +20,12 @@ QString startupFailureText(StartupFailure failure);
 int startupFailureExitCode(StartupFailure failure);
 
 // Restores missing files of the program folder from the templates and opens both
-// databases, in the order of the loading sequence. Restored files are used silently.
-// detail receives a technical explanation of a failure (for the log, not for the box).
+// databases, in the order of the loading sequence. Restored files are used silently;
+// restored databases are readable by their owner only. Each database must also take a
+// write (tried and rolled back), and Switch.db must pass PRAGMA quick_check: a file that
+// cannot be written or has damaged pages is the failure of that file (F3, F5), and no
+// file is replaced by its template then. detail receives a technical explanation of a
+// failure (the reason, for the log and under the message).
 StartupFailure openDataStores(const ProgramPaths &paths, QString *detail = nullptr);
 
 // Closes both databases.

@@ -1,10 +1,21 @@
 #include "core/Database.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace Db {
+
+namespace {
+
+QHash<QString, QString> &extraOptions()
+{
+    static QHash<QString, QString> options;
+    return options;
+}
+
+} // namespace
 
 QSqlDatabase switchDb()
 {
@@ -31,7 +42,10 @@ bool open(const QString &connection, const QString &path, bool fullSync, const Q
     const auto tryOpen = [&]() -> QString {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+        if (const QString extra = extraOptions().value(connection); !extra.isEmpty())
+            options += QLatin1Char(';') + extra;
+        db.setConnectOptions(options);
         if (!db.open())
             return db.lastError().text();
 
@@ -67,6 +81,58 @@ void close(const QString &connection)
             db.close();
     }
     QSqlDatabase::removeDatabase(connection);
+}
+
+bool checkWritable(const QSqlDatabase &db, QString *error)
+{
+    QSqlQuery q(db);
+    const auto fail = [&](const QString &step) {
+        if (error)
+            *error = QStringLiteral("cannot write (%1): %2").arg(step, q.lastError().text());
+        q.exec(QStringLiteral("ROLLBACK"));
+        return false;
+    };
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return fail(QStringLiteral("user_version"));
+    const qint64 version = q.value(0).toLongLong();
+    q.finish();
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return fail(QStringLiteral("BEGIN IMMEDIATE"));
+    // A pragma takes no bound values; the number is the file's own, read just above.
+    if (!q.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)))
+        return fail(QStringLiteral("page write"));
+    if (!q.exec(QStringLiteral("ROLLBACK")))
+        return fail(QStringLiteral("ROLLBACK"));
+    return true;
+}
+
+bool quickCheck(const QSqlDatabase &db, QString *error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA quick_check"))) {
+        if (error)
+            *error = QStringLiteral("quick_check failed: %1").arg(q.lastError().text());
+        return false;
+    }
+    if (!q.next()) {
+        if (error)
+            *error = QStringLiteral("quick_check gave no result: %1").arg(q.lastError().text());
+        return false;
+    }
+    const QString first = q.value(0).toString();
+    if (first == QLatin1String("ok"))
+        return true;
+    if (error)
+        *error = QStringLiteral("quick_check: %1").arg(first);
+    return false;
+}
+
+void setExtraConnectOptions(const QString &connection, const QString &options)
+{
+    if (options.isEmpty())
+        extraOptions().remove(connection);
+    else
+        extraOptions().insert(connection, options);
 }
 
 } // namespace Db

@@ -23,4 +23,17 @@ bool open(const QString &connection, const QString &path, bool fullSync, const Q
 // Closes and removes the named connection; nothing happens when it is not open.
 void close(const QString &connection);
 
+// Tries a write without changing anything: BEGIN IMMEDIATE, the header's user_version
+// written with the value it has, ROLLBACK. BEGIN IMMEDIATE alone is not enough: in WAL
+// mode it succeeds on a file that cannot be written. False, with the reason, when the file
+// cannot be written (read-only file or mount, read-only open, locked by another writer).
+bool checkWritable(const QSqlDatabase &db, QString *error = nullptr);
+// PRAGMA quick_check: false, with the first problem found, when a page is damaged.
+bool quickCheck(const QSqlDatabase &db, QString *error = nullptr);
+
+// For tests: connect options added to every later open of the named connection
+// ("QSQLITE_OPEN_READONLY" gives a file that refuses writes, which file modes cannot give
+// when the tests run as root). An empty text removes them.
+void setExtraConnectOptions(const QString &connection, const QString &options);
+
 } // namespace Db

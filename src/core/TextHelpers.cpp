@@ -149,3 +149,17 @@ QString CutAtF(const QString &text)
     const qsizetype f = text.indexOf(QLatin1Char('F'));
     return f < 0 ? text : text.left(f);
 }
+
+QString EscapeControls(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f))
+            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}

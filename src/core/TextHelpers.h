@@ -55,3 +55,7 @@ QString dec2(qint64 value);
 
 // The text before the first "F" (the exchange pads numbers with "F").
 QString CutAtF(const QString &text);
+
+// The text with every control character (C0, DEL, C1) written as "\xNN", for logging what
+// came over the link or from a file: escape sequences in it must not reach a terminal.
+QString EscapeControls(QStringView text);

@@ -162,48 +162,52 @@ int ItemWidth(const ItemRule &rule, int subCode)
     return rule.otherWidth;
 }
 
-void ForEachItem(const ItemRule &rule, int subCode, QStringView payload,
+bool ForEachItem(const ItemRule &rule, int subCode, QStringView payload,
                  const std::function<void(int, const QString &)> &onItem)
 {
     const int width = ItemWidth(rule, subCode);
     if (width < 0)
-        return;
+        return false;
     const int sub = subCode + rule.subCodeShift;
 
     switch (rule.layout) {
     case ItemLayout::Numbered:
         for (int i = 0; i < rule.count; ++i)
             onItem(sub, itemText({}, i, payload.mid(qsizetype(i) * width, width)));
-        return;
+        return true;
 
     case ItemLayout::Group: {
         const auto start = startIndex(payload.mid(0, 4));
         if (!start || rule.count <= 0)
-            return;
+            return false;
         const QStringView value = payload.mid(4, 2);
         const qint64 first = *start - *start % rule.count;
         for (qint64 index = first; index < first + rule.count && index <= kMaxIndex; ++index)
             onItem(sub, itemText({}, index, value));
-        return;
+        return true;
     }
 
     case ItemLayout::Slot: {
-        if (width <= 0 || (rule.stop == ItemStop::PayloadF && payload.startsWith(QLatin1Char('F'))))
-            return;
+        if (width <= 0)
+            return false;
+        if (rule.stop == ItemStop::PayloadF && payload.startsWith(QLatin1Char('F')))
+            return true; // no item at all, as the exchange means it
         const auto start = startIndex(payload.mid(2, 4));
         if (!start)
-            return;
+            return false;
         const QStringView slot = payload.mid(0, 2);
         const qsizetype count = payload.size() / width;
         for (qsizetype k = 0; k < count && *start + k <= kMaxIndex; ++k)
             onItem(sub, itemText(slot, *start + k, payload.mid(6 + k * width, width)));
-        return;
+        return true;
     }
 
     case ItemLayout::Consecutive: {
+        if (rule.stop == ItemStop::PayloadF && payload.startsWith(QLatin1Char('F')))
+            return true; // no item at all, as the exchange means it
         const auto start = startIndex(payload.mid(0, 4));
         if (!start)
-            return;
+            return false;
         qsizetype count = rule.count;
         if (rule.countKind == ItemCount::PayloadOverWidth)
             count = width > 0 ? payload.size() / width : 0;
@@ -217,13 +221,12 @@ void ForEachItem(const ItemRule &rule, int subCode, QStringView payload,
                 break;
             if (rule.stop == ItemStop::LeadingF && leadingF)
                 break;
-            if (rule.stop == ItemStop::PayloadF && payload.startsWith(QLatin1Char('F')))
-                break;
             onItem(sub, itemText({}, index, value));
         }
-        return;
+        return true;
     }
     }
+    return false;
 }
 
 QList<MessageItem> SplitItems(const ItemRule &rule, int subCode, QStringView payload)

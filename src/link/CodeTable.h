@@ -94,8 +94,10 @@ int ItemWidth(const ItemRule &rule, int subCode);
 // Cuts a payload into items and calls onItem(subCode, text) for each, in order. Nothing
 // when the rule does nothing for the sub-code, when the start index is not four
 // hexadecimal digits, or when the first item already stops. Indexes never go beyond FFFF:
-// the items stop there.
-void ForEachItem(const ItemRule &rule, int subCode, QStringView payload,
+// the items stop there. Returns false when the payload could not be cut (no width for the
+// sub-code, a start index that is not hexadecimal); a message whose items simply stop
+// early returns true.
+bool ForEachItem(const ItemRule &rule, int subCode, QStringView payload,
                  const std::function<void(int, const QString &)> &onItem);
 
 // The same, as a list.

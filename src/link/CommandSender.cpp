@@ -35,7 +35,7 @@ void CommandSender::sendCommand(const QString &command)
     if (!m_transport)
         return;
     const QString framed = FrameCommand(command);
-    if (m_transport->kind() == Transport::Kind::Tcp) {
+    if (!m_transport->pacesCharacters()) {
         Q_EMIT sendLogLine(SendLogText(QTime::currentTime(), TcpLoggedText(framed)), false);
         m_transport->write(framed.toLatin1());
         Q_EMIT sendIndicatorChanged(false);
@@ -73,7 +73,7 @@ void CommandSender::sendPiece(QChar piece)
 {
     if (!m_transport)
         return;
-    if (m_transport->kind() == Transport::Kind::Tcp) {
+    if (!m_transport->pacesCharacters()) {
         m_transport->write(QString(piece).toLatin1());
         return;
     }

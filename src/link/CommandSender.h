@@ -11,11 +11,12 @@
 
 // SendCommand: frames commands and puts them on the line.
 //
-// Serial: the framed characters join the send queue in order and SendTimer writes one per
-// tick, so commands never interleave; while the link state is 0 commands are dropped, and
-// so are queued characters that find the state 0 when their turn comes. After the CR of a
-// command has gone out, its send log line is emitted for the signalling monitor.
-// TCP: the framed command is logged and written at once, whatever the link state.
+// A line that paces characters (serial): the framed characters join the send queue in
+// order and SendTimer writes one per tick, so commands never interleave; while the link
+// state is 0 commands are dropped, and so are queued characters that find the state 0 when
+// their turn comes. After the CR of a command has gone out, its send log line is emitted
+// for the signalling monitor.
+// Any other (TCP): the framed command is logged and written at once, whatever the link state.
 class CommandSender : public QObject
 {
     Q_OBJECT

@@ -29,21 +29,35 @@ void Dispatcher::DispatchLine()
         return;
     const QString line = m_lines.takeLine();
     const std::optional<ParsedMessage> message = ParseMessage(line);
-    if (!message)
+    if (!message) {
+        ++m_drops.linesWithoutMark;
         return;
+    }
     m_supervisor.messageArrived();
-    if (message->code < 0)
+    if (message->code < 0) {
+        ++m_drops.codesWithoutRoute;
         return;
-    if (m_supervisor.state() != LinkState::Connected && message->code != 0x09)
+    }
+    if (m_supervisor.state() != LinkState::Connected && message->code != 0x09) {
+        ++m_drops.beforeHandshake;
         return;
+    }
     dispatch(*message);
 }
 
 void Dispatcher::dispatch(const ParsedMessage &message)
 {
     const CodeRoute *route = FindRoute(message.code, message.subCode);
-    if (!route)
+    if (!route) {
+        ++m_drops.codesWithoutRoute;
         return;
+    }
+    const auto unhandled = [this, &message] {
+        if (hasHandler(message.code))
+            return false;
+        ++m_drops.codesWithoutRoute;
+        return true;
+    };
     switch (route->route) {
     case Route::LinkReport:
         return;
@@ -57,22 +71,24 @@ void Dispatcher::dispatch(const ParsedMessage &message)
         callRecords(message);
         return;
     case Route::Whole:
-        if (hasHandler(message.code))
+        if (!unhandled())
             call(message.code, message.subCode, message.payload().toString());
         return;
     case Route::FromSubCode:
-        if (hasHandler(message.code))
+        if (!unhandled())
             call(message.code, message.subCode, message.text().mid(4).toString());
         return;
     case Route::MessageCode:
-        if (hasHandler(message.code))
+        if (!unhandled())
             call(message.code, message.code, message.payload().toString());
         return;
     case Route::Items:
-        if (!hasHandler(message.code) || !route->items)
+        if (unhandled())
             return;
-        ForEachItem(*route->items, message.subCode, message.payload(),
-                    [this, &message](int subCode, const QString &text) { call(message.code, subCode, text); });
+        if (!route->items
+            || !ForEachItem(*route->items, message.subCode, message.payload(),
+                            [this, &message](int subCode, const QString &text) { call(message.code, subCode, text); }))
+            ++m_drops.itemsNotParsed;
         return;
     }
 }
@@ -83,25 +99,26 @@ void Dispatcher::handshakeAnswer()
         m_supervisor.setConnected();
         m_sink.sendCommand(QStringLiteral("06*00"));
         m_sink.sendCommand(QStringLiteral("04*00"));
-        m_batchCheckList.clear();
+        if (m_batch)
+            m_batch->handshakeAnswered();
         m_supervisor.requestMonitorClear();
     }
-    if (m_supervisor.handshakeCounter() == 0) {
-        // The first answer since the link was opened: read the whole system block.
-        m_supervisor.setHandshakeCounter(1);
+    const bool opened = m_supervisor.handshakeCounter() == 0;
+    if (opened || !m_systemBlockRead) {
+        // The first answer since the link was opened, or the first of the run (losses
+        // before it raised the counter): read the whole system block, so the system page
+        // never keeps the stored values of an exchange that was unreachable at start.
+        if (opened)
+            m_supervisor.setHandshakeCounter(1);
+        m_systemBlockRead = true;
         m_sink.sendCommand(QStringLiteral("16*FF*FF"));
     }
 }
 
 void Dispatcher::batchEcho(const ParsedMessage &message)
 {
-    if (m_batchCheckList.isEmpty() || m_batchCheckList.first() != message.echoKey())
-        return;
-    m_batchCheckList.removeFirst();
-    if (m_batchCheckList.isEmpty())
-        m_sink.sendCommand(QStringLiteral("04*00"));
-    else
-        m_sink.sendCommand(m_batchCheckList.first());
+    if (m_batch)
+        m_batch->batchEcho(message.echoKey().toString());
 }
 
 void Dispatcher::callRecords(const ParsedMessage &first)
@@ -148,8 +165,10 @@ void Dispatcher::call(int code, int subCode, const QString &text)
     try {
         handler(subCode, text);
     } catch (const std::exception &e) {
+        ++m_drops.handlerFailures;
         qWarning("Dispatcher: handler of code %02X failed: %s", code, e.what());
     } catch (...) {
+        ++m_drops.handlerFailures;
         qWarning("Dispatcher: handler of code %02X failed", code);
     }
 }

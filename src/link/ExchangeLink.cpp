@@ -55,7 +55,11 @@ void ExchangeLink::setConnection(std::unique_ptr<Transport> transport, int comNu
         // A line cut off by a lost connection must not be glued to the first line of the
         // next one: the two halves would make one wrong message (a call record of the wrong
         // length, say, whose serial is then acknowledged).
-        connect(m_transport.get(), &Transport::connectionMade, this, [this] { m_assembler.dropPending(); });
+        connect(m_transport.get(), &Transport::connectionMade, this, [this] {
+            m_assembler.dropPending();
+            m_supervisor.connectionMade();
+        });
+        connect(m_transport.get(), &Transport::connectionLost, this, [this] { m_supervisor.connectionLost(); });
     }
     m_sender.setTransport(m_transport.get());
     m_supervisor.setConnection(m_transport.get(), comNumber, tcpAddress);
@@ -112,9 +116,14 @@ QString ExchangeLink::statusText() const
     return m_supervisor.statusText();
 }
 
-QStringList &ExchangeLink::batchCheckList()
+void ExchangeLink::setBatchEchoReceiver(BatchEchoReceiver *receiver)
 {
-    return m_dispatcher.batchCheckList();
+    m_dispatcher.setBatchEchoReceiver(receiver);
+}
+
+void ExchangeLink::requestMonitorClear()
+{
+    m_supervisor.requestMonitorClear();
 }
 
 void ExchangeLink::armResumeReports()
@@ -150,6 +159,13 @@ void ExchangeLink::receiveBytes(const QByteArray &bytes)
     while (m_assembler.hasLine())
         m_dispatcher.DispatchLine();
     Q_EMIT receiveIndicatorChanged(false);
+}
+
+LinkDropCounts ExchangeLink::dropCounts() const
+{
+    LinkDropCounts counts = m_dispatcher.dropCounts();
+    counts.bytesWithoutLine = m_assembler.droppedBytes();
+    return counts;
 }
 
 void ExchangeLink::sendTimerTick()

@@ -2,6 +2,7 @@
 
 #include "link/CommandSender.h"
 #include "link/Dispatcher.h"
+#include "link/DropCounts.h"
 #include "link/LineAssembler.h"
 #include "link/LinkIntervals.h"
 #include "link/LinkSupervisor.h"
@@ -51,19 +52,26 @@ public:
     void setState(LinkState state);
     int handshakeCounter() const;
     QString statusText() const;
-    // The read commands of a running batch, see Dispatcher::batchCheckList.
-    QStringList &batchCheckList();
-    // Arms RxTimerEvent91: resumeReportsMs later the exchange's reports are switched on
-    // again ("CC*91*10*01", "CC*06*01"). The batch session calls it when a run ends.
+    // The batch session that receives the batch echoes (not owned; nullptr drops them).
+    void setBatchEchoReceiver(BatchEchoReceiver *receiver);
+    // Clears the live monitor (monitorClearRequested) and arms RxTimerEvent91, which
+    // switches the exchange's reports back on resumeReportsMs later ("CC*91*10*01",
+    // "CC*06*01"). The batch session calls it when a run ends or is stopped.
+    void requestMonitorClear();
+    // Only arms RxTimerEvent91 (again), without clearing the live monitor.
     void armResumeReports();
 
     void setIntervals(const LinkIntervals &intervals);
     LinkIntervals intervals() const { return m_intervals; }
 
     // What the transport delivers (ComPortMacTrigger): the characters are assembled into
-    // lines and every completed line is dispatched. When the TCP transport makes a new
-    // connection, an unfinished line of the old one is dropped.
+    // lines and every completed line is dispatched. When the transport makes a new
+    // connection, an unfinished line of the old one is dropped and the link returns to
+    // handshaking; when the connection goes away while connected, the link is lost at once.
     void receiveBytes(const QByteArray &bytes);
+
+    // Everything the receiving side dropped since the link was made.
+    LinkDropCounts dropCounts() const;
 
     // The timers' steps, for tests and for anyone driving time by hand.
     void sendTimerTick();
@@ -89,9 +97,10 @@ Q_SIGNALS:
     void sendLogLine(const QString &line, bool withSeparator);
     void receiveLogLine(const QString &line);       // the monitor adds its separator line
     void receivedChar(QChar c);                     // feeds the monitor's buffer view
-    void monitorClearRequested();                   // handshake answer: the live monitor clears itself
+    void monitorClearRequested();                   // handshake answer, end of a batch run: the live monitor clears itself
     void clockTick();                               // Timer_MacDateTime, once a second
-    void linkLost();                                // watchdog expiry (live monitor and batch stop their timers)
+    void linkLost();                                // watchdog expiry or a connection lost while connected
+                                                    // (live monitor and batch stop their timers)
     void socketError(const QString &message);       // the transport's error texts, for the prompter
 
 private:

@@ -19,15 +19,22 @@ int LineAssembler::feed(QByteArrayView bytes, const std::function<void(const QSt
     }
     if (n > runStart)
         m_pending.append(QLatin1StringView(bytes.data() + runStart, n - runStart));
-    if (m_pending.size() > maxPendingLength())
-        m_pending.remove(0, m_pending.size() - maxPendingLength());
+    bound();
     return count;
+}
+
+void LineAssembler::bound()
+{
+    if (m_pending.size() <= maxPendingLength())
+        return;
+    const qsizetype excess = m_pending.size() - maxPendingLength();
+    m_droppedBytes += excess;
+    m_pending.remove(0, excess);
 }
 
 void LineAssembler::endOfLine(const std::function<void(const QString &)> &onLine, int &count)
 {
-    if (m_pending.size() > maxPendingLength())
-        m_pending.remove(0, m_pending.size() - maxPendingLength());
+    bound();
     if (IsBlankText(m_pending))
         return;
     const QString line = m_pending;

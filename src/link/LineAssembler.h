@@ -16,6 +16,8 @@
 //
 // The pending line is bounded: input that never ends a line (noise on the serial line)
 // keeps only its latest maxPendingLength() characters, far more than any message holds.
+// droppedBytes() counts what never became part of a line: characters cut off a pending
+// line that grew too long, and unfinished lines forgotten by dropPending().
 class LineAssembler
 {
 public:
@@ -32,13 +34,20 @@ public:
     const QString &pendingLine() const { return m_pending; }
     // Forgets the unfinished line: its characters came over a connection that is gone, and
     // what arrives over the next one cannot continue it.
-    void dropPending() { m_pending.clear(); }
+    void dropPending()
+    {
+        m_droppedBytes += m_pending.size();
+        m_pending.clear();
+    }
+    qint64 droppedBytes() const { return m_droppedBytes; }
 
     static constexpr qsizetype maxPendingLength() { return 2048; }
 
 private:
     void endOfLine(const std::function<void(const QString &)> &onLine, int &count);
+    void bound();
 
     QString m_pending;
+    qint64 m_droppedBytes = 0;
     QList<QString> m_lines;
 };

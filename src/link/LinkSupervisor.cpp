@@ -50,11 +50,14 @@ void LinkSupervisor::setState(LinkState state)
 
 bool LinkSupervisor::isSerial() const
 {
+    // Only the status texts depend on the kind of line.
     return !m_transport || m_transport->kind() == Transport::Kind::Serial;
 }
 
 void LinkSupervisor::setStatusText(const QString &text)
 {
+    if (text == m_statusText)
+        return;
     m_statusText = text;
     Q_EMIT statusTextChanged(text);
 }
@@ -70,14 +73,13 @@ void LinkSupervisor::openLink()
 {
     if (!m_transport)
         return;
-    if (isSerial()) {
+    if (!m_transport->connectsInBackground()) {
         setState(LinkState::NotConnected);
         setStatusText(LinkTexts::openingPort(m_comNumber));
         m_transport->close();
+        // An open port announces itself through connectionMade: state 2.
         if (!m_transport->open())
             return; // stays in state 0 with the opening text until the next OpenLink
-        setState(LinkState::Handshaking);
-        setStatusText(LinkTexts::handshaking(m_comNumber));
     } else {
         m_transport->close();
         m_transport->open(); // connects in the background; failures arrive as socketError
@@ -102,6 +104,21 @@ void LinkSupervisor::setNotConnected()
 {
     setState(LinkState::NotConnected);
     setStatusText(LinkTexts::notConnected());
+}
+
+void LinkSupervisor::connectionMade()
+{
+    setState(LinkState::Handshaking);
+    if (isSerial())
+        setStatusText(LinkTexts::handshaking(m_comNumber));
+}
+
+void LinkSupervisor::connectionLost()
+{
+    if (m_state != LinkState::Connected)
+        return;
+    m_watchdog.stop();
+    declareLost();
 }
 
 void LinkSupervisor::messageArrived()
@@ -137,9 +154,10 @@ void LinkSupervisor::handshakeRepeatTick()
         return;
     }
     if (m_state != LinkState::NotConnected) {
-        // A TCP connection that has gone (the exchange closed it) is connected again, so
-        // the keep-alive can bring the link back; a serial port stays as it is.
-        if (m_transport && !isSerial() && !m_transport->isOpen())
+        // A connection that has gone (the exchange closed it, the serial device went away)
+        // is set up again, so the keep-alive can bring the link back. A serial port that
+        // still does not open stays closed until the next tick, without a message.
+        if (m_transport && !m_transport->isOpen())
             m_transport->open();
         m_sink.sendCommand(QStringLiteral("09*01"));
     }
@@ -147,15 +165,22 @@ void LinkSupervisor::handshakeRepeatTick()
         ensureRunning(m_watchdog);
 }
 
-void LinkSupervisor::watchdogExpired()
+void LinkSupervisor::declareLost()
 {
-    m_watchdog.stop();
     setState(LinkState::Lost);
     setStatusText(isSerial() ? LinkTexts::lostSerial(m_comNumber) : LinkTexts::lostTcp(m_tcpAddress));
     Q_EMIT linkLost();
     Q_EMIT linkIndicatorChanged(2);
-    if (isSerial() && m_counter == 0)
-        openLink(); // the exchange never answered since the open: try the port once more
+}
+
+void LinkSupervisor::watchdogExpired()
+{
+    m_watchdog.stop();
+    declareLost();
+    // The exchange never answered since the open: try the port once more. A transport
+    // that reconnects by itself is set up again by the keep-alive instead.
+    if (m_transport && !m_transport->reconnectsOnWrite() && m_counter == 0)
+        openLink();
     ++m_counter;
 }
 

@@ -41,6 +41,20 @@ public:
     virtual void setHandler(int code, MessageHandler handler) = 0;
 };
 
+// The batch session as the link sees it. The link only forwards; the session owns its
+// queue of read commands and its state.
+class BatchEchoReceiver
+{
+public:
+    virtual ~BatchEchoReceiver() = default;
+    // A message with code 20, 30, 40 or 46 arrived on the connected link: its characters
+    // 3-14 (the twelve after "CC"; fewer on a short line).
+    virtual void batchEcho(const QString &echo) = 0;
+    // The handshake answer found the link not connected: what a batch run had queued is
+    // dropped.
+    virtual void handshakeAnswered() = 0;
+};
+
 // One received call-record message (code 65).
 struct CallRecordMessage
 {

@@ -25,8 +25,9 @@ public:
     // starts connecting (failures arrive as socketError), mode 0 leaves it closed. True
     // when the serial port opened or the connection is being made.
     bool open(const LinkSettings &settings);
-    // The same with a transport made elsewhere (tests, or a transport prepared by the caller).
-    bool open(std::unique_ptr<Transport> transport);
+    // The same with a transport made elsewhere (tests, or a transport prepared by the
+    // caller); mode is what mode() reports for it (1 serial, 2 TCP).
+    bool open(std::unique_ptr<Transport> transport, int mode);
     // Passes the bytes on; dropped while the output is off or its serial port is closed.
     // Over TCP a lost connection is set up again by the write.
     void write(const QByteArray &bytes);
@@ -44,4 +45,5 @@ Q_SIGNALS:
 
 private:
     std::unique_ptr<Transport> m_transport;
+    int m_mode = 0;
 };

@@ -16,6 +16,8 @@ bool SerialTransport::open()
 {
     m_port.close();
     m_lastError.clear();
+    if (m_source)
+        m_settings = m_source();
     m_port.setPortName(m_settings.portName);
     m_port.setBaudRate(m_settings.baudRate);
     m_port.setParity(m_settings.parity);
@@ -36,6 +38,7 @@ bool SerialTransport::open()
             m_port.setRequestToSend(true);
         m_port.clearError();
     }
+    Q_EMIT connectionMade();
     return true;
 }
 
@@ -66,9 +69,12 @@ void SerialTransport::readAvailable()
 void SerialTransport::onError(QSerialPort::SerialPortError error)
 {
     // The device went away: close it rather than let the port report the same error for
-    // ever. Other errors (a write that failed, a modem line that cannot be set) are ignored.
-    if (error == QSerialPort::ResourceError && m_port.isOpen()) {
+    // ever (a device whose other end is gone reads end-of-file at every notification, which
+    // the port reports as a read error, over and over). Other errors (a write that failed,
+    // a modem line that cannot be set) are ignored.
+    if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && m_port.isOpen()) {
         m_lastError = m_port.errorString();
         m_port.close();
+        Q_EMIT connectionLost();
     }
 }

@@ -5,6 +5,8 @@
 #include <QSerialPort>
 #include <QString>
 
+#include <functional>
+
 // How one serial port is set up when it opens.
 struct SerialPortSettings
 {
@@ -24,9 +26,13 @@ struct SerialPortSettings
 // The link or relay over a serial port.
 //
 // open() opens the port now and returns false when it cannot be opened: no message is
-// shown and nothing is retried (the link decides what to do). Whatever arrives is handed
-// on at once through bytesReceived. Write errors are ignored. A port that disappears while
-// open (a USB adapter pulled out) is closed; the link notices the silence.
+// shown and nothing is retried (the link decides what to do); a port that opens is
+// announced by connectionMade. Whatever arrives is handed on at once through
+// bytesReceived. Write errors are ignored. A port that disappears while open (a USB
+// adapter pulled out) is closed and reported by connectionLost.
+//
+// With a settings source, every open() takes the line settings from it as they are then,
+// so a port opened again after a loss follows what the operator saved meanwhile.
 class SerialTransport : public Transport
 {
     Q_OBJECT
@@ -39,7 +45,13 @@ public:
     void close() override;
     bool isOpen() const override;
     void write(const QByteArray &bytes) override;
+    bool pacesCharacters() const override { return true; }
+    bool reconnectsOnWrite() const override { return false; }
+    bool connectsInBackground() const override { return false; }
 
+    // Read by every open() from now on; an empty function keeps the settings as they are.
+    void setSettingsSource(std::function<SerialPortSettings()> source) { m_source = std::move(source); }
+    // The settings of the last open() (or of the constructor before any).
     const SerialPortSettings &settings() const { return m_settings; }
     // Why the last open() failed, for logs.
     QString lastError() const { return m_lastError; }
@@ -51,6 +63,7 @@ private:
     void onError(QSerialPort::SerialPortError error);
 
     SerialPortSettings m_settings;
+    std::function<SerialPortSettings()> m_source;
     QSerialPort m_port;
     QString m_lastError;
 };

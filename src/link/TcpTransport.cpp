@@ -10,7 +10,7 @@ TcpTransport::TcpTransport(const QString &host, quint16 port, QObject *parent)
     connect(&m_socket, &QTcpSocket::connected, this, &TcpTransport::onConnected);
     connect(&m_socket, &QTcpSocket::readyRead, this, &TcpTransport::onReadyRead);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &TcpTransport::onError);
-    connect(&m_socket, &QTcpSocket::disconnected, this, [this] { m_connected = false; });
+    connect(&m_socket, &QTcpSocket::disconnected, this, &TcpTransport::onDisconnected);
 }
 
 TcpTransport::~TcpTransport()
@@ -81,8 +81,8 @@ bool TcpTransport::open()
 
 void TcpTransport::startConnecting()
 {
+    m_connected = false; // replaced on purpose, not lost
     m_socket.abort();
-    m_connected = false;
     m_pending.clear();
     if (m_host.isEmpty() || m_port == 0) {
         report(ErrorKind::Connect);
@@ -148,10 +148,23 @@ void TcpTransport::onReadyRead()
 
 void TcpTransport::onError(QAbstractSocket::SocketError error)
 {
-    const ErrorKind kind = classify(error, m_connected);
+    const bool wasConnected = m_connected;
+    const ErrorKind kind = classify(error, wasConnected);
     m_connected = false;
     m_pending.clear(); // meant for a connection that did not come
     report(kind);
+    if (wasConnected)
+        Q_EMIT connectionLost();
+}
+
+void TcpTransport::onDisconnected()
+{
+    // close() and a new connection attempt clear m_connected first: only a connection
+    // that went away by itself is reported here (once, whether the error came first or not).
+    if (!m_connected)
+        return;
+    m_connected = false;
+    Q_EMIT connectionLost();
 }
 
 void TcpTransport::report(ErrorKind kind)

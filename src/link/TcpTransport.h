@@ -20,7 +20,8 @@
 //
 // A connection that was lost is set up again by the next write (the link's handshake
 // repeat), so the link comes back by itself when the exchange is reachable again. Every
-// connection made is announced by connectionMade.
+// connection made is announced by connectionMade, every one that goes away without
+// close() by connectionLost.
 class TcpTransport : public Transport
 {
     Q_OBJECT
@@ -40,6 +41,9 @@ public:
     // True from open() on while connecting or connected.
     bool isOpen() const override;
     void write(const QByteArray &bytes) override;
+    bool pacesCharacters() const override { return false; }
+    bool reconnectsOnWrite() const override { return true; }
+    bool connectsInBackground() const override { return true; }
 
     QString host() const { return m_host; }
     quint16 port() const { return m_port; }
@@ -57,6 +61,7 @@ private:
     void onConnected();
     void onReadyRead();
     void onError(QAbstractSocket::SocketError error);
+    void onDisconnected();
     void report(ErrorKind kind);
 
     QString m_host;

@@ -5,6 +5,10 @@
 #include <QString>
 
 // A byte pipe to the exchange: a serial port or a TCP connection (tests use a fake).
+//
+// Users ask what a transport can do (pacesCharacters, reconnectsOnWrite,
+// connectsInBackground) rather than which kind it is; kind() is there for the texts that
+// name the line ("串口号COM1", "网络连接  ...").
 class Transport : public QObject
 {
     Q_OBJECT
@@ -18,19 +22,32 @@ public:
     // Serial: opens the port now and returns false when it cannot be opened.
     // TCP: (re)starts connecting and returns true; failures arrive as socketError.
     virtual bool open() = 0;
+    // Closes on purpose: no connectionLost.
     virtual void close() = 0;
-    // TCP: true while connecting or connected. The link's keep-alive calls open() again on a
-    // TCP transport that reports false, so a connection the exchange closed comes back.
+    // Serial: the port is open. TCP: true while connecting or connected.
     virtual bool isOpen() const = 0;
     // Writes the bytes; errors are reported through socketError (TCP) or ignored.
     virtual void write(const QByteArray &bytes) = 0;
 
+    // The line takes one character at a time at its own speed (a serial line): commands
+    // are queued and fed to it by the sender's timer. Otherwise they are written at once.
+    virtual bool pacesCharacters() const = 0;
+    // A write that finds the connection gone makes it again (TCP). Otherwise a closed
+    // transport drops what is written until open() is called again.
+    virtual bool reconnectsOnWrite() const = 0;
+    // open() only starts connecting; the connection is announced by connectionMade once it
+    // stands (TCP). Otherwise open() opens at once and its result tells whether it did.
+    virtual bool connectsInBackground() const = 0;
+
 Q_SIGNALS:
     void bytesReceived(const QByteArray &bytes);
-    // TCP: a connection has just been made (again). Bytes received before it came over a
-    // connection that is gone, so a line they left unfinished cannot go on in this one. A
-    // serial port never emits it: its line is one stream across openings.
+    // A connection has just been made (again): the serial port opened, or the TCP
+    // connection stands. Bytes received before it came over a connection that is gone, so
+    // a line they left unfinished cannot go on in this one.
     void connectionMade();
+    // The connection went away without close(): the peer closed it, the network broke, or
+    // the serial device disappeared (a USB adapter pulled out). Emitted once per connection.
+    void connectionLost();
     // A connection error with its fixed text ("远程网络连接失败", ...), for the prompter.
     void socketError(const QString &message);
 };

@@ -67,7 +67,7 @@ SerialPortSettings relaySerialSettings(const LinkSettings &settings)
     return s;
 }
 
-LinkConnection makeLinkConnection(const LinkSettings &settings)
+LinkConnection makeLinkConnection(const LinkSettings &settings, const LinkSettings *follow)
 {
     const TComSockConfig &link = settings.link();
     LinkConnection c;
@@ -75,8 +75,20 @@ LinkConnection makeLinkConnection(const LinkSettings &settings)
     c.tcpAddress = link.ipAddress.trimmed();
     if (link.mode == 1)
         c.transport = std::make_unique<TcpTransport>(c.tcpAddress, LinkSettings::tcpPort(link.port));
-    else
-        c.transport = std::make_unique<SerialTransport>(linkSerialSettings(settings));
+    else {
+        auto serial = std::make_unique<SerialTransport>(linkSerialSettings(settings));
+        if (follow) {
+            const int port = link.activeComNum;
+            serial->setSettingsSource([follow, port] {
+                // The active port is the one this transport was made for: only a save with
+                // reconnection changes it, and that makes a new transport.
+                LinkSettings now = *follow;
+                now.link().activeComNum = port;
+                return linkSerialSettings(now);
+            });
+        }
+        c.transport = std::move(serial);
+    }
     return c;
 }
 

@@ -29,7 +29,10 @@ struct LinkConnection
 };
 
 // The link's transport by the link mode: serial on the port in use, or TCP to IPADD:Port.
-LinkConnection makeLinkConnection(const LinkSettings &settings);
+// With follow, a serial transport takes its line settings from *follow each time it opens
+// again (the reopen after a loss uses what was saved meanwhile; the port stays the one in
+// use); *follow must outlive the transport.
+LinkConnection makeLinkConnection(const LinkSettings &settings, const LinkSettings *follow = nullptr);
 
 // The relay's transport by the relay mode: serial (1), TCP (2); nullptr when it is off (0).
 std::unique_ptr<Transport> makeRelayTransport(const LinkSettings &settings);

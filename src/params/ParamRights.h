@@ -2,8 +2,12 @@
 
 // The rights that guard the operator's actions on the exchange parameters.
 namespace ParamRights {
-inline constexpr int System = 61;     // system parameters, exchange clock, maintenance commands
-inline constexpr int Extensions = 62; // extension parameters
-inline constexpr int Prefixes = 65;   // prefix numbers
-inline constexpr int NightService = 67; // night-service periods
+inline constexpr int System = 61;          // system parameters, exchange clock, maintenance commands
+inline constexpr int Extensions = 62;      // extension parameters
+inline constexpr int Prefixes = 65;        // prefix numbers
+inline constexpr int DepositGrades = 66;   // deposit grades
+inline constexpr int NightService = 67;    // night-service periods
+inline constexpr int DiscountPeriods = 68; // discount periods
+inline constexpr int Tariffs = 76;         // the exchange's tariff table
+inline constexpr int Destinations = 77;    // destinations of call records
 } // namespace ParamRights

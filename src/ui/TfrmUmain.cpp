@@ -3,6 +3,9 @@
 #include "app/AppCore.h"
 #include "billing/RawRecordPage.h"
 #include "billing/charges/TfrmUMiraBillResult.h"
+#include "billing/discounts/ChargeTablePage.h"
+#include "billing/tariffs/DestinationPage.h"
+#include "billing/tariffs/TariffPage.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "core/LoginFlow.h"
@@ -24,7 +27,11 @@ namespace {
 constexpr int ExtensionPage = 0;
 constexpr int SystemPage = 3;
 constexpr int PrefixPage = 4;
+constexpr int GradesPage = 5;
 constexpr int NightPage = 6;
+constexpr int PeriodsPage = 7;
+constexpr int TariffsPage = 10;
+constexpr int DestinationsPage = 11;
 constexpr int RawRecordsPage = 12;
 } // namespace
 
@@ -52,6 +59,10 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     m_parameters->setPage(NightPage, new NightServicePage(&m_core.night()));
     auto *rawRecords = new RawRecordPage(m_parameters);
     m_parameters->setPage(RawRecordsPage, rawRecords, rawRecords->windowTitle());
+    m_parameters->setPage(GradesPage, new ChargeTablePage(&m_core.grades(), ChargeTablePage::gradeNames()));
+    m_parameters->setPage(PeriodsPage, new ChargeTablePage(&m_core.periods(), ChargeTablePage::periodNames()));
+    m_parameters->setPage(TariffsPage, new TariffPage(&m_core.tariffs()));
+    m_parameters->setPage(DestinationsPage, new DestinationPage(&m_core.destinations()));
     m_parameters->hide();
     layout->addWidget(m_parameters);
 
@@ -124,11 +135,33 @@ void TfrmUmain::buildMenus()
     QAction *night = params->addAction(QStringLiteral("夜服时段"));
     night->setObjectName(QStringLiteral("actionNightService"));
     connect(night, &QAction::triggered, this, [this] { openParameterPage(NightPage, 27); });
+    QAction *periods = params->addAction(QStringLiteral("折价时段"));
+    periods->setObjectName(QStringLiteral("actionDiscountPeriods"));
+    connect(periods, &QAction::triggered, this, [this] { openParameterPage(PeriodsPage, 28); });
+    // The grades page has no entry of its own in the navigation; it goes with the
+    // periods (changing a grade needs right 66).
+    QAction *grades = params->addAction(QStringLiteral("押金策略"));
+    grades->setObjectName(QStringLiteral("actionDepositGrades"));
+    connect(grades, &QAction::triggered, this, [this] { openParameterPage(GradesPage, 28); });
+
+    QMenu *fees = menu(QStringLiteral("费率参数"));
+    QAction *tariffs = fees->addAction(QStringLiteral("主机费率"));
+    tariffs->setObjectName(QStringLiteral("actionTariffs"));
+    connect(tariffs, &QAction::triggered, this, [this] {
+        if (gate(36))
+            OpenFeePage(TariffsPage);
+    });
+    QAction *destinations = fees->addAction(QStringLiteral("话单字头"));
+    destinations->setObjectName(QStringLiteral("actionDestinations"));
+    connect(destinations, &QAction::triggered, this, [this] {
+        if (gate(37))
+            OpenDestPage(DestinationsPage);
+    });
 
     QMenu *charges = menu(QStringLiteral("话费管理(&B)"));
-    QAction *fees = charges->addAction(QStringLiteral("话费管理"));
-    fees->setObjectName(QStringLiteral("actionCharges"));
-    connect(fees, &QAction::triggered, this, &TfrmUmain::openCharges);
+    QAction *chargeWindow = charges->addAction(QStringLiteral("话费管理"));
+    chargeWindow->setObjectName(QStringLiteral("actionCharges"));
+    connect(chargeWindow, &QAction::triggered, this, &TfrmUmain::openCharges);
     QAction *raw = charges->addAction(QStringLiteral("话单记录"));
     raw->setObjectName(QStringLiteral("actionRawRecords"));
     connect(raw, &QAction::triggered, this, [this] { openParameterPage(RawRecordsPage, 46); });
@@ -163,6 +196,30 @@ void TfrmUmain::openParameterPage(int page, int right)
     }
     // Only the opened page shows; the operator reaches the others through the menu, which
     // asks the gate for each of them.
+    m_parameters->showOnlyPage(page);
+    setDisplayWidget(m_parameters);
+}
+
+bool TfrmUmain::gate(int right)
+{
+    if (HasRight(right))
+        return true;
+    ShowNoRight();
+    return false;
+}
+
+void TfrmUmain::OpenFeePage(int page)
+{
+    if (auto *tariffs = qobject_cast<TariffPage *>(m_parameters->page(page)))
+        tariffs->reopen();
+    m_parameters->showOnlyPage(page);
+    setDisplayWidget(m_parameters);
+}
+
+void TfrmUmain::OpenDestPage(int page)
+{
+    if (auto *destinations = qobject_cast<DestinationPage *>(m_parameters->page(page)))
+        destinations->reopen();
     m_parameters->showOnlyPage(page);
     setDisplayWidget(m_parameters);
 }

@@ -33,6 +33,10 @@ public:
     // Opening operations: each asks the gate for its right first.
     void openParameterPage(int page, int right);
     void openOperatorsPage(int page, int right);
+    // The tariff and destination pages: read-only unless the operator holds right 76 / 77
+    // (decided at each opening), their rows read again. The caller asked the gate.
+    void OpenFeePage(int page);
+    void OpenDestPage(int page);
     void openLinkSettings();
     // "话费管理" (right 46): the call-charge window, opened afresh.
     void openCharges();
@@ -47,6 +51,7 @@ protected:
 
 private:
     void buildMenus();
+    bool gate(int right);
 
     AppCore &m_core;
     QWidget *m_displayArea = nullptr;

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void periodLabels();
     void hhmmEntry_data();
     void hhmmEntry();
+    void escapeControls_data();
+    void escapeControls();
 };
 
 void TestHelpers::awkSplit_data()
@@ -294,6 +296,24 @@ void TestHelpers::hhmmEntry()
         QTEST(e.hour, "hour");
         QTEST(e.minute, "minute");
     }
+}
+
+void TestHelpers::escapeControls_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain record") << "2411031230  8001 CC 0.50" << "2411031230  8001 CC 0.50";
+    QTest::newRow("terminal escape") << "\x1b[2J\x1b]0;owned\x07" "AB" << "\\x1b[2J\\x1b]0;owned\\x07AB";
+    QTest::newRow("line ends and tab") << "A\rB\nC\tD" << "A\\x0dB\\x0aC\\x09D";
+    QTest::newRow("DEL and C1") << QString::fromUtf16(u"x\u007fy\u009bz") << "x\\x7fy\\x9bz";
+    QTest::newRow("Chinese kept") << "话单" << "话单";
+}
+
+void TestHelpers::escapeControls()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(EscapeControls(text), shown);
 }
 
 QTEST_GUILESS_MAIN(TestHelpers)

@@ -1,7 +1,11 @@
 #include "E2eRig.h"
 
 #include "app/AppCore.h"
+#include "core/Database.h"
+#include "core/TextHelpers.h"
 #include "link/LinkIntervals.h"
+#include "params/extensions/ExtCodec.h"
+#include "params/extensions/ExtensionModel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -151,4 +155,66 @@ QString kelvanBinary()
 {
     const QString dir = qEnvironmentVariable("KELVAN_BIN_DIR", QCoreApplication::applicationDirPath());
     return dir + QStringLiteral("/kelvan");
+}
+
+QString insideExt(int physical, const QString &column)
+{
+    QSqlQuery q(Db::switchDb());
+    q.prepare(QStringLiteral("SELECT \"%1\" FROM InsideExt WHERE CsIndex = ?").arg(column));
+    q.addBindValue(physical);
+    if (!q.exec() || !q.next())
+        return QStringLiteral("<none>");
+    return q.value(0).toString();
+}
+
+namespace {
+
+// What InsideExt must hold after the exchange reported its value of a field, as a list of
+// "column=text" (the program's own decoding of the exchange's value).
+QStringList expectedColumns(vivasim::SimExchange &sim, int physical, int field, const ExtRecord &record)
+{
+    const QString value = sim.extensions().value(physical, field);
+    QStringList out;
+    if (field == 14) { // the whole call-limit text
+        out.append(QStringLiteral("CsCallLimit=") + value);
+        return out;
+    }
+    const auto decoded = ExtCodec::decode(field, Num::hex4(physical) + value, record, false);
+    if (!decoded)
+        return out;
+    for (const ExtCodec::Change &c : decoded->changes) {
+        const bool deposit = c.column == Ext::Fore || c.column == Ext::IniFore;
+        if (deposit && !(field == 45 && c.column == Ext::Fore))
+            continue; // the cumulative deposit is the PC's own figure
+        out.append(Ext::columnName(c.column) + QLatin1Char('=') + c.table);
+    }
+    return out;
+}
+
+QStringList storedColumns(int physical, const QStringList &expected)
+{
+    QStringList out;
+    for (const QString &e : expected) {
+        const QString column = e.section(QLatin1Char('='), 0, 0);
+        out.append(column + QLatin1Char('=') + insideExt(physical, column));
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList extensionMismatches(vivasim::SimExchange &sim, const ExtensionModel &model, int count, const QList<int> &fields)
+{
+    QStringList out;
+    for (int p = 0; p < count; ++p) {
+        for (int f = 0; f < vivasim::ExtensionFamily::FieldCount; ++f) {
+            if (!vivasim::ExtensionFamily::isReported(f) || (!fields.isEmpty() && !fields.contains(f)))
+                continue;
+            const QStringList expected = expectedColumns(sim, p, f, model.record(p));
+            const QStringList stored = storedColumns(p, expected);
+            if (expected.isEmpty() || stored != expected)
+                out.append(QStringLiteral("%1/%2: %3 != %4").arg(p).arg(f).arg(stored.join(','), expected.join(',')));
+        }
+    }
+    return out;
 }

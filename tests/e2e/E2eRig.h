@@ -82,5 +82,16 @@ private:
     QString m_name;
 };
 
+// One column of the row of InsideExt for the extension, "<none>" when there is none.
+QString insideExt(int physical, const QString &column);
+
+// The extensions' table InsideExt against the exchange: "physical/field: stored != expected"
+// for every extension below count and every field listed (all reported fields when empty)
+// whose columns do not hold what the program's decoding of the exchange's value gives (the
+// cumulative deposit, the PC's own figure, is left out). Empty when they agree.
+class ExtensionModel;
+QStringList extensionMismatches(vivasim::SimExchange &sim, const ExtensionModel &model, int count,
+                                const QList<int> &fields = {});
+
 // The kelvan executable beside the tests.
 QString kelvanBinary();

@@ -27,6 +27,15 @@ struct CallLog
 
 // A call-record store that can be told to fail, and that notes what the exchange had been
 // sent at the moment each group of records reached it.
+// Records what the dispatcher hands to the batch session.
+struct EchoLog : public BatchEchoReceiver
+{
+    void batchEcho(const QString &echo) override { echoes.append(echo); }
+    void handshakeAnswered() override { ++handshakes; }
+    QStringList echoes;
+    int handshakes = 0;
+};
+
 class RecordingStore : public CallRecordStore
 {
 public:
@@ -196,11 +205,12 @@ void TestLinkReceive::lineCutByALostConnectionIsDropped_data()
     QTest::addColumn<QStringList>("sent");      // after the reconnection
 
     const QString record = record88(u'8');
+    // The new connection is handshaken first: its answer is the first line that counts.
     QTest::newRow("call record sent again")
-        << QByteArray("CC6507" + QByteArray(40, '9')) << QByteArray("CC6507" + record.toLatin1() + "\r")
-        << QStringList{} << QStringList{"07:" + record} << QStringList{"CC6507"};
-    QTest::newRow("parameter message") << QByteArray("CC1201AB") << QByteArray("CC1202CD\r")
-                                       << QStringList{"12/2:CD"} << QStringList{} << QStringList{};
+        << QByteArray("CC6507" + QByteArray(40, '9')) << QByteArray("CC0901\rCC6507" + record.toLatin1() + "\r")
+        << QStringList{} << QStringList{"07:" + record} << QStringList{"CC0600", "CC0400", "CC6507"};
+    QTest::newRow("parameter message") << QByteArray("CC1201AB") << QByteArray("CC0901\rCC1202CD\r")
+                                       << QStringList{"12/2:CD"} << QStringList{} << QStringList{"CC0600", "CC0400"};
 }
 
 void TestLinkReceive::lineCutByALostConnectionIsDropped()
@@ -262,32 +272,42 @@ void TestLinkReceive::handshakeAnswer_data()
 {
     QTest::addColumn<int>("state");        // before the answer
     QTest::addColumn<int>("counter");      // before the answer
+    QTest::addColumn<bool>("earlier");     // the exchange answered earlier in the run
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<bool>("cleared");     // batch list emptied, monitor cleared, resume armed
 
-    QTest::newRow("first answer after opening") << int(LinkState::Handshaking) << 0
-                                                << QStringList{"CC0600", "CC0400", "CC16FFFF"} << true;
-    QTest::newRow("answer after a loss") << int(LinkState::Lost) << 3 << QStringList{"CC0600", "CC0400"} << true;
-    QTest::newRow("answer while connected") << int(LinkState::Connected) << 1 << QStringList{} << false;
-    QTest::newRow("connected but counter 0") << int(LinkState::Connected) << 0 << QStringList{"CC16FFFF"} << false;
+    const QStringList full{"CC0600", "CC0400", "CC16FFFF"};
+    QTest::newRow("first answer after opening") << int(LinkState::Handshaking) << 0 << false << full << true;
+    QTest::newRow("reopened later in the run") << int(LinkState::Handshaking) << 0 << true << full << true;
+    QTest::newRow("first answer of the run after losses") << int(LinkState::Lost) << 3 << false << full << true;
+    QTest::newRow("answer after a loss") << int(LinkState::Lost) << 3 << true << QStringList{"CC0600", "CC0400"}
+                                         << true;
+    QTest::newRow("answer while connected") << int(LinkState::Connected) << 1 << true << QStringList{} << false;
+    QTest::newRow("connected but counter 0") << int(LinkState::Connected) << 0 << true << QStringList{"CC16FFFF"}
+                                             << false;
 }
 
 void TestLinkReceive::handshakeAnswer()
 {
     QFETCH(int, state);
     QFETCH(int, counter);
+    QFETCH(bool, earlier);
     QFETCH(QStringList, sent);
     QFETCH(bool, cleared);
 
     LinkRig rig(Transport::Kind::Serial, 2);
     rig.link.openLink();
+    if (earlier) {
+        rig.receive("CC0901\r");
+        rig.link.rxTimerEvent91();
+    }
     rig.drain();
     rig.port->clearWritten();
     rig.link.setState(LinkState(state));
     rig.link.supervisor().setHandshakeCounter(counter);
-    rig.link.batchCheckList() = QStringList{"20010000000F"};
+    EchoLog batch;
+    rig.link.setBatchEchoReceiver(&batch);
     QSignalSpy clear(&rig.link, &ExchangeLink::monitorClearRequested);
-    QSignalSpy status(&rig.link, &ExchangeLink::statusTextChanged);
 
     rig.receive("CC0901\r");
 
@@ -295,13 +315,11 @@ void TestLinkReceive::handshakeAnswer()
     QVERIFY(rig.link.isLinkUp());
     QCOMPARE(rig.link.handshakeCounter(), counter == 0 ? 1 : counter);
     QCOMPARE(rig.sent(), sent);
-    QCOMPARE(rig.link.batchCheckList().isEmpty(), cleared);
+    QCOMPARE(batch.handshakes, cleared ? 1 : 0);
     QCOMPARE(clear.size(), cleared ? 1 : 0);
     QCOMPARE(rig.link.supervisor().resumeReportsTimer().isActive(), cleared);
-    if (cleared) {
-        QCOMPARE(status.size(), 1);
-        QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("交换机已连接   串口号COM2"));
-    }
+    if (cleared)
+        QCOMPARE(rig.link.statusText(), QStringLiteral("交换机已连接   串口号COM2"));
 }
 
 void TestLinkReceive::noiseBeforeTheMark()
@@ -336,15 +354,16 @@ void TestLinkReceive::onlyHandshakeBeforeConnected()
     rig.link.openLink();
     rig.link.supervisor().setHandshakeCounter(1);
     rig.link.setState(LinkState(state));
-    rig.link.batchCheckList() = QStringList{"20010000000F"};
+    EchoLog batch;
+    rig.link.setBatchEchoReceiver(&batch);
     rig.drain();
     rig.port->clearWritten();
 
     rig.receive("CC120105\rCC2103001001\rCC5601AB\rCC720099\rCC9101\rCC20010000000F\rCC06\r");
 
     QCOMPARE(log.calls.size(), handled ? 5 : 0);
-    QCOMPARE(rig.link.batchCheckList().isEmpty(), handled);
-    QCOMPARE(rig.sent(), handled ? QStringList{"CC0400"} : QStringList{});
+    QCOMPARE(batch.echoes, handled ? QStringList{"20010000000F"} : QStringList{});
+    QCOMPARE(rig.sent(), QStringList{});
 }
 
 void TestLinkReceive::everyMarkedLineStopsTheWatchdog_data()
@@ -437,26 +456,22 @@ void TestLinkReceive::batchEchoes()
 {
     QFETCH(int, code);
     const QString c = QString::number(code, 16).toUpper();
-    const QStringList batch{c + "010000000F", c + "020000000F", c + "030010001F"};
     LinkRig rig;
     rig.connectUp();
-    rig.link.batchCheckList() = batch;
+    EchoLog batch;
+    rig.link.setBatchEchoReceiver(&batch);
 
-    // An echo that does not match the first entry changes nothing.
-    rig.receive(("CC" + batch.at(1) + "\r").toLatin1());
-    QCOMPARE(rig.link.batchCheckList(), batch);
+    // The link forwards characters 3-14 of every echo and sends nothing itself: the batch
+    // session owns the queue and decides.
+    rig.receive(("CC" + c + "010000000F\rCC" + c + "030010001F99\rCC" + c + "01\r").toLatin1());
+    QCOMPARE(batch.echoes, (QStringList{c + "010000000F", c + "030010001F", c + "01"}));
     QCOMPARE(rig.sent(), QStringList{});
+    QCOMPARE(batch.handshakes, 0);
 
-    // Matching echoes remove the first entry and send the next, then "04*00".
-    rig.receive(("CC" + batch.at(0) + "\r").toLatin1());
-    QCOMPARE(rig.sent(), QStringList{"CC" + batch.at(1)});
-    rig.receive(("CC" + batch.at(1) + "\rCC" + batch.at(2) + "99\r").toLatin1());
-    QCOMPARE(rig.sent(), (QStringList{"CC" + batch.at(1), "CC" + batch.at(2), "CC0400"}));
-    QVERIFY(rig.link.batchCheckList().isEmpty());
-
-    // With the list empty, echoes do nothing.
-    rig.receive(("CC" + batch.at(0) + "\r").toLatin1());
-    QCOMPARE(rig.sent().size(), 3);
+    // Without a receiver they are dropped.
+    rig.link.setBatchEchoReceiver(nullptr);
+    rig.receive(("CC" + c + "010000000F\r").toLatin1());
+    QCOMPARE(batch.echoes.size(), 3);
 }
 
 void TestLinkReceive::handlerExceptionsStayInside()

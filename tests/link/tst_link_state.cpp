@@ -305,9 +305,10 @@ void TestLinkState::openTcp()
     QSignalSpy stateSpy(&rig.link, &ExchangeLink::linkStateChanged);
     QSignalSpy status(&rig.link, &ExchangeLink::statusTextChanged);
     rig.link.openLink();
-    QCOMPARE(stateSpy.size(), 0); // opening over TCP leaves the state as it was
+    // Opening over TCP leaves state and text as they were until the connection stands
+    // (the fake's stands at once): then the link is handshaking, the text still the same.
+    QCOMPARE(states(stateSpy), QList<int>{int(LinkState::Handshaking)});
     QCOMPARE(status.size(), 0);
-    QCOMPARE(rig.link.state(), LinkState::Lost);
     QCOMPARE(rig.port->closeCount(), 1);
     QCOMPARE(rig.port->openCount(), 1);
     QCOMPARE(rig.link.handshakeCounter(), 0);
@@ -522,7 +523,7 @@ void TestLinkState::tcpReconnectsWhenTheConnectionWentAway()
     QCOMPARE(rig.port->openCount(), 1); // an open connection is left alone
     rig.port->drop();
     QCOMPARE(errors.size(), 1);
-    rig.link.watchdogExpired();
+    QCOMPARE(rig.link.state(), LinkState::Lost); // at once, not after the watchdog
     rig.port->clearWritten();
     rig.link.handshakeRepeatTick();
     QCOMPARE(rig.port->openCount(), 2);
@@ -540,8 +541,15 @@ void TestLinkState::resumeReports()
     QVERIFY(!rig.link.supervisor().resumeReportsTimer().isActive());
     QCOMPARE(rig.sent(), (QStringList{"CC911001", "CC0601"}));
 
-    rig.link.armResumeReports(); // a batch run ended
+    // A batch run ended: the live monitor clears and the reports come back later.
+    rig.port->clearWritten();
+    QSignalSpy clear(&rig.link, &ExchangeLink::monitorClearRequested);
+    rig.link.requestMonitorClear();
+    QCOMPARE(clear.size(), 1);
     QVERIFY(rig.link.supervisor().resumeReportsTimer().isActive());
+    QCOMPARE(rig.sent(), QStringList{});
+    rig.link.rxTimerEvent91();
+    QCOMPARE(rig.sent(), (QStringList{"CC911001", "CC0601"}));
 }
 
 void TestLinkState::clockAndLinkIndicator()

@@ -3,7 +3,7 @@
 // wake-up count-down, the balance from call records, and the three copies (table row,
 // record, grid cell) kept in step.
 
-#include "FakeLink.h"
+#include "TestLink.h"
 #include "ScriptedPrompter.h"
 #include "TestHome.h"
 #include "core/Database.h"
@@ -108,7 +108,7 @@ private:
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<SystemFamily> m_system;
     std::unique_ptr<ExtensionFamily> m_family;
-    FakeLink m_link;
+    std::unique_ptr<TestLink> m_link;
 };
 
 void TestParamsExtensions::init()
@@ -116,13 +116,14 @@ void TestParamsExtensions::init()
     m_home = std::make_unique<TestHome>();
     QVERIFY(m_home->openStores());
     OperatorSession::instance().setCurrent(0);
-    m_link = FakeLink();
+    m_link = std::make_unique<TestLink>();
 }
 
 void TestParamsExtensions::cleanup()
 {
     m_family.reset();
     m_system.reset();
+    m_link.reset();
     m_home.reset();
 }
 
@@ -137,8 +138,8 @@ void TestParamsExtensions::start(int equipped)
     m_family->setSystemParameters(m_system->model());
     m_system->setExtensionDirectory(m_family->model());
     QVERIFY(m_family->load());
-    m_family->setCommandSink(&m_link);
-    m_family->registerHandlers(m_link);
+    m_family->setCommandSink(m_link.get());
+    m_family->registerHandlers(*m_link);
 }
 
 void TestParamsExtensions::loadRules()
@@ -206,7 +207,7 @@ void TestParamsExtensions::message21Examples()
     QFETCH(QList<int>, physicals);
     QFETCH(QStringList, values);
     start();
-    m_link.receive(line);
+    m_link->receive(line);
     const int field = line.mid(4, 2).toInt();
     const Ext::Column c = Ext::fieldInfo(field)->column;
     for (int k = 0; k < physicals.size(); ++k) {
@@ -242,7 +243,7 @@ void TestParamsExtensions::message22Examples()
     QFETCH(QList<int>, physicals);
     QFETCH(QStringList, values);
     start();
-    m_link.receive(line);
+    m_link->receive(line);
     const Ext::Column c = Ext::fieldInfo(line.mid(4, 2).toInt())->column;
     for (int k = 0; k < physicals.size(); ++k) {
         QCOMPARE(m_family->model()->record(physicals[k])[c], values[k]);
@@ -280,7 +281,7 @@ void TestParamsExtensions::threeCopiesAgree()
     start();
     ExtensionModel *m = m_family->model();
     QSignalSpy changed(m, &QAbstractItemModel::dataChanged);
-    m_link.receive(line);
+    m_link->receive(line);
     QCOMPARE(stored(column, 7), tableText);
     QCOMPARE(m->record(7)[Ext::fieldInfo(line.mid(4, 2).toInt())->column], tableText);
     QCOMPARE(m->shownText(7, key), shown);
@@ -369,7 +370,7 @@ void TestParamsExtensions::physicalNumbersOutsideTheRecords()
     };
     const QStringList before = snapshot();
     QSignalSpy records(m, &ExtensionModel::recordChanged);
-    m_link.receive(line);
+    m_link->receive(line);
     for (const QList<QVariant> &args : records)
         QVERIFY(args.at(0).toInt() < equipped);
     QVERIFY(!m_family->model()->setBalance(equipped, QStringLiteral("1")));
@@ -381,14 +382,14 @@ void TestParamsExtensions::depositModeOffClearsDeposits()
 {
     start();
     ExtensionModel *m = m_family->model();
-    m_link.receive(QStringLiteral("CC2243000500")); // deposit mode on
+    m_link->receive(QStringLiteral("CC2243000500")); // deposit mode on
     QCOMPARE(m->shownText(5, QStringLiteral("CreType")), QStringLiteral("押  金"));
     QVERIFY(m->setBalance(5, QStringLiteral("20")));
     QVERIFY(execSql(QStringLiteral("UPDATE InsideExt SET CsIniFore = '50' WHERE CsIndex = 5")));
     QVERIFY(m_family->load());
     QCOMPARE(m->record(5)[Ext::IniFore], QStringLiteral("50"));
 
-    m_link.receive(QStringLiteral("CC22430005FF"));
+    m_link->receive(QStringLiteral("CC22430005FF"));
     QCOMPARE(m->record(5)[Ext::Fore], QStringLiteral("0"));
     QCOMPARE(m->record(5)[Ext::IniFore], QStringLiteral("0"));
     QCOMPARE(m->record(5)[Ext::CreType], QStringLiteral("FF"));
@@ -405,7 +406,7 @@ void TestParamsExtensions::setDepositCorrectsCumulativeAndLogs()
     start();
     ExtensionModel *m = m_family->model();
     const int before = logRows();
-    m_link.receive(QStringLiteral("CC2245000500006432"));
+    m_link->receive(QStringLiteral("CC2245000500006432"));
     QCOMPARE(m->record(5)[Ext::Fore], QStringLiteral("100.5"));
     QCOMPARE(m->record(5)[Ext::IniFore], QStringLiteral("130.5"));
     QCOMPARE(stored(QStringLiteral("CsFore"), 5), QStringLiteral("100.5"));
@@ -431,8 +432,8 @@ void TestParamsExtensions::depositsWhileBusyOrDuringABatch()
     ExtensionModel *m = m_family->model();
     const int before = logRows();
     m->setBusy(5, true);
-    m_link.receive(QStringLiteral("CC2245000500006432"));
-    m_link.receive(QStringLiteral("CC2246000500000A00"));
+    m_link->receive(QStringLiteral("CC2245000500006432"));
+    m_link->receive(QStringLiteral("CC2246000500000A00"));
     QCOMPARE(m->record(5)[Ext::Fore], QStringLiteral("20"));
     QCOMPARE(m->record(5)[Ext::IniFore], QStringLiteral("50"));
     QCOMPARE(stored(QStringLiteral("CsFore"), 5), QStringLiteral("20"));
@@ -442,12 +443,12 @@ void TestParamsExtensions::depositsWhileBusyOrDuringABatch()
     m->setBusy(5, false);
     bool batch = true;
     m->setBatchRunningCheck([&batch] { return batch; });
-    m_link.receive(QStringLiteral("CC2245000500006432"));
+    m_link->receive(QStringLiteral("CC2245000500006432"));
     QCOMPARE(m->record(5)[Ext::Fore], QStringLiteral("100.5"));
     QCOMPARE(m->record(5)[Ext::IniFore], QStringLiteral("50"));
     QCOMPARE(logRows(), before);
     batch = false;
-    m_link.receive(QStringLiteral("CC2245000500007800"));
+    m_link->receive(QStringLiteral("CC2245000500007800"));
     QCOMPARE(m->record(5)[Ext::IniFore], QStringLiteral("69.5")); // 50 + 120 - 100.5
     QCOMPARE(logRows(), before + 1);
 }
@@ -456,7 +457,7 @@ void TestParamsExtensions::addDepositLogs()
 {
     QVERIFY(execSql(QStringLiteral("UPDATE InsideExt SET CsFore = '20', CsIniFore = '50', CsCreType = '1' WHERE CsIndex = 9")));
     start();
-    m_link.receive(QStringLiteral("CC2246000901000532"));
+    m_link->receive(QStringLiteral("CC2246000901000532"));
     QCOMPARE(m_family->model()->record(9)[Ext::Fore], QStringLiteral("14.5"));
     QCOMPARE(m_family->model()->record(9)[Ext::IniFore], QStringLiteral("44.5"));
     const LogRow row = lastLog();
@@ -484,7 +485,7 @@ void TestParamsExtensions::wakeUpCountDown()
     QFETCH(QString, countAfter);
     start();
     ExtensionModel *m = m_family->model();
-    m_link.receive(QStringLiteral("CC22180007071E") + count);
+    m_link->receive(QStringLiteral("CC22180007071E") + count);
     QCOMPARE(m->record(7)[Ext::WakeType], count);
     m->wakeUpAttempt(QStringLiteral("0007071E"));
     QCOMPARE(m->record(7)[Ext::WakeTime], time);
@@ -537,10 +538,10 @@ void TestParamsExtensions::newFlexibleNumberRefreshesTargets()
 {
     start();
     ExtensionModel *m = m_family->model();
-    m_link.receive(QStringLiteral("CC22230006A005"));
+    m_link->receive(QStringLiteral("CC22230006A005"));
     QCOMPARE(m->shownText(6, QStringLiteral("BusyCall")), QStringLiteral("内线-8006"));
     QSignalSpy changed(m, &QAbstractItemModel::dataChanged);
-    m_link.receive(QStringLiteral("CC22000005801FFFFF"));
+    m_link->receive(QStringLiteral("CC22000005801FFFFF"));
     QCOMPARE(m->shownText(6, QStringLiteral("BusyCall")), QStringLiteral("内线-801"));
     QCOMPARE(changed.count(), 1);
     const QModelIndex from = changed.first().at(0).toModelIndex();
@@ -548,7 +549,7 @@ void TestParamsExtensions::newFlexibleNumberRefreshesTargets()
     QVERIFY(from.row() <= 6 && to.row() >= 6);
 
     // The system parameters name extensions by their flexible numbers too.
-    FakeLink sysLink;
+    TestLink sysLink;
     m_system->registerHandlers(sysLink);
     sysLink.receive(QStringLiteral("CC123305"));
     QCOMPARE(m_system->model()->value(36), QStringLiteral("801"));
@@ -559,19 +560,20 @@ void TestParamsExtensions::readAllAndEdits()
     ScriptedPrompter prompter;
     start();
     m_family->readAll();
-    QCOMPARE(m_link.sent, QStringList{QStringLiteral("20*FF*FFFF*FFFF")});
-    m_link.up = false;
+    QCOMPARE(m_link->sent(), TestLink::wire(QStringList{QStringLiteral("20*FF*FFFF*FFFF")}));
+    m_link->loseLink();
     m_family->readAll();
-    QCOMPARE(m_link.sent.size(), 1);
+    QCOMPARE(m_link->sent().size(), 1);
+    m_link->connectUp();
 
     // Edits only send; the record changes with the exchange's answer.
     prompter.type(QStringLiteral("3"));
     m_family->editCell(5, QStringLiteral("GradeA"));
-    QCOMPARE(m_link.lastSent(), QStringLiteral("22*03*0005*03"));
+    QCOMPARE(m_link->lastSent(), TestLink::wire(QStringLiteral("22*03*0005*03")));
     QCOMPARE(prompter.shown().last().text, QStringLiteral("请输入等级A"));
     QCOMPARE(prompter.shown().last().note, QStringLiteral("(等级为1-7)"));
     QCOMPARE(m_family->model()->record(5)[Ext::GradeA], QStringLiteral("7"));
-    m_link.receive(QStringLiteral("CC2203000503"));
+    m_link->receive(QStringLiteral("CC2203000503"));
     QCOMPARE(m_family->model()->record(5)[Ext::GradeA], QStringLiteral("3"));
 
     // A refused entry, a question answered No, and the gate.
@@ -579,19 +581,19 @@ void TestParamsExtensions::readAllAndEdits()
     m_family->editCell(5, QStringLiteral("GradeA"));
     QCOMPARE(prompter.lastText(), QStringLiteral("等级输入错误，请重新输入！"));
     QCOMPARE(prompter.shown().last().caption, QStringLiteral("Kelvan"));
-    m_link.receive(QStringLiteral("CC22170005") + QStringLiteral("1234"));
+    m_link->receive(QStringLiteral("CC22170005") + QStringLiteral("1234"));
     prompter.answer(false);
     m_family->editCell(5, QStringLiteral("Pass"));
     QCOMPARE(prompter.lastText(), QStringLiteral("确认要清除密码？"));
-    QCOMPARE(m_link.sent.size(), 2);
+    QCOMPARE(m_link->sent().size(), 1);
     prompter.answer(true);
     m_family->editCell(5, QStringLiteral("Pass"));
-    QCOMPARE(m_link.lastSent(), QStringLiteral("22*17*0005*FFFF"));
+    QCOMPARE(m_link->lastSent(), TestLink::wire(QStringLiteral("22*17*0005*FFFF")));
 
     OperatorSession::instance().setCurrent(-1);
     m_family->editCell(5, QStringLiteral("ShowCall"));
     m_family->readAll();
-    QCOMPARE(m_link.sent.size(), 3);
+    QCOMPARE(m_link->sent().size(), 2);
     QCOMPARE(prompter.texts().mid(prompter.texts().size() - 2),
              QStringList(2, QStringLiteral("没有本功能的操作权限")));
     QCOMPARE(prompter.unusedAnswers(), 0);

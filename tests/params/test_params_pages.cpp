@@ -1,7 +1,7 @@
 // The pages "综合参数" and "分机参数" and the parameter window, offscreen: what the grids
 // show, what a double-click or Enter sends, the clock panel, and the page control.
 
-#include "FakeLink.h"
+#include "TestLink.h"
 #include "ScriptedPrompter.h"
 #include "TestHome.h"
 #include "core/Operators.h"
@@ -62,7 +62,7 @@ private:
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<SystemFamily> m_system;
     std::unique_ptr<ExtensionFamily> m_extensions;
-    FakeLink m_link;
+    std::unique_ptr<TestLink> m_link;
 };
 
 void TestParamsPages::init()
@@ -70,23 +70,24 @@ void TestParamsPages::init()
     m_home = std::make_unique<TestHome>();
     QVERIFY(m_home->openStores());
     OperatorSession::instance().setCurrent(0);
-    m_link = FakeLink();
+    m_link = std::make_unique<TestLink>();
     m_system = std::make_unique<SystemFamily>();
     m_extensions = std::make_unique<ExtensionFamily>();
     QVERIFY(m_system->load());
     m_extensions->setSystemParameters(m_system->model());
     m_system->setExtensionDirectory(m_extensions->model());
     QVERIFY(m_extensions->load());
-    m_system->setCommandSink(&m_link);
-    m_extensions->setCommandSink(&m_link);
-    m_system->registerHandlers(m_link);
-    m_extensions->registerHandlers(m_link);
+    m_system->setCommandSink(m_link.get());
+    m_extensions->setCommandSink(m_link.get());
+    m_system->registerHandlers(*m_link);
+    m_extensions->registerHandlers(*m_link);
 }
 
 void TestParamsPages::cleanup()
 {
     m_extensions.reset();
     m_system.reset();
+    m_link.reset();
     m_home.reset();
 }
 
@@ -105,14 +106,14 @@ void TestParamsPages::systemGridEditsByDoubleClickAndEnter()
     // Grid row 2 (model row 1), the number of extensions.
     prompter.type(QStringLiteral("96"));
     doubleClickCell(grid, 1, SysParaModel::ValueColumn);
-    QCOMPARE(m_link.sent, QStringList{QStringLiteral("12*03*0060")});
+    QCOMPARE(m_link->sent(), TestLink::wire(QStringList{QStringLiteral("12*03*0060")}));
     QCOMPARE(prompter.shown().first().text, QStringLiteral("请输入分机数量(为8的倍数8~120)"));
     QCOMPARE(shown(grid, 1, SysParaModel::ValueColumn), QStringLiteral("120")); // until the answer
 
     // Enter on grid row 19 turns the switch over without asking.
     grid->setCurrentIndex(grid->model()->index(18, SysParaModel::ValueColumn));
     QTest::keyClick(grid, Qt::Key_Return);
-    QCOMPARE(m_link.lastSent(), QStringLiteral("12*19*00"));
+    QCOMPARE(m_link->lastSent(), TestLink::wire(QStringLiteral("12*19*00")));
     QCOMPARE(shown(grid, 18, SysParaModel::ValueColumn), QStringLiteral("开"));
     QCOMPARE(prompter.shown().size(), 1);
 
@@ -120,7 +121,7 @@ void TestParamsPages::systemGridEditsByDoubleClickAndEnter()
     prompter.type(QStringLiteral("5"));
     grid->setCurrentIndex(grid->model()->index(3, SysParaModel::ValueColumn));
     QTest::keyClick(grid, Qt::Key_Enter);
-    QCOMPARE(m_link.sent.size(), 2);
+    QCOMPARE(m_link->sent().size(), 2);
     QCOMPARE(prompter.lastText(), QStringLiteral("输入的中继数量必须大于等于6！"));
     QCOMPARE(prompter.unusedAnswers(), 0);
 }
@@ -130,8 +131,8 @@ void TestParamsPages::systemGridShowsTheAnswer()
     SystemParamsPage page(m_system.get());
     page.show();
     auto *grid = page.findChild<QTableView *>(QStringLiteral("GridSys"));
-    m_link.receive(QStringLiteral("CC12030060"));
-    m_link.receive(QStringLiteral("CC121900"));
+    m_link->receive(QStringLiteral("CC12030060"));
+    m_link->receive(QStringLiteral("CC121900"));
     QCOMPARE(shown(grid, 1, SysParaModel::ValueColumn), QStringLiteral("96"));
     QCOMPARE(shown(grid, 18, SysParaModel::ValueColumn), QStringLiteral("关"));
     QCOMPARE(m_system->model()->value(3), QStringLiteral("96"));
@@ -146,7 +147,7 @@ void TestParamsPages::readAllMarksTheGrid()
     QVERIFY(button);
     QCOMPARE(button->text(), QStringLiteral("参数提取"));
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(m_link.sent, QStringList{QStringLiteral("16*FF*FF")});
+    QCOMPARE(m_link->sent(), TestLink::wire(QStringList{QStringLiteral("16*FF*FF")}));
     int marked = 0;
     for (int row = 0; row < grid->model()->rowCount(); ++row) {
         const bool expected = !QList<int>{7, 9, 11, 12, 21, 32, 34, 45}.contains(row + 1);
@@ -154,7 +155,7 @@ void TestParamsPages::readAllMarksTheGrid()
         marked += expected;
     }
     QCOMPARE(marked, 42);
-    m_link.receive(QStringLiteral("CC12030070"));
+    m_link->receive(QStringLiteral("CC12030070"));
     QCOMPARE(shown(grid, 1, SysParaModel::ValueColumn), QStringLiteral("112"));
 }
 
@@ -172,8 +173,8 @@ void TestParamsPages::clockPanel()
     // Shown, the pickers hold the PC's date.
     QCOMPARE(date->date(), QDate::currentDate());
 
-    m_link.receive(QStringLiteral("CC120105122507"));
-    m_link.receive(QStringLiteral("CC1202235959"));
+    m_link->receive(QStringLiteral("CC120105122507"));
+    m_link->receive(QStringLiteral("CC1202235959"));
     QCOMPARE(dateTime->text(), QStringLiteral("2005-12-25 23:59:59"));
     QCOMPARE(weekday->text(), QStringLiteral("星期日"));
     m_system->clock()->tick(); // the link's clock tick
@@ -187,8 +188,8 @@ void TestParamsPages::clockPanel()
     prompter.answer(true);
     QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("ButtonTime")), Qt::LeftButton);
     QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("ButtonReadDT")), Qt::LeftButton);
-    QCOMPARE(m_link.sent, (QStringList{QStringLiteral("12*01*05122507"), QStringLiteral("12*02*140509"),
-                                       QStringLiteral("11*01*01"), QStringLiteral("11*02*02")}));
+    QCOMPARE(m_link->sent(), TestLink::wire((QStringList{QStringLiteral("12*01*05122507"), QStringLiteral("12*02*140509"),
+                                       QStringLiteral("11*01*01"), QStringLiteral("11*02*02")})));
     QCOMPARE(prompter.texts(), (QStringList{QStringLiteral("是否确认更改交换机日期？"), QStringLiteral("是否确认更改交换机时间？")}));
 }
 
@@ -205,14 +206,14 @@ void TestParamsPages::maintenanceButtons()
         QVERIFY2(button, qPrintable(b.first));
         prompter.answer(true);
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(m_link.lastSent(), b.second);
+        QCOMPARE(m_link->lastSent(), TestLink::wire(b.second));
     }
-    QCOMPARE(m_link.sent.size(), 5);
+    QCOMPARE(m_link->sent().size(), 5);
     QCOMPARE(prompter.shown().last().icon, Prompter::Icon::Critical);
 
     // The exchange's answer.
     prompter.clear();
-    m_link.receive(QStringLiteral("CC3901"));
+    m_link->receive(QStringLiteral("CC3901"));
     QCOMPARE(prompter.lastText(), QStringLiteral("系统初始化成功，请重新启动本系统并全部校验所有参数？"));
 }
 
@@ -238,10 +239,10 @@ void TestParamsPages::extensionGrid()
     QVERIFY(grid->model()->index(5, fee).data(ExtensionModel::TickRole).toBool());
     QCOMPARE(shown(grid, 5, fee), QString());
 
-    m_link.receive(QStringLiteral("CC2205000500"));
+    m_link->receive(QStringLiteral("CC2205000500"));
     QCOMPARE(shown(grid, 5, type), QStringLiteral("特权分机"));
     QCOMPARE(grid->model()->index(5, type).data(ExtensionModel::TextColorRole).toString(), QStringLiteral("#FF00FF"));
-    m_link.receive(QStringLiteral("CC2247000500"));
+    m_link->receive(QStringLiteral("CC2247000500"));
     QVERIFY(!grid->model()->index(5, fee).data(ExtensionModel::TickRole).toBool());
     // The grid paints without trouble with ticks and colours in view.
     grid->scrollTo(grid->model()->index(5, fee));
@@ -261,14 +262,14 @@ void TestParamsPages::extensionGridEditsAndSearch()
 
     prompter.type(QStringLiteral("3"));
     doubleClickCell(grid, 5, gradeA);
-    QCOMPARE(m_link.sent, QStringList{QStringLiteral("22*03*0005*03")});
+    QCOMPARE(m_link->sent(), TestLink::wire(QStringList{QStringLiteral("22*03*0005*03")}));
     QCOMPARE(shown(grid, 5, gradeA), QStringLiteral("7"));
-    m_link.receive(QStringLiteral("CC2203000503"));
+    m_link->receive(QStringLiteral("CC2203000503"));
     QCOMPARE(shown(grid, 5, gradeA), QStringLiteral("3"));
 
     grid->setCurrentIndex(grid->model()->index(9, showCall));
     QTest::keyClick(grid, Qt::Key_Return);
-    QCOMPARE(m_link.lastSent(), QStringLiteral("22*07*0009*01"));
+    QCOMPARE(m_link->lastSent(), TestLink::wire(QStringLiteral("22*07*0009*01")));
 
     auto *find = page.findChild<QLineEdit *>(QStringLiteral("EditFindFlex"));
     QVERIFY(find);
@@ -287,7 +288,7 @@ void TestParamsPages::extensionGridEditsAndSearch()
     QVERIFY(read);
     QCOMPARE(read->text(), QStringLiteral("参数提取"));
     read->click();
-    QCOMPARE(m_link.lastSent(), QStringLiteral("20*FF*FFFF*FFFF"));
+    QCOMPARE(m_link->lastSent(), TestLink::wire(QStringLiteral("20*FF*FFFF*FFFF")));
 }
 
 void TestParamsPages::parameterWindowPages()

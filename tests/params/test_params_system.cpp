@@ -2,7 +2,7 @@
 // the three copies (table, array, grid) kept in step, the operator's edits and the
 // clock and maintenance commands.
 
-#include "FakeLink.h"
+#include "TestLink.h"
 #include "ScriptedPrompter.h"
 #include "TestHome.h"
 #include "core/Database.h"
@@ -108,7 +108,7 @@ void TestParamsSystem::block04OfThirtyFourCharacters()
 
     SystemFamily family;
     QVERIFY(family.load());
-    FakeLink link;
+    TestLink link;
     family.registerHandlers(link);
     link.receive(QStringLiteral("CC1604") + payload);
     const SysParaModel *m = family.model();
@@ -187,7 +187,7 @@ void TestParamsSystem::threeCopiesAgreeAfterAValueArrives()
 {
     SystemFamily family;
     QVERIFY(family.load());
-    FakeLink link;
+    TestLink link;
     family.registerHandlers(link);
     QSignalSpy changed(family.model(), &QAbstractItemModel::dataChanged);
 
@@ -212,7 +212,7 @@ void TestParamsSystem::failedTableUpdateLeavesModelUnchanged()
 {
     SystemFamily family;
     QVERIFY(family.load());
-    FakeLink link;
+    TestLink link;
     family.setCommandSink(&link);
     family.registerHandlers(link);
     family.readAllParameters();
@@ -251,7 +251,7 @@ void TestParamsSystem::ignoredMessagesChangeNothing()
     QFETCH(QString, line);
     SystemFamily family;
     QVERIFY(family.load());
-    FakeLink link;
+    TestLink link;
     family.registerHandlers(link);
     QStringList before;
     for (int row = 0; row < SysParaLayout::EntryCount; ++row)
@@ -270,7 +270,7 @@ void TestParamsSystem::parameters11And12AreNeverStored()
     SystemFamily family;
     QVERIFY(execSql(QStringLiteral("UPDATE SysPara SET CsValue = 'x' WHERE CsIndex IN (12, 13)")));
     QVERIFY(family.load());
-    FakeLink link;
+    TestLink link;
     family.registerHandlers(link);
     link.receive(QStringLiteral("CC12115F"));
     link.receive(QStringLiteral("CC121236"));
@@ -290,7 +290,7 @@ void TestParamsSystem::capacitiesForOtherFamilies()
     QCOMPARE(m->trunkCount(), 12);
     QCOMPARE(m->flexibleLength(), 4);
 
-    FakeLink link;
+    TestLink link;
     family.registerHandlers(link);
     link.receive(QStringLiteral("CC12030040"));
     link.receive(QStringLiteral("CC12040020"));
@@ -315,18 +315,19 @@ void TestParamsSystem::editThroughFamily()
     ScriptedPrompter prompter;
     SystemFamily family;
     QVERIFY(family.load());
-    FakeLink link;
-    link.up = false; // edits go to the link whatever its state
+    TestLink link;
+    link.loseLink(); // edits go to the link whatever its state
     family.setCommandSink(&link);
     family.registerHandlers(link);
 
     prompter.type(QStringLiteral("96"));
     family.editGridRow(2);
-    QCOMPARE(link.sent, QStringList{QStringLiteral("12*03*0060")});
+    QCOMPARE(link.sent(), TestLink::wire(QStringList{QStringLiteral("12*03*0060")}));
     QCOMPARE(prompter.shown().size(), 1);
     QCOMPARE(prompter.shown().first().text, QStringLiteral("请输入分机数量(为8的倍数8~120)"));
     QCOMPARE(prompter.shown().first().note, QStringLiteral("修改后务必重启或校验！"));
     QCOMPARE(family.model()->value(3), QStringLiteral("120")); // unchanged until the answer
+    link.connectUp(); // forgets what was sent
     link.receive(QStringLiteral("CC12030060"));
     QCOMPARE(family.model()->value(3), QStringLiteral("96"));
 
@@ -334,7 +335,7 @@ void TestParamsSystem::editThroughFamily()
     prompter.clear();
     prompter.type(QStringLiteral("128"));
     family.editGridRow(2);
-    QCOMPARE(link.sent.size(), 1);
+    QCOMPARE(link.sent().size(), 0);
     QCOMPARE(prompter.shown().size(), 2);
     QCOMPARE(prompter.shown().last().text, QStringLiteral("输入的分机数量大于本系统最大120部的数量！"));
     QCOMPARE(prompter.shown().last().caption, QStringLiteral("Kelvan"));
@@ -344,9 +345,9 @@ void TestParamsSystem::editThroughFamily()
     prompter.clear();
     prompter.cancelInput();
     family.editGridRow(2);
-    QCOMPARE(link.sent.size(), 1);
+    QCOMPARE(link.sent().size(), 0);
     family.editGridRow(19);
-    QCOMPARE(link.lastSent(), QStringLiteral("12*19*00")); // the new database has it on
+    QCOMPARE(link.lastSent(), TestLink::wire(QStringLiteral("12*19*00"))); // the new database has it on
     QCOMPARE(prompter.shown().size(), 1);
     QCOMPARE(prompter.unusedAnswers(), 0);
 }
@@ -356,14 +357,14 @@ void TestParamsSystem::editIsRefusedByTheGate()
     ScriptedPrompter prompter;
     SystemFamily family;
     QVERIFY(family.load());
-    FakeLink link;
+    TestLink link;
     family.setCommandSink(&link);
     OperatorSession::instance().setCurrent(-1);
     family.editGridRow(19);
     family.readAllParameters();
     family.readExchangeClock();
     family.runMaintenance(SysParaCodec::Maintenance::Reset);
-    QVERIFY(link.sent.isEmpty());
+    QVERIFY(link.sent().isEmpty());
     QCOMPARE(prompter.texts(), QStringList(4, QStringLiteral("没有本功能的操作权限")));
     QVERIFY(!family.model()->isPending(2));
 }
@@ -372,18 +373,18 @@ void TestParamsSystem::readAllMarksCells()
 {
     SystemFamily family;
     QVERIFY(family.load());
-    FakeLink link;
+    TestLink link;
     family.setCommandSink(&link);
     family.registerHandlers(link);
 
-    link.up = false; // silently nothing while the link is down
+    link.loseLink(); // silently nothing while the link is down
     family.readAllParameters();
-    QVERIFY(link.sent.isEmpty());
+    QVERIFY(link.sent().isEmpty());
     QVERIFY(!family.model()->isPending(2));
 
-    link.up = true;
+    link.connectUp();
     family.readAllParameters();
-    QCOMPARE(link.sent, QStringList{QStringLiteral("16*FF*FF")});
+    QCOMPARE(link.sent(), TestLink::wire(QStringList{QStringLiteral("16*FF*FF")}));
     const QSet<int> unmarked{7, 9, 11, 12, 21, 32, 34, 45};
     for (int gridRow = 1; gridRow <= 50; ++gridRow) {
         QCOMPARE(family.model()->isPending(gridRow), !unmarked.contains(gridRow));
@@ -408,11 +409,11 @@ void TestParamsSystem::clockReadAndTicks()
 {
     SystemFamily family;
     QVERIFY(family.load());
-    FakeLink link;
+    TestLink link;
     family.setCommandSink(&link);
     family.registerHandlers(link);
     family.readExchangeClock();
-    QCOMPARE(link.sent, (QStringList{QStringLiteral("11*01*01"), QStringLiteral("11*02*02")}));
+    QCOMPARE(link.sent(), TestLink::wire((QStringList{QStringLiteral("11*01*01"), QStringLiteral("11*02*02")})));
 
     QSignalSpy changed(family.clock(), &ExchangeClock::changed);
     link.receive(QStringLiteral("CC120105122507"));
@@ -435,7 +436,7 @@ void TestParamsSystem::clockCommands()
 
     ScriptedPrompter prompter;
     SystemFamily family;
-    FakeLink link;
+    TestLink link;
     family.setCommandSink(&link);
     prompter.answer(true);
     family.setExchangeDate(QDate(2005, 12, 25));
@@ -443,8 +444,8 @@ void TestParamsSystem::clockCommands()
     family.setExchangeTime(QTime(14, 5, 9));
     prompter.answer(true);
     family.setExchangeClockFromPc(QDateTime(QDate(2011, 1, 1), QTime(8, 0, 0)));
-    QCOMPARE(link.sent, (QStringList{QStringLiteral("12*01*05122507"), QStringLiteral("12*02*140509"),
-                                     QStringLiteral("12*01*11010106"), QStringLiteral("12*02*080000")}));
+    QCOMPARE(link.sent(), TestLink::wire((QStringList{QStringLiteral("12*01*05122507"), QStringLiteral("12*02*140509"),
+                                     QStringLiteral("12*01*11010106"), QStringLiteral("12*02*080000")})));
     QCOMPARE(prompter.texts(), (QStringList{QStringLiteral("是否确认更改交换机日期？"), QStringLiteral("是否确认更改交换机时间？"),
                                             QStringLiteral("确认用计算机的日期时间校准交换机吗？")}));
     for (const auto &shown : prompter.shown()) {
@@ -457,15 +458,15 @@ void TestParamsSystem::clockNeedsLinkAndAnswer()
 {
     ScriptedPrompter prompter;
     SystemFamily family;
-    FakeLink link;
+    TestLink link;
     family.setCommandSink(&link);
     prompter.answer(false);
     family.setExchangeDate(QDate(2005, 12, 25)); // No
-    link.up = false;
+    link.loseLink();
     family.setExchangeTime(QTime(1, 2, 3)); // link down: not even asked
     family.readExchangeClock();
     family.setExchangeClockFromPc(QDateTime::currentDateTime());
-    QVERIFY(link.sent.isEmpty());
+    QVERIFY(link.sent().isEmpty());
     QCOMPARE(prompter.shown().size(), 1);
 }
 
@@ -495,15 +496,15 @@ void TestParamsSystem::maintenance()
     QFETCH(int, icon);
     ScriptedPrompter prompter;
     SystemFamily family;
-    FakeLink link;
+    TestLink link;
     family.setCommandSink(&link);
 
     prompter.answer(false);
     family.runMaintenance(SysParaCodec::Maintenance(kind));
-    QVERIFY(link.sent.isEmpty());
+    QVERIFY(link.sent().isEmpty());
     prompter.answer(true);
     family.runMaintenance(SysParaCodec::Maintenance(kind));
-    QCOMPARE(link.sent, QStringList{command});
+    QCOMPARE(link.sent(), TestLink::wire(QStringList{command}));
     QCOMPARE(prompter.shown().size(), 2);
     QCOMPARE(prompter.lastText(), question);
     QCOMPARE(prompter.shown().last().caption, QStringLiteral("Kelvan"));
@@ -533,7 +534,7 @@ void TestParamsSystem::maintenanceAnswers()
     QFETCH(QString, text);
     ScriptedPrompter prompter;
     SystemFamily family;
-    FakeLink link;
+    TestLink link;
     family.registerHandlers(link);
     link.receive(line);
     if (text.isEmpty()) {

@@ -1,7 +1,7 @@
 // Night-service periods: the times of messages "17" and "18" kept in step in AutoTimes,
 // the array and the grid, the operator's typed times, and the page "夜服时段".
 
-#include "FakeLink.h"
+#include "TestLink.h"
 #include "ScriptedPrompter.h"
 #include "TestHome.h"
 #include "core/Database.h"
@@ -97,7 +97,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<NightFamily> m_family;
-    FakeLink m_link;
+    std::unique_ptr<TestLink> m_link;
 };
 
 void TestParamsNight::init()
@@ -107,11 +107,11 @@ void TestParamsNight::init()
     OperatorSession::instance().setCurrent(0);
     // Period 3 runs from 22:00 to 06:00; the others are not set.
     QVERIFY(execSql(QStringLiteral("UPDATE AutoTimes SET TimeBegin = '22:00', TimeEnd = '06:00' WHERE CsIndex = 3")));
-    m_link = FakeLink();
+    m_link = std::make_unique<TestLink>();
     m_family = std::make_unique<NightFamily>();
     QVERIFY(m_family->load());
-    m_family->setCommandSink(&m_link);
-    m_family->registerHandlers(m_link);
+    m_family->setCommandSink(m_link.get());
+    m_family->registerHandlers(*m_link);
 }
 
 void TestParamsNight::cleanup()
@@ -163,7 +163,7 @@ void TestParamsNight::received()
     const NightModel *model = m_family->model();
     const QStringList before = state(*model);
     QCOMPARE(before.at(6), QStringLiteral("3b=22:00"));
-    m_link.receive(line);
+    m_link->receive(line);
     QCOMPARE(state(*model), changed(before, changes));
 }
 
@@ -174,11 +174,11 @@ void TestParamsNight::failedUpdateChangesNothing()
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     const QStringList before = state(*model);
     QSignalSpy cells(model, &QAbstractItemModel::dataChanged);
-    m_link.receive(QStringLiteral("CC17010003173B"));
+    m_link->receive(QStringLiteral("CC17010003173B"));
     QCOMPARE(state(*model), before);
     QVERIFY(cells.isEmpty());
     // The end of the same period is another column: it goes through.
-    m_link.receive(QStringLiteral("CC17020003173B"));
+    m_link->receive(QStringLiteral("CC17020003173B"));
     QCOMPARE(state(*model), changed(before, QStringLiteral("3e=23:59")));
     QCOMPARE(cells.size(), 1);
     QCOMPARE(cells.first().first().value<QModelIndex>(), model->index(3, NightModel::EndColumn));
@@ -246,7 +246,7 @@ void TestParamsNight::edit()
     const QStringList before = state(*m_family->model());
 
     m_family->editCell(gridRow, column);
-    QCOMPARE(m_link.sent.join(u'|'), sent);
+    QCOMPARE(m_link->commands.join(u'|'), sent);
     QCOMPARE(prompter.unusedAnswers(), 0);
     QList<ScriptedPrompter::Shown> shown = prompter.shown();
     if (typed != QLatin1String("<none>")) {
@@ -279,26 +279,26 @@ void TestParamsNight::gateAndLink()
     QCOMPARE(prompter.shown().at(0).text, QStringLiteral("请输入退出夜服时间"));
     QCOMPARE(prompter.shown().at(0).initial, QStringLiteral("0600"));
     QCOMPARE(prompter.shown().at(1).initial, QString());
-    QVERIFY(m_link.sent.isEmpty());
+    QVERIFY(m_link->commands.isEmpty());
     prompter.clear();
 
     m_family->readAll();
-    QCOMPARE(m_link.sent, QStringList{QStringLiteral("18*FF")});
+    QCOMPARE(m_link->commands, QStringList{QStringLiteral("18*FF")});
 
     OperatorSession::instance().setCurrent(-1);
     m_family->editCell(1, 2);
     m_family->editCell(1, 4);
     m_family->readAll();
-    QCOMPARE(m_link.sent.size(), 1);
+    QCOMPARE(m_link->commands.size(), 1);
     QCOMPARE(prompter.texts(), QStringList(3, QStringLiteral("没有本功能的操作权限")));
 
     OperatorSession::instance().setCurrent(0);
     prompter.clear();
-    m_link.up = false;
+    m_link->loseLink();
     prompter.type(QStringLiteral("0800"));
     m_family->editCell(1, 2);
     m_family->readAll();
-    QCOMPARE(m_link.sent.size(), 1);
+    QCOMPARE(m_link->commands.size(), 1);
     QVERIFY(prompter.shown().isEmpty());
     QCOMPARE(prompter.unusedAnswers(), 1);
 }
@@ -331,7 +331,7 @@ void TestParamsNight::page()
     QCOMPARE(model->data(model->index(3, 2)).toString(), QStringLiteral("22:00"));
 
     read->click();
-    QCOMPARE(m_link.lastSent(), QStringLiteral("18*FF"));
+    QCOMPARE(m_link->lastCommand(), QStringLiteral("18*FF"));
 
     // Double-click on the end of period 3: the input starts from "0600".
     prompter.type(QStringLiteral("0630"));
@@ -340,17 +340,17 @@ void TestParamsNight::page()
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
     QCOMPARE(prompter.shown().last().initial, QStringLiteral("0600"));
-    QCOMPARE(m_link.lastSent(), QStringLiteral("17*02*0003*061E"));
+    QCOMPARE(m_link->lastCommand(), QStringLiteral("17*02*0003*061E"));
 
     // Enter on the begin of period 0.
     grid->setCurrentIndex(model->index(0, 2));
     prompter.type(QStringLiteral("1800"));
     QTest::keyClick(grid, Qt::Key_Return);
-    QCOMPARE(m_link.lastSent(), QStringLiteral("17*01*0000*1200"));
+    QCOMPARE(m_link->lastCommand(), QStringLiteral("17*01*0000*1200"));
     QCOMPARE(prompter.unusedAnswers(), 0);
 
     // The answer shows in the grid.
-    m_link.receive(QStringLiteral("CC170100001200"));
+    m_link->receive(QStringLiteral("CC170100001200"));
     QCOMPARE(model->data(model->index(0, 2)).toString(), QStringLiteral("18:00"));
 }
 

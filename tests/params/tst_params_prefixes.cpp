@@ -2,7 +2,7 @@
 // kept in step with HeadNumber, HeadDisplace and CallTrans, the operator's adds, deletes,
 // clears and reads, and the page "字头管理".
 
-#include "FakeLink.h"
+#include "TestLink.h"
 #include "ScriptedPrompter.h"
 #include "TestHome.h"
 #include "core/Database.h"
@@ -147,14 +147,14 @@ QString wire(const QString &number)
 }
 
 // A link that notes, with every command, how many HeadNumber rows there were when it left.
-class RecordingLink : public FakeLink
+class RecordingLink : public TestLink
 {
 public:
     QList<int> rowsAtSend;
     void sendCommand(const QString &command) override
     {
         rowsAtSend.append(headNumberRows());
-        FakeLink::sendCommand(command);
+        TestLink::sendCommand(command);
     }
 };
 
@@ -207,7 +207,7 @@ private:
 
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<PrefixFamily> m_family;
-    RecordingLink m_link;
+    std::unique_ptr<RecordingLink> m_link;
 };
 
 void TestParamsPrefixes::init()
@@ -215,10 +215,10 @@ void TestParamsPrefixes::init()
     m_home = std::make_unique<TestHome>();
     QVERIFY(m_home->openStores());
     OperatorSession::instance().setCurrent(0);
-    m_link = RecordingLink();
+    m_link = std::make_unique<RecordingLink>();
     m_family = std::make_unique<PrefixFamily>();
-    m_family->setCommandSink(&m_link);
-    m_family->registerHandlers(m_link);
+    m_family->setCommandSink(m_link.get());
+    m_family->registerHandlers(*m_link);
 }
 
 void TestParamsPrefixes::cleanup()
@@ -389,7 +389,7 @@ void TestParamsPrefixes::scenarios()
         } else if (verb == QLatin1String("del")) {
             m_family->deleteLine(w.at(1).toInt(), w.at(2).toInt());
         } else if (verb == QLatin1String("recv")) {
-            m_link.receive(action.mid(5));
+            m_link->receive(action.mid(5));
         } else if (verb == QLatin1String("reread")) {
             m_family->rereadClass(w.at(1).toInt());
         } else if (verb == QLatin1String("rereadall")) {
@@ -406,7 +406,7 @@ void TestParamsPrefixes::scenarios()
         QCOMPARE(disagreement(*m_family->lists()), QString());
     }
 
-    QCOMPARE(m_link.sent.join(u'|'), sent);
+    QCOMPARE(m_link->commands.join(u'|'), sent);
     QCOMPARE(prompter.texts().join(u'|'), shown);
     QCOMPARE(prompter.unusedAnswers(), 0);
     for (const QString &part : after.split(u';')) {
@@ -415,7 +415,7 @@ void TestParamsPrefixes::scenarios()
     }
     if (rowsAtSend != QLatin1String("-")) {
         QStringList rows;
-        for (int n : m_link.rowsAtSend)
+        for (int n : m_link->rowsAtSend)
             rows.append(QString::number(n));
         QCOMPARE(rows.join(u'|'), rowsAtSend);
     }
@@ -465,7 +465,7 @@ void TestParamsPrefixes::addRules()
     ScriptedPrompter prompter;
     const bool sends = m_family->addNumber(cls, typed, line);
     QCOMPARE(sends, !sent.isEmpty());
-    QCOMPARE(m_link.sent.join(u'|'), sent);
+    QCOMPARE(m_link->commands.join(u'|'), sent);
     QCOMPARE(prompter.texts().join(u'|'), shown);
     if (!shown.isEmpty())
         QCOMPARE(prompter.shown().first().caption, caption);
@@ -498,7 +498,7 @@ void TestParamsPrefixes::deleteRules()
     start(QStringLiteral("3:0571,021;6:3=114;7:3=8001"));
     ScriptedPrompter prompter;
     m_family->deleteLine(cls, line);
-    QCOMPARE(m_link.sent.join(u'|'), sent);
+    QCOMPARE(m_link->commands.join(u'|'), sent);
     QVERIFY(prompter.shown().isEmpty());
 }
 
@@ -510,7 +510,7 @@ void TestParamsPrefixes::failingInsertChangesNothing()
     QVERIFY(execSql(QStringLiteral("CREATE TRIGGER refuse_head BEFORE INSERT ON HeadNumber "
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     QSignalSpy reset(lists, &QAbstractItemModel::modelReset);
-    m_link.receive(QStringLiteral("CC5203") + wire(QStringLiteral("0571")));
+    m_link->receive(QStringLiteral("CC5203") + wire(QStringLiteral("0571")));
     QCOMPARE(describe(*lists, 3), QStringLiteral("3:010"));
     QCOMPARE(modelLines(*lists), QStringList{QStringLiteral("010")});
     QVERIFY(reset.isEmpty());
@@ -518,7 +518,7 @@ void TestParamsPrefixes::failingInsertChangesNothing()
 
     // The next message goes through once the table takes rows again.
     QVERIFY(execSql(QStringLiteral("DROP TRIGGER refuse_head")));
-    m_link.receive(QStringLiteral("CC5203") + wire(QStringLiteral("0571")));
+    m_link->receive(QStringLiteral("CC5203") + wire(QStringLiteral("0571")));
     QCOMPARE(describe(*lists, 3), QStringLiteral("3:010,0571"));
     QCOMPARE(disagreement(*lists), QString());
 }
@@ -529,7 +529,7 @@ void TestParamsPrefixes::clearingAllIsOneTransaction()
     // The last of the three statements fails: the two updates before it are undone.
     QVERIFY(execSql(QStringLiteral("CREATE TRIGGER refuse_delete BEFORE DELETE ON HeadNumber "
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-    m_link.receive(QStringLiteral("CC54FFFF"));
+    m_link->receive(QStringLiteral("CC54FFFF"));
     QCOMPARE(tableNumbers(6).first(), QStringLiteral("114"));
     QCOMPARE(tableNumbers(7).at(1), QStringLiteral("139"));
     QCOMPARE(describe(*m_family->lists(), 0), QStringLiteral("0:2"));
@@ -537,7 +537,7 @@ void TestParamsPrefixes::clearingAllIsOneTransaction()
     QCOMPARE(disagreement(*m_family->lists()), QString());
 
     QVERIFY(execSql(QStringLiteral("DROP TRIGGER refuse_delete")));
-    m_link.receive(QStringLiteral("CC54FFFF"));
+    m_link->receive(QStringLiteral("CC54FFFF"));
     QCOMPARE(describe(*m_family->lists(), 6), QStringLiteral("6:"));
     QCOMPARE(headNumberRows(), 0);
     QCOMPARE(disagreement(*m_family->lists()), QString());
@@ -550,7 +550,7 @@ void TestParamsPrefixes::failedLocalClearSendsNoRead()
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     ScriptedPrompter prompter;
     m_family->rereadClass(4);
-    QVERIFY(m_link.sent.isEmpty());
+    QVERIFY(m_link->commands.isEmpty());
     QCOMPARE(prompter.texts(), QStringList{QStringLiteral("本地字头清除失败，未能提取字头。")});
     QCOMPARE(describe(*m_family->lists(), 4), QStringLiteral("4:1,2"));
     QCOMPARE(disagreement(*m_family->lists()), QString());
@@ -589,7 +589,7 @@ void TestParamsPrefixes::gateAndLink()
     m_family->clearAll();
     m_family->rereadClass(3);
     m_family->rereadAll();
-    QVERIFY(m_link.sent.isEmpty());
+    QVERIFY(m_link->commands.isEmpty());
     QCOMPARE(prompter.texts(), QStringList(6, QStringLiteral("没有本功能的操作权限")));
     QCOMPARE(describe(*m_family->lists(), 3), QStringLiteral("3:0571"));
     // Showing a class and the click that fills the edit box need no right.
@@ -601,17 +601,17 @@ void TestParamsPrefixes::gateAndLink()
     // and deletes are handed to the link.
     OperatorSession::instance().setCurrent(0);
     prompter.clear();
-    m_link.up = false;
+    m_link->loseLink();
     m_family->clearClass(3);
     m_family->clearAll();
     m_family->rereadClass(3);
     m_family->rereadAll();
-    QVERIFY(m_link.sent.isEmpty());
+    QVERIFY(m_link->commands.isEmpty());
     QVERIFY(prompter.shown().isEmpty());
     QCOMPARE(describe(*m_family->lists(), 3), QStringLiteral("3:0571"));
     m_family->addNumber(3, QStringLiteral("010"), -1);
     m_family->deleteLine(3, 0);
-    QCOMPARE(m_link.sent, (QStringList{QStringLiteral("52*03*010FFFFFFFFFFFFF"), QStringLiteral("54*03*0571FFFFFFFFFFFF")}));
+    QCOMPARE(m_link->commands, (QStringList{QStringLiteral("52*03*010FFFFFFFFFFFFF"), QStringLiteral("54*03*0571FFFFFFFFFFFF")}));
 }
 
 void TestParamsPrefixes::page()
@@ -654,10 +654,10 @@ void TestParamsPrefixes::page()
     QCOMPARE(list->model()->rowCount(), 2);
     QTest::keyClicks(edit, QStringLiteral("010"));
     QTest::keyClick(edit, Qt::Key_Return);
-    QCOMPARE(m_link.lastSent(), QStringLiteral("52*03*010FFFFFFFFFFFFF"));
+    QCOMPARE(m_link->lastCommand(), QStringLiteral("52*03*010FFFFFFFFFFFFF"));
     QVERIFY(edit->text().isEmpty());
     QCOMPARE(list->model()->rowCount(), 2);
-    m_link.receive(QStringLiteral("CC5203") + wire(QStringLiteral("010")));
+    m_link->receive(QStringLiteral("CC5203") + wire(QStringLiteral("010")));
     QCOMPARE(list->model()->data(list->model()->index(2, 0)).toString(), QStringLiteral("010"));
 
     // A refused add keeps the text.
@@ -672,7 +672,7 @@ void TestParamsPrefixes::page()
     list->scrollTo(second);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(second).center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(second).center());
-    QCOMPARE(m_link.lastSent(), QStringLiteral("54*03*021FFFFFFFFFFFFF"));
+    QCOMPARE(m_link->lastCommand(), QStringLiteral("54*03*021FFFFFFFFFFFFF"));
 
     // Class 6: a click copies the position's number; Enter sets that position.
     tree->setCurrentItem(tree->topLevelItem(6));
@@ -685,18 +685,18 @@ void TestParamsPrefixes::page()
     QCOMPARE(edit->text(), QStringLiteral("114"));
     edit->setText(QStringLiteral("115"));
     QTest::keyClick(edit, Qt::Key_Return);
-    QCOMPARE(m_link.lastSent(), QStringLiteral("52*060003*115FFFFFFFFFFFFF"));
+    QCOMPARE(m_link->lastCommand(), QStringLiteral("52*060003*115FFFFFFFFFFFFF"));
     // The answer changes the line and leaves the selection where it was.
-    m_link.receive(QStringLiteral("CC52060003") + wire(QStringLiteral("115")));
+    m_link->receive(QStringLiteral("CC52060003") + wire(QStringLiteral("115")));
     QCOMPARE(list->model()->data(line5).toString(), QStringLiteral("  04    115"));
     QCOMPARE(list->currentIndex().row(), 5);
 
     // The buttons act on the class shown.
     prompter.answer(true);
     page.findChild<QPushButton *>(QStringLiteral("ButtonClearHead"))->click();
-    QCOMPARE(m_link.lastSent(), QStringLiteral("54*06*FF"));
+    QCOMPARE(m_link->lastCommand(), QStringLiteral("54*06*FF"));
     page.findChild<QPushButton *>(QStringLiteral("ButtonRereadHead"))->click();
-    QCOMPARE(m_link.lastSent(), QStringLiteral("51*06*FF"));
+    QCOMPARE(m_link->lastCommand(), QStringLiteral("51*06*FF"));
     QCOMPARE(describe(*m_family->lists(), 6), QStringLiteral("6:"));
     QCOMPARE(list->model()->data(line5).toString(), QStringLiteral("  04    "));
 }

@@ -72,6 +72,8 @@ private Q_SLOTS:
     void extensionRangeRead();
     void extensionWrites_data();
     void extensionWrites();
+    void protocolFaults_data();
+    void protocolFaults();
     void stateRoundTrip();
     void badStateIsRefused_data();
     void badStateIsRefused();
@@ -293,6 +295,57 @@ void TestSimFamilies::extensionRangeRead()
     QCOMPARE(f.feed(command), answer);
 }
 
+void TestSimFamilies::protocolFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("answer");
+    QTest::addColumn<QString>("held"); // field 03 of extension 5 afterwards
+    QTest::newRow("no echo to that read") << "no-echo:20:03" << "CC2003000A0013"
+                                          << QStringList{"CC2103000A0303030303030303", "CC210300120305"} << "03";
+    QTest::newRow("no echo, another field") << "no-echo:20:04" << "CC204500030003"
+                                            << QStringList{"CC21450003" "0000C800", "CC204500030003"} << "03";
+    QTest::newRow("no echo, any field") << "no-echo:20:*" << "CC204500030003"
+                                        << QStringList{"CC21450003" "0000C800"} << "03";
+    QTest::newRow("no answer to a write, still taken") << "no-answer:22:03" << "CC2203000507" << QStringList{} << "07";
+    QTest::newRow("no answer, another field") << "no-answer:22:04" << "CC2203000507" << QStringList{"CC2203000507"} << "07";
+    QTest::newRow("no answer to call-limit slots") << "no-answer:22:14" << "CC2214030005" "1E" << QStringList{} << "03";
+    QTest::newRow("items missing in the middle")
+        << "missing-items:20:03:12-13" << "CC2003000A000F"
+        << QStringList{"CC2103000A0303", "CC2103000E0303", "CC2003000A000F"} << "03";
+    QTest::newRow("one item missing at the start")
+        << "missing-items:20:03:10" << "CC2003000A000C" << QStringList{"CC2103000B0303", "CC2003000A000C"} << "03";
+    QTest::newRow("missing items of another field")
+        << "missing-items:20:04:0-119" << "CC2003000A000B" << QStringList{"CC2103000A0303", "CC2003000A000B"} << "03";
+    QTest::newRow("missing call-limit items")
+        << "missing-items:20:14:5" << "CC201400050006"
+        << QStringList{"CC2114000006" "00", "CC2114010006" "00", "CC2114020006" "00", "CC2114030006" "00",
+                       "CC2114040006" "00", "CC2114050006" "00", "CC2114060006" "00", "CC2114070006" "00",
+                       "CC201400050006"}
+        << "03";
+}
+
+void TestSimFamilies::protocolFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, command);
+    QFETCH(QStringList, answer);
+    QFETCH(QString, held);
+    SimFixture f;
+    QString error;
+    const auto parsed = ProtocolFault::parse(fault, &error);
+    QVERIFY2(parsed, qPrintable(error));
+    QCOMPARE(ProtocolFault::parse(parsed->text(), nullptr), parsed);
+    f.exchange.faults().add(*parsed);
+    QCOMPARE(f.feed(command), answer);
+    QCOMPARE(f.exchange.extensions().value(5, 3), held);
+    // Without the fault the exchange answers in full again.
+    SimFixture clean;
+    const QStringList full = clean.feed(command);
+    f.exchange.faults().clear();
+    QCOMPARE(f.feed(command), full);
+}
+
 void TestSimFamilies::extensionWrites_data()
 {
     QTest::addColumn<QString>("command");
@@ -333,6 +386,8 @@ void TestSimFamilies::extensionWrites_data()
     QTest::newRow("busy to extension 120") << "CC22230005A078" << QStringList{"CC22230005FFFF"} << QStringList{"5/23/FFFF"};
     QTest::newRow("busy to group 5") << "CC22230005B004" << QStringList{"CC22230005FFFF"} << QStringList{"5/23/FFFF"};
     QTest::newRow("hot line outside") << "CC22220005B000" << QStringList{"CC22220005B000"} << QStringList{"5/22/B000"};
+    QTest::newRow("hot line to extension 4") << "CC22220005A004" << QStringList{"CC22220005A004"} << QStringList{"5/22/A004"};
+    QTest::newRow("busy forwarding cleared") << "CC22230001FFFF" << QStringList{"CC22230001FFFF"} << QStringList{"1/23/FFFF"};
     QTest::newRow("password") << "CC221700051234" << QStringList{"CC221700051234"} << QStringList{"5/17/1234"};
     QTest::newRow("password cleared") << "CC22170007FFFF" << QStringList{"CC22170007FFFF"} << QStringList{"7/17/FFFF"};
     QTest::newRow("field 60") << "CC2260000501" << QStringList() << QStringList();

@@ -15,6 +15,8 @@ private Q_SLOTS:
     void parse();
     void recordFile();
     void recordFileRefusesWhatTheLinkCannotCarry();
+    void faults_data();
+    void faults();
 };
 
 void TestSimOptions::parse_data()
@@ -61,6 +63,42 @@ void TestSimOptions::parse()
                              .arg(s.garbage).arg(int(s.split)).arg(s.silenceAfterMs).arg(s.dropAfterMs).arg(int(s.verbose))
                              .arg(o.seedGiven ? QString::number(o.seed) : QStringLiteral("-"));
     QCOMPARE(read, summary);
+}
+
+void TestSimOptions::faults_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("read");  // the faults as their texts
+    QTest::addColumn<QString>("error");     // part of the error, empty when none
+    QTest::newRow("none") << QStringList() << QStringList() << QString();
+    QTest::newRow("three")
+        << QStringList{"--fault", "no-echo:20:45", "--fault=no-answer:22:*", "--fault", "missing-items:20:03:5-9"}
+        << QStringList{"no-echo:20:45", "no-answer:22:*", "missing-items:20:03:5-9"} << QString();
+    QTest::newRow("one index") << QStringList{"--fault", "missing-items:40:03:7"} << QStringList{"missing-items:40:03:7-7"}
+                               << QString();
+    QTest::newRow("unknown kind") << QStringList{"--fault", "no-reply:20:03"} << QStringList() << "unknown kind";
+    QTest::newRow("bad code") << QStringList{"--fault", "no-echo:2:03"} << QStringList() << "two hexadecimal";
+    QTest::newRow("bad field") << QStringList{"--fault", "no-echo:20:3"} << QStringList() << "two decimal";
+    QTest::newRow("range backwards") << QStringList{"--fault", "missing-items:20:03:9-5"} << QStringList() << "A <= B";
+    QTest::newRow("range missing") << QStringList{"--fault", "missing-items:20:03"} << QStringList() << "parts";
+    QTest::newRow("no value") << QStringList{"--fault"} << QStringList() << "needs a value";
+}
+
+void TestSimOptions::faults()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, read);
+    QFETCH(QString, error);
+    const SimOptions o = SimOptions::parse(args);
+    if (!error.isEmpty()) {
+        QVERIFY2(o.error.contains(error), qPrintable(o.error));
+        return;
+    }
+    QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+    QStringList texts;
+    for (const ProtocolFault &f : o.faults)
+        texts.append(f.text());
+    QCOMPARE(texts, read);
 }
 
 void TestSimOptions::recordFile()

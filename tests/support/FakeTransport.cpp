@@ -1,5 +1,7 @@
 #include "FakeTransport.h"
 
+#include <utility>
+
 FakeTransport::FakeTransport(Kind kind, QObject *parent) : Transport(parent), m_kind(kind)
 {
 }
@@ -16,8 +18,7 @@ bool FakeTransport::open()
         return false;
     }
     m_open = true;
-    if (m_kind == Kind::Tcp)
-        Q_EMIT connectionMade(); // the fake's connection stands at once
+    Q_EMIT connectionMade(); // the fake's connection stands at once
     return true;
 }
 
@@ -40,9 +41,11 @@ void FakeTransport::receive(const QByteArray &bytes)
 
 void FakeTransport::drop(const QString &message)
 {
-    m_open = false;
+    const bool wasOpen = std::exchange(m_open, false);
     if (m_kind == Kind::Tcp)
         Q_EMIT socketError(message);
+    if (wasOpen)
+        Q_EMIT connectionLost();
 }
 
 QStringList FakeTransport::sentLines() const

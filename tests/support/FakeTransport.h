@@ -15,8 +15,11 @@
 // - setFailOpen(true) makes open() fail (a serial port that does not exist); a TCP fake
 //   still returns true and emits socketError("远程网络连接失败") instead, as a real
 //   connection attempt would.
-// - openCount()/closeCount() count the calls; isOpen() follows open()/close(). A TCP fake
-//   that opens emits connectionMade at once, as a real connection does once it stands.
+// - openCount()/closeCount() count the calls; isOpen() follows open()/close(). A fake that
+//   opens emits connectionMade at once, as a serial port that opened or a TCP connection
+//   that stands does.
+// - The capabilities follow the kind: a serial fake paces characters, a TCP fake connects
+//   in the background and reconnects on write (the write itself only records).
 //
 // Typical use: keep a raw pointer, hand the fake to ExchangeLink::setConnection.
 class FakeTransport : public Transport
@@ -30,13 +33,17 @@ public:
     void close() override;
     bool isOpen() const override { return m_open; }
     void write(const QByteArray &bytes) override;
+    bool pacesCharacters() const override { return m_kind == Kind::Serial; }
+    bool reconnectsOnWrite() const override { return m_kind == Kind::Tcp; }
+    bool connectsInBackground() const override { return m_kind == Kind::Tcp; }
 
     // Test side.
     void setFailOpen(bool fail) { m_failOpen = fail; }
     void receive(const QByteArray &bytes);
     // Receives the text (Latin-1) as one piece.
     void receiveText(const QString &text) { receive(text.toLatin1()); }
-    // Simulates the connection breaking: closed, and socketError(message) for TCP.
+    // Simulates the connection breaking (the peer closed it, the serial device went away):
+    // closed, socketError(message) for TCP, then connectionLost.
     void drop(const QString &message = QStringLiteral("远程网络连接已断开."));
 
     const QByteArray &written() const { return m_written; }

@@ -18,9 +18,9 @@ QStringList ScriptedPrompter::texts() const
     return list;
 }
 
-bool ScriptedPrompter::message(const QString &text, const QString &caption, Icon icon, Buttons buttons, bool)
+bool ScriptedPrompter::message(const QString &text, const QString &caption, Icon icon, Buttons buttons, bool defaultNo)
 {
-    m_shown.append({text, caption, icon, buttons, false, QString(), false});
+    m_shown.append({text, caption, icon, buttons, false, QString(), false, QString(), defaultNo});
     if (buttons == Buttons::Ok)
         return true;
     return m_answers.isEmpty() ? false : m_answers.takeFirst();

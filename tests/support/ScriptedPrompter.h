@@ -23,6 +23,7 @@ public:
         QString note;
         bool password = false;
         QString initial; // an input: the text the dialog started with
+        bool defaultNo = false; // a question: the negative button was preselected
     };
 
     ScriptedPrompter();

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 #ifdef Q_OS_LINUX
 #include <termios.h>
 #endif
@@ -97,6 +99,8 @@ private Q_SLOTS:
     void serialOpensWithTheLineSettings_data();
     void serialOpensWithTheLineSettings();
     void serialCarriesBytesBothWays();
+    void serialReopenFollowsTheSavedSettings();
+    void serialDeviceThatVanishesIsReported();
 
     void tcpErrorTexts_data();
     void tcpErrorTexts();
@@ -249,6 +253,60 @@ void TestIo::serialCarriesBytesBothWays()
 // ---------------------------------------------------------------------------------------
 // TCP
 
+void TestIo::serialReopenFollowsTheSavedSettings()
+{
+    PtyPair pty;
+    if (!pty.start())
+        QSKIP(qPrintable(pty.error()));
+    QTemporaryDir dir;
+    LinkSettings settings = settingsOnDevice(dir, pty.endA());
+    TransportFactory::LinkConnection following = TransportFactory::makeLinkConnection(settings, &settings);
+    TransportFactory::LinkConnection fixed = TransportFactory::makeLinkConnection(settings);
+    auto *serial = qobject_cast<SerialTransport *>(following.transport.get());
+    auto *fixedSerial = qobject_cast<SerialTransport *>(fixed.transport.get());
+    QVERIFY(serial && fixedSerial);
+    QSignalSpy made(serial, &Transport::connectionMade);
+    QVERIFY2(serial->open(), qPrintable(serial->lastError()));
+    QCOMPARE(made.count(), 1);
+    QCOMPARE(serial->port().baudRate(), 9600);
+    serial->close();
+
+    // Saved without reconnection: new line settings and another chosen port.
+    settings.link().baud = 10;
+    settings.link().parity = 0;
+    settings.link().stopBits = 1;
+    settings.link().comNum = 4;
+    QVERIFY2(serial->open(), qPrintable(serial->lastError()));
+    QCOMPARE(made.count(), 2);
+    QCOMPARE(serial->settings().portName, pty.endA()); // still the port in use
+    QCOMPARE(serial->port().baudRate(), 115200);
+    QCOMPARE(serial->port().parity(), QSerialPort::EvenParity);
+    QCOMPARE(serial->port().stopBits(), QSerialPort::TwoStop);
+    serial->close();
+
+    // Without a source the transport keeps the settings it was made with.
+    QVERIFY(fixedSerial->open());
+    QCOMPARE(fixedSerial->port().baudRate(), 9600);
+}
+
+void TestIo::serialDeviceThatVanishesIsReported()
+{
+    auto pty = std::make_unique<PtyPair>();
+    if (!pty->start())
+        QSKIP(qPrintable(pty->error()));
+    QTemporaryDir dir;
+    const LinkSettings settings = settingsOnDevice(dir, pty->endA());
+    SerialTransport port(TransportFactory::linkSerialSettings(settings));
+    QSignalSpy lost(&port, &Transport::connectionLost);
+    QVERIFY2(port.open(), qPrintable(port.lastError()));
+
+    pty.reset(); // the other end goes away, as a USB adapter pulled out
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 10000);
+    QVERIFY(!port.isOpen());
+    QCoreApplication::processEvents();
+    QCOMPARE(lost.count(), 1);
+}
+
 void TestIo::tcpErrorTexts_data()
 {
     QTest::addColumn<TcpTransport::ErrorKind>("kind");
@@ -352,16 +410,20 @@ void TestIo::tcpLostConnectionComesBackWithTheNextWrite()
     QVERIFY(exchange.listen(QHostAddress::LocalHost));
     TcpTransport tcp(QStringLiteral("127.0.0.1"), exchange.serverPort());
     QSignalSpy errors(&tcp, &Transport::socketError);
+    QSignalSpy made(&tcp, &Transport::connectionMade);
+    QSignalSpy lost(&tcp, &Transport::connectionLost);
     QVERIFY(tcp.open());
     QVERIFY(exchange.waitForNewConnection(5000));
     QPointer<QTcpSocket> first = exchange.nextPendingConnection();
     QTRY_VERIFY(tcp.isConnected());
+    QCOMPARE(made.count(), 1);
 
-    // The exchange drops the connection.
+    // The exchange drops the connection: reported once as lost.
     first->close();
     QTRY_COMPARE(errors.count(), 1);
     QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("远程网络连接已断开."));
     QTRY_VERIFY(!tcp.isConnected());
+    QTRY_COMPARE(lost.count(), 1);
 
     // The next keep-alive connects again and is delivered.
     tcp.write("CC0901\r");
@@ -371,10 +433,15 @@ void TestIo::tcpLostConnectionComesBackWithTheNextWrite()
     QCOMPARE(second->readAll(), QByteArray("CC0901\r"));
     QTRY_VERIFY(tcp.isConnected());
 
+    QCOMPARE(made.count(), 2);
+
     // Having stood again, a new loss is reported again.
     second->close();
     QTRY_COMPARE(errors.count(), 2);
     QCOMPARE(errors.at(1).at(0).toString(), QStringLiteral("远程网络连接已断开."));
+    QTRY_COMPARE(lost.count(), 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(lost.count(), 2); // once per connection, although error and disconnection both came
 }
 
 void TestIo::tcpCloseIsSilent()
@@ -383,6 +450,7 @@ void TestIo::tcpCloseIsSilent()
     QVERIFY(exchange.listen(QHostAddress::LocalHost));
     TcpTransport tcp(QStringLiteral("127.0.0.1"), exchange.serverPort());
     QSignalSpy errors(&tcp, &Transport::socketError);
+    QSignalSpy lost(&tcp, &Transport::connectionLost);
     QVERIFY(tcp.open());
     QVERIFY(exchange.waitForNewConnection(5000));
     QTcpSocket *peer = exchange.nextPendingConnection();
@@ -393,6 +461,7 @@ void TestIo::tcpCloseIsSilent()
     QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
     QCoreApplication::processEvents();
     QCOMPARE(errors.count(), 0);
+    QCOMPARE(lost.count(), 0); // closed on purpose is not lost
 
     // Closed on purpose: a write does not reconnect; it is a failed send, shown once.
     tcp.write("CC0901\r");

@@ -244,7 +244,8 @@ void TestLink::tcpLineCutByALostConnectionIsDropped()
     QTcpSocket *second = exchange.nextPendingConnection();
     QTRY_COMPARE(second->bytesAvailable(), qint64(7));
     QCOMPARE(second->readAll(), QByteArray("CC0901\r"));
-    second->write("CC1202CD\r");
+    QTRY_COMPARE(link.state(), LinkState::Handshaking); // connected again: handshaken first
+    second->write("CC0901\rCC1202CD\r");
     second->flush();
     QTRY_COMPARE(calls.size(), 1);
     QCOMPARE(calls, (QList<Call>{{2, "CD"}}));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "params/EditOutcome.h"
+#include "params/ParamEdit.h"
 #include "params/extensions/ExtRecord.h"
 
 #include <QString>
@@ -20,15 +20,7 @@ class ExtensionDirectory;
 // flexible number of an extension, the balance as an amount to set.
 namespace ExtEdit {
 
-struct Request
-{
-    enum class Kind { None, Immediate, Question, Input };
-    Kind kind = Kind::None;
-    QString prompt;   // Input: "请输入" + the field's name
-    QString note;     // Input: the hint under the edit
-    QString initial;  // Input: the value the edit starts with
-    QString question; // Question: asked with Yes/No before the commands are sent
-};
+using Request = EditRequest;
 
 // flexibleLength is the largest number of digits of a flexible number (the hint of Code).
 Request requestFor(const QString &key, const ExtRecord &record, int flexibleLength);

@@ -2,9 +2,12 @@
 
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
+#include "core/OperationLog.h"
 #include "core/Operators.h"
 #include "link/LinkTypes.h"
+#include "params/ParamEdit.h"
 #include "params/ParamRights.h"
+#include "params/batch/BatchSession.h"
 #include "params/extensions/ExtEdit.h"
 #include "params/system/SysParaModel.h"
 
@@ -15,9 +18,22 @@ ExtensionFamily::ExtensionFamily(QObject *parent)
 
 void ExtensionFamily::registerHandlers(MessageRouter &router)
 {
-    const MessageHandler decode = [this](int field, const QString &item) { m_model.decode(field, item); };
-    router.setHandler(0x21, decode);
-    router.setHandler(0x22, decode);
+    router.setHandler(0x21, [this](int field, const QString &item) {
+        m_model.decode(field, item, ExtensionModel::Source::Report);
+    });
+    router.setHandler(0x22, [this](int field, const QString &item) {
+        m_model.decode(field, item, ExtensionModel::Source::Answer);
+    });
+}
+
+void ExtensionFamily::setBatchSession(BatchSession *session)
+{
+    m_session = session;
+    if (!session) {
+        m_model.setBatchRunningCheck({});
+        return;
+    }
+    m_model.setBatchRunningCheck([session] { return session->runs(BatchFamily::Extensions); });
 }
 
 bool ExtensionFamily::load()
@@ -58,26 +74,46 @@ void ExtensionFamily::editCell(int physical, const QString &key)
     if (physical < 0 || physical >= m_model.equipped())
         return;
     const ExtRecord &record = m_model.record(physical);
-    const ExtEdit::Request request = ExtEdit::requestFor(key, record, flexibleLength());
-    QString input;
-    switch (request.kind) {
-    case ExtEdit::Request::Kind::None:
-        return;
-    case ExtEdit::Request::Kind::Immediate:
-        break;
-    case ExtEdit::Request::Kind::Question:
-        if (!AskYesNo(request.question, AppInfo::title(), Prompter::Icon::Warning))
-            return;
-        break;
-    case ExtEdit::Request::Kind::Input:
-        input = request.initial;
-        if (!InputText(QString(), request.prompt, request.note, input))
-            return;
-        break;
+    const int length = flexibleLength();
+    runEdit(ExtEdit::requestFor(key, record, length),
+            [&](const QString &input) { return ExtEdit::outcomeFor(key, physical, record, input, m_model, length); },
+            m_sink);
+}
+
+ExtensionFamily::BatchOpening ExtensionFamily::openBatch()
+{
+    if (!allowed())
+        return BatchOpening::Nothing;
+    if (!m_session || !m_sink || !m_sink->isLinkUp())
+        return BatchOpening::Nothing;
+    if (m_session->isRunning())
+        return m_session->runs(BatchFamily::Extensions) ? BatchOpening::Raise : BatchOpening::Nothing;
+    return BatchOpening::Open;
+}
+
+BatchPlan ExtensionFamily::runBatch(const ExtBatch::Selection &selection)
+{
+    if (!m_session || m_session->isRunning() || !allowed() || !m_sink || !m_sink->isLinkUp())
+        return BatchPlan();
+    m_session->clearQueue();
+    const ExtBatch::Plan plan = ExtBatch::plan(selection, batchExtent(),
+                                               [this](int p) -> const ExtRecord & { return m_model.record(p); }, m_model);
+    if (plan.run.refused()) {
+        ShowMessage(plan.run.message, plan.run.caption, Prompter::Icon::Warning);
+        return plan.run;
     }
-    const EditOutcome outcome = ExtEdit::outcomeFor(key, physical, record, input, m_model, flexibleLength());
-    if (outcome.refuses())
-        ShowMessage(outcome.message, outcome.caption.isEmpty() ? AppInfo::title() : outcome.caption, outcome.icon);
-    for (const QString &command : outcome.commands)
-        send(command);
+    // "累计押金" is the PC's own figure: stored now, never sent.
+    if (!plan.cumulativeRows.isEmpty()) {
+        for (int p : plan.cumulativeRows)
+            m_model.setCumulativeDeposit(p, plan.cumulativeCents);
+        WriteLog(ParamRights::Extensions, 0, 1, double(plan.cumulativeCents) / 100.0, QString(), QString(),
+                 ExtBatch::cumulativeLogText(selection.first, selection.last, plan.cumulativeCents), selection.first);
+    }
+    QList<QPair<int, Ext::Column>> cells;
+    cells.reserve(plan.run.marks.size());
+    for (const BatchMark &m : plan.run.marks)
+        cells.append({m.row, Ext::Column(m.column)});
+    m_model.setMarks(cells, plan.run.reads() ? ExtensionModel::Mark::Read : ExtensionModel::Mark::Sent);
+    m_session->runPlan(BatchFamily::Extensions, plan.run);
+    return plan.run;
 }

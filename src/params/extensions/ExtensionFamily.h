@@ -1,10 +1,13 @@
 #pragma once
 
+#include "params/batch/BatchPlan.h"
+#include "params/extensions/ExtBatch.h"
 #include "params/extensions/ExtensionModel.h"
 
 #include <QObject>
 #include <QString>
 
+class BatchSession;
 class CommandSink;
 class MessageRouter;
 class SysParaModel;
@@ -27,8 +30,13 @@ public:
     // Where commands go (not owned; nullptr sends nothing).
     void setCommandSink(CommandSink *sink) { m_sink = sink; }
     // Registers the handlers of messages 0x21 (one call per item, as the dispatcher cuts
-    // them) and 0x22 (the dispatcher cuts field 51 into its block of eight).
+    // them: the exchange's reports) and 0x22 (the answers to writes; the dispatcher cuts
+    // field 51 into its block of eight).
     void registerHandlers(MessageRouter &router);
+    // The batch session the extension batch runs in (not owned). While it runs an extension
+    // batch (states 3 and 4) a set deposit leaves the cumulative deposit alone.
+    void setBatchSession(BatchSession *session);
+    BatchSession *batchSession() const { return m_session; }
     // The system parameters give the number of equipped extensions (read at load) and the
     // length of flexible numbers (read at each edit). Not owned.
     void setSystemParameters(const SysParaModel *system) { m_system = system; }
@@ -41,6 +49,21 @@ public:
     // Double-click or Enter on a cell: edits that setting of that extension.
     void editCell(int physical, const QString &key);
 
+    // "批处理" (ButtonExtSetAll): what the button does. Right 62 first (a refusal shows the
+    // gate's message); nothing while the link is down or no session is set, or while
+    // another family's batch runs; Raise while an extension batch runs (its window comes to
+    // the front, untouched); otherwise Open (the window is prepared and shown).
+    enum class BatchOpening { Nothing, Open, Raise };
+    BatchOpening openBatch();
+    // The extensions a batch may cover: physical numbers 0 .. batchExtent() - 1.
+    int batchExtent() const { return m_model.equipped(); }
+    // "确认" of the batch window: nothing while a batch runs, without the right or while the
+    // link is down; the
+    // queue is emptied; a refused plan shows its message; otherwise the PC's cumulative
+    // deposits are stored (one log row), the cells marked and the run started. Returns the
+    // plan (the window moves the focus for a refusal that asks for it).
+    BatchPlan runBatch(const ExtBatch::Selection &selection);
+
 private:
     bool allowed() const;
     void send(const QString &command);
@@ -48,5 +71,6 @@ private:
 
     ExtensionModel m_model;
     CommandSink *m_sink = nullptr;
+    BatchSession *m_session = nullptr;
     const SysParaModel *m_system = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/OperationLog.h"
 #include "core/TextHelpers.h"
+#include "params/CellMarks.h"
 #include "params/ParamRights.h"
 #include "params/ParamStore.h"
 #include "params/extensions/ExtPresentation.h"
@@ -11,6 +12,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QtDebug>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,6 +55,8 @@ bool ExtensionModel::load(int equipped)
     }
     beginResetModel();
     m_records.fill(loadedRecord({}));
+    for (auto &row : m_marks)
+        row.fill(Mark::None);
     while (q.next()) {
         std::array<QString, Ext::ColumnCount> values;
         for (int c = 0; c < Ext::ColumnCount; ++c)
@@ -63,13 +68,19 @@ bool ExtensionModel::load(int equipped)
     return true;
 }
 
-bool ExtensionModel::decode(int field, const QString &item)
+bool ExtensionModel::decode(int field, const QString &item, Source source)
 {
     const auto physical = ExtCodec::physicalOf(field, item);
     if (!physical || !accepts(*physical))
         return false;
     const int p = *physical;
-    const bool accumulate = !(m_batchRunning && m_batchRunning());
+    // A read's report carries the balance the exchange holds, not a deposit just made: a
+    // full read must not count every balance into the cumulative deposit and log it again.
+    // Nor does a balance a batch run wrote: while an extension batch runs, and also when the
+    // answer to the run's last command arrives after the run has ended (its "→" mark says
+    // the value came from the batch).
+    const bool fromBatch = (m_batchRunning && m_batchRunning()) || m_marks[size_t(p)][Ext::Fore] == Mark::Sent;
+    const bool accumulate = source == Source::Answer && !fromBatch;
     const auto decoded = ExtCodec::decode(field, item, m_records[size_t(p)], accumulate);
     if (!decoded || !store(p, decoded->changes))
         return false;
@@ -106,6 +117,45 @@ bool ExtensionModel::setBalance(int physical, const QString &text)
     if (!cents)
         return false;
     return store(physical, {{Ext::Fore, ExtCodec::moneyText(*cents), ExtCodec::moneyText(*cents)}});
+}
+
+bool ExtensionModel::setCumulativeDeposit(int physical, qint64 cents)
+{
+    if (!accepts(physical))
+        return false;
+    const QString text = ExtCodec::moneyText(cents);
+    return store(physical, {{Ext::IniFore, text, text}});
+}
+
+void ExtensionModel::setMarks(const QList<QPair<int, Ext::Column>> &cells, Mark mark)
+{
+    int top = -1;
+    int bottom = -1;
+    for (const auto &cell : cells) {
+        if (cell.first < 0 || cell.first >= Ext::Records || cell.second < 0 || cell.second >= Ext::ColumnCount)
+            continue;
+        m_marks[size_t(cell.first)][size_t(cell.second)] = mark;
+        top = top < 0 ? cell.first : qMin(top, cell.first);
+        bottom = qMax(bottom, cell.first);
+    }
+    bottom = qMin(bottom, rowCount() - 1);
+    if (top >= 0 && top <= bottom)
+        Q_EMIT dataChanged(index(top, 0), index(bottom, columnCount() - 1));
+}
+
+ExtensionModel::Mark ExtensionModel::mark(int physical, Ext::Column field) const
+{
+    if (physical < 0 || physical >= Ext::Records || field < 0 || field >= Ext::ColumnCount)
+        return Mark::None;
+    return m_marks[size_t(physical)][size_t(field)];
+}
+
+int ExtensionModel::markCount(Mark mark) const
+{
+    int n = 0;
+    for (const auto &row : m_marks)
+        n += int(std::count(row.begin(), row.end(), mark));
+    return n;
 }
 
 bool ExtensionModel::setUserText(int physical, const QString &text)
@@ -176,8 +226,10 @@ bool ExtensionModel::store(int physical, const QList<ExtCodec::Change> &changes)
     if (!ParamStore::storeRow(QLatin1String(Ext::Table), QLatin1String(Ext::KeyColumn), physical, values))
         return false;
     ExtRecord &r = m_records[size_t(physical)];
-    for (const ExtCodec::Change &c : changes)
+    for (const ExtCodec::Change &c : changes) {
         r[c.column] = c.memory;
+        m_marks[size_t(physical)][size_t(c.column)] = Mark::None;
+    }
     showRecord(physical, codeChanged);
     return true;
 }
@@ -208,8 +260,16 @@ QVariant ExtensionModel::data(const QModelIndex &index, int role) const
         return QVariant();
     if (role != Qt::DisplayRole && role != TickRole && role != TextColorRole)
         return QVariant();
-    const ExtPresentation::Cell c =
-        ExtPresentation::cell(ExtGrid::column(index.column()), m_records[size_t(index.row())], index.row(), *this);
+    const ExtGrid::ColumnInfo &column = ExtGrid::column(index.column());
+    if (column.show != ExtGrid::Show::Physical && column.show != ExtGrid::Show::Blank) {
+        const Mark m = m_marks[size_t(index.row())][size_t(column.field)];
+        if (m != Mark::None) {
+            if (role == Qt::DisplayRole)
+                return m == Mark::Read ? CellMarks::batchRead() : CellMarks::batchSent();
+            return role == TickRole ? QVariant(false) : QVariant();
+        }
+    }
+    const ExtPresentation::Cell c = ExtPresentation::cell(column, m_records[size_t(index.row())], index.row(), *this);
     if (role == TickRole)
         return c.tick;
     if (role == TextColorRole)

@@ -5,6 +5,8 @@
 #include "params/extensions/ExtRecord.h"
 
 #include <QAbstractTableModel>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <array>
@@ -35,9 +37,17 @@ public:
     bool load(int equipped);
     int equipped() const { return m_equipped; }
 
+    // Where a value comes from: an item of message 21 (the exchange's report, an answer to
+    // a read) or message 22 (the answer to a write, or a value the exchange sends by itself).
+    enum class Source { Report, Answer };
+
     // Decodes one item of message 21 or 22 ("%4.4X" physical number + value; field 14:
-    // slot + number + value) and stores it. True when something was stored.
-    bool decode(int field, const QString &item);
+    // slot + number + value) and stores it; the mark of every field stored goes. True when
+    // something was stored. A set deposit (field 45) reported by message 21 sets the balance
+    // only: the cumulative deposit is corrected, and the deposit logged, only for the
+    // answer of message 22, and not for a balance an extension batch wrote (while its run
+    // goes, or when the answer comes after the run's end to a cell still marked "→").
+    bool decode(int field, const QString &item, Source source = Source::Answer);
     // A wake-up attempt reported for an extension (the text of message 81: physical
     // number, hour and minute of the wake-up): the remaining count goes down by one; at
     // the last attempt the wake-up is cleared; an unlimited count stays.
@@ -56,6 +66,18 @@ public:
     // Asked when a set deposit arrives: while an extension batch session runs, the
     // cumulative deposit is not corrected and nothing is logged.
     void setBatchRunningCheck(std::function<bool()> check) { m_batchRunning = std::move(check); }
+
+    // "累计押金" set by the PC alone (the extension batch): CsIniFore, then record and cell.
+    bool setCumulativeDeposit(int physical, qint64 cents);
+
+    // Batch marks: "←" a batch run asked the exchange for the field, "→" it sent a value.
+    // A mark replaces the cell's text (no tick, no colour) until a decode stores that field
+    // of that extension, so a mark that stays shows a field that was not answered.
+    enum class Mark : quint8 { None, Read, Sent };
+    void setMarks(const QList<QPair<int, Ext::Column>> &cells, Mark mark);
+    Mark mark(int physical, Ext::Column field) const;
+    // How many cells carry the mark.
+    int markCount(Mark mark) const;
 
     // The record of a physical number 0-119 (an empty record outside).
     const ExtRecord &record(int physical) const;
@@ -85,6 +107,7 @@ private:
     void showRecord(int physical, bool codeChanged);
 
     std::array<ExtRecord, Ext::Records> m_records;
+    std::array<std::array<Mark, Ext::ColumnCount>, Ext::Records> m_marks{};
     int m_equipped = Ext::Records;
     std::function<bool()> m_batchRunning;
 };

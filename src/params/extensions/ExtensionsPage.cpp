@@ -1,6 +1,7 @@
 #include "params/extensions/ExtensionsPage.h"
 
 #include "params/extensions/ExtensionFamily.h"
+#include "params/extensions/TfrmUExtParaEditSetBatch.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -87,7 +88,7 @@ ExtensionsPage::ExtensionsPage(ExtensionFamily *family, QWidget *parent)
 
     m_batch = new QPushButton(QStringLiteral("批处理"), this);
     m_batch->setObjectName(QStringLiteral("ButtonExtSetAll"));
-    connect(m_batch, &QPushButton::clicked, this, &ExtensionsPage::batchRequested);
+    connect(m_batch, &QPushButton::clicked, this, &ExtensionsPage::ButtonExtSetAllClick);
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("按弹编查找"), this));
@@ -144,4 +145,22 @@ void ExtensionsPage::EditFindFlexEnter()
     m_grid->setCurrentIndex(m_family->model()->index(physical, column));
     m_grid->scrollTo(m_grid->currentIndex());
     m_find->clear();
+}
+
+void ExtensionsPage::ButtonExtSetAllClick()
+{
+    switch (m_family->openBatch()) {
+    case ExtensionFamily::BatchOpening::Nothing:
+        return;
+    case ExtensionFamily::BatchOpening::Raise:
+        if (m_batchWindow)
+            m_batchWindow->bringToFront();
+        break;
+    case ExtensionFamily::BatchOpening::Open:
+        if (!m_batchWindow)
+            m_batchWindow = new TfrmUExtParaEditSetBatch(m_family, this);
+        m_batchWindow->showForStart();
+        break;
+    }
+    Q_EMIT batchRequested();
 }

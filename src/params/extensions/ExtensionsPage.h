@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class ExtensionFamily;
+class TfrmUExtParaEditSetBatch;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -25,9 +26,16 @@ public Q_SLOTS:
     void GridExtDblClick();
     // Enter in EditFindFlex: the extension with that flexible number becomes the current row.
     void EditFindFlexEnter();
+    // "批处理": the extension batch window, as ExtensionFamily::openBatch decides (opened and
+    // prepared, only brought to the front during its run, or nothing).
+    void ButtonExtSetAllClick();
+
+public:
+    // The batch window, once the button has made it.
+    TfrmUExtParaEditSetBatch *batchWindow() const { return m_batchWindow; }
 
 Q_SIGNALS:
-    // "批处理": the extension batch window is asked for.
+    // "批处理" opened or raised the extension batch window.
     void batchRequested();
 
 protected:
@@ -39,4 +47,5 @@ private:
     QLineEdit *m_find;
     QPushButton *m_read;
     QPushButton *m_batch;
+    TfrmUExtParaEditSetBatch *m_batchWindow = nullptr;
 };

@@ -98,7 +98,7 @@ Request requestFor(int gridRow, const QString &name, const QString &value)
     case Rule::ServiceMode:
     case Rule::Charging:
     case Rule::OnOff:
-        return {Request::Kind::Immediate, QString(), QString(), QString()};
+        return {Request::Kind::Immediate, QString(), QString(), QString(), QString()};
     case Rule::Extensions:
         r.prompt = ask + QStringLiteral("(为8的倍数8~") + n(MaxExtensions) + QLatin1Char(')');
         r.note = QStringLiteral("修改后务必重启或校验！");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "params/EditOutcome.h"
+#include "params/ParamEdit.h"
 
 #include <QString>
 
@@ -15,14 +15,8 @@ class ExtensionDirectory;
 // copies change when the exchange reports the new value.
 namespace SysParaEdit {
 
-struct Request
-{
-    enum class Kind { None, Immediate, Input };
-    Kind kind = Kind::None;
-    QString prompt;  // "请输入" + the row's name + the range text
-    QString note;    // shown under the input
-    QString initial; // the value the input starts with
-};
+// Rows ask for a value (Input), act at once (Immediate) or do nothing (None).
+using Request = EditRequest;
 
 // name is the row's name (column 1), value its current value (column 2).
 Request requestFor(int gridRow, const QString &name, const QString &value);

@@ -4,6 +4,7 @@
 #include "core/Dialogs.h"
 #include "core/Operators.h"
 #include "link/LinkTypes.h"
+#include "params/ParamEdit.h"
 #include "params/ParamRights.h"
 #include "params/system/SysParaEdit.h"
 
@@ -49,25 +50,9 @@ void SystemFamily::editGridRow(int gridRow)
     // The stored value, not a "待收" mark, is what the edit starts from.
     const QString name = m_model.name(row);
     const QString value = m_model.value(row);
-    const SysParaEdit::Request request = SysParaEdit::requestFor(gridRow, name, value);
-    QString input;
-    switch (request.kind) {
-    case SysParaEdit::Request::Kind::None:
-        return;
-    case SysParaEdit::Request::Kind::Immediate:
-        break;
-    case SysParaEdit::Request::Kind::Input:
-        input = request.initial;
-        if (!InputText(QString(), request.prompt, request.note, input))
-            return;
-        break;
-    }
-    const EditOutcome outcome =
-        SysParaEdit::outcomeFor(gridRow, name, value, input, m_model.extensionDirectory());
-    if (outcome.refuses())
-        ShowMessage(outcome.message, AppInfo::title(), outcome.icon);
-    for (const QString &command : outcome.commands)
-        send(command);
+    const ExtensionDirectory *extensions = m_model.extensionDirectory();
+    runEdit(SysParaEdit::requestFor(gridRow, name, value),
+            [&](const QString &input) { return SysParaEdit::outcomeFor(gridRow, name, value, input, extensions); }, m_sink);
 }
 
 void SystemFamily::readExchangeClock()

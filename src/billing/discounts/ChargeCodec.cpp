@@ -1,0 +1,137 @@
+#include "billing/discounts/ChargeCodec.h"
+
+#include "core/TextHelpers.h"
+
+namespace ChargeCodec {
+
+using ChargeLayout::Kind;
+
+namespace {
+
+std::optional<qint64> hexIn(QStringView text, qint64 high)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const auto v = Num::hex(text);
+    if (!v || *v < 0 || *v > high)
+        return std::nullopt;
+    return v;
+}
+
+QString twoDigits(int v)
+{
+    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+std::optional<Item> splitItem(QStringView text)
+{
+    if (text.size() < 4)
+        return std::nullopt;
+    const auto index = Num::hex(text.left(4));
+    if (!index)
+        return std::nullopt;
+    return Item{int(*index), text.mid(4).toString()};
+}
+
+std::optional<QString> storedFromMessage(Kind kind, QStringView value)
+{
+    switch (kind) {
+    case Kind::DayTime:
+    case Kind::Cut: {
+        if (value.size() < 2)
+            return std::nullopt;
+        const QChar c = value.at(1);
+        const QChar last = kind == Kind::DayTime ? QLatin1Char('2') : QLatin1Char('1');
+        if (c < QLatin1Char('0') || c > last)
+            return std::nullopt;
+        return QString(c);
+    }
+    case Kind::Time: {
+        if (value.size() < 4)
+            return std::nullopt;
+        const auto hour = Num::hex(value.left(2));
+        const auto minute = Num::hex(value.mid(2, 2));
+        if (!hour || !minute)
+            return std::nullopt;
+        const QString text = twoDigits(int(*hour)) + QLatin1Char(':') + twoDigits(int(*minute));
+        if (!IsTimeText(text))
+            return std::nullopt;
+        return text;
+    }
+    case Kind::Percent: {
+        const auto v = hexIn(value, 100);
+        return v ? std::optional<QString>(QString::number(*v)) : std::nullopt;
+    }
+    case Kind::Deposit: {
+        if (value.size() < 4)
+            return std::nullopt;
+        const auto v = hexIn(value.left(4), 9999);
+        return v ? std::optional<QString>(QString::number(*v)) : std::nullopt;
+    }
+    case Kind::Level: {
+        if (value.size() < 2)
+            return std::nullopt;
+        const auto v = hexIn(value.left(2), 8);
+        return v ? std::optional<QString>(QString::number(*v)) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+QString loaded(Kind kind, const QString &tableText)
+{
+    const QString t = tableText.trimmed();
+    switch (kind) {
+    case Kind::Time:
+        return IsTimeText(t) ? t : QString();
+    case Kind::Percent:
+    case Kind::Deposit:
+    case Kind::Level: {
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        if (ok && v == double(qint64(v)))
+            return QString::number(qint64(v));
+        return t;
+    }
+    case Kind::Info:
+        return tableText;
+    default:
+        return t;
+    }
+}
+
+QString shown(Kind kind, const QString &held)
+{
+    switch (kind) {
+    case Kind::DayTime:
+        if (held == QLatin1String("0"))
+            return QStringLiteral("关");
+        if (held == QLatin1String("1"))
+            return QStringLiteral("时段1");
+        if (held == QLatin1String("2"))
+            return QStringLiteral("时段2");
+        return {};
+    case Kind::Cut:
+        if (held == QLatin1String("0"))
+            return QStringLiteral("否");
+        if (held == QLatin1String("1"))
+            return QStringLiteral("是");
+        return {};
+    case Kind::Percent:
+        return held.isEmpty() ? QString() : held + QLatin1Char('%');
+    case Kind::Deposit:
+        return held.isEmpty() ? QString() : held + QStringLiteral(".00");
+    default:
+        return held;
+    }
+}
+
+QString writeCommand(const QString &code, int subCode, int index, const QString &value)
+{
+    return code + QLatin1Char('*') + Num::dec2(subCode) + QLatin1Char('*') + Num::hex4(index) + QLatin1Char('*') + value;
+}
+
+} // namespace ChargeCodec

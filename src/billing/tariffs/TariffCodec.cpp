@@ -1,0 +1,178 @@
+#include "billing/tariffs/TariffCodec.h"
+
+#include "core/TextHelpers.h"
+
+namespace TariffCodec {
+
+namespace {
+
+const char16_t *const kTypeNames[TypeCount] = {
+    u"国际长途1", u"国内长途1", u"本地网1", u"市话1", u"移动1", u"呼入",
+    u"内线",      u"国际长途2", u"国内长途2", u"本地网2", u"市话2", u"移动2",
+};
+
+bool isDigits(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+// Two hexadecimal digits, nullopt when they are not.
+std::optional<int> byteAt(QStringView record, int position)
+{
+    const QStringView field = record.mid(position - 1, 2);
+    if (field.size() != 2)
+        return std::nullopt;
+    const auto v = Num::hex(field);
+    return v ? std::optional<int>(int(*v)) : std::nullopt;
+}
+
+std::optional<qint64> moneyAt(QStringView record, int position)
+{
+    const auto whole = byteAt(record, position);
+    const auto hundredths = byteAt(record, position + 2);
+    if (!whole || !hundredths || *hundredths > 99)
+        return std::nullopt;
+    return qint64(*whole) * 100 + *hundredths;
+}
+
+bool fitsByte(qint64 v)
+{
+    return v >= 0 && v <= 0xFF;
+}
+
+QString moneyField(qint64 cents)
+{
+    return Num::hex2(cents / 100) + Num::hex2(cents % 100);
+}
+
+} // namespace
+
+QString typeName(int type)
+{
+    if (type < 0 || type >= TypeCount)
+        return {};
+    return QString::fromUtf16(kTypeNames[type]);
+}
+
+int typeOfName(const QString &name)
+{
+    for (int t = 0; t < TypeCount; ++t) {
+        if (name == QStringView(kTypeNames[t]))
+            return t;
+    }
+    return -1;
+}
+
+QStringList typeNames()
+{
+    QStringList names;
+    for (int t = 0; t < TypeCount; ++t)
+        names.append(typeName(t));
+    return names;
+}
+
+bool isDefaultPrefix(const QString &prefix)
+{
+    return prefix == QLatin1String("00") || prefix == QLatin1String("0") || isMarkPrefix(prefix);
+}
+
+bool isMarkPrefix(const QString &prefix)
+{
+    return prefix == QLatin1String("A") || prefix == QLatin1String("B") || prefix == QLatin1String("C")
+        || prefix == QLatin1String("D");
+}
+
+bool isValidPrefix(const QString &prefix)
+{
+    return isMarkPrefix(prefix) || (prefix.size() <= PrefixWidth && isDigits(prefix));
+}
+
+std::optional<qint64> centsOf(const QString &text)
+{
+    const QString t = text.trimmed();
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));
+    const QString whole = dot < 0 ? t : t.left(dot);
+    const QString fraction = dot < 0 ? QString() : t.mid(dot + 1);
+    if ((whole.isEmpty() && fraction.isEmpty()) || fraction.size() > 2 || whole.size() > 9)
+        return std::nullopt;
+    if ((!whole.isEmpty() && !isDigits(whole)) || (!fraction.isEmpty() && !isDigits(fraction)))
+        return std::nullopt;
+    qint64 cents = whole.isEmpty() ? 0 : whole.toLongLong() * 100;
+    if (!fraction.isEmpty())
+        cents += fraction.size() == 1 ? fraction.toInt() * 10 : fraction.toInt();
+    return cents;
+}
+
+QString moneyText(qint64 cents)
+{
+    const QString sign = cents < 0 ? QStringLiteral("-") : QString();
+    const qint64 a = cents < 0 ? -cents : cents;
+    return sign + QString::number(a / 100) + QLatin1Char('.') + QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString encode(const Record &r)
+{
+    const QString prefix = r.prefix.trimmed();
+    if (!isValidPrefix(prefix))
+        return {};
+    const qint64 money[] = {r.firstRation, r.timeRation, r.handFee, r.addFee};
+    for (const qint64 cents : money) {
+        if (cents < 0 || !fitsByte(cents / 100))
+            return {};
+    }
+    if (!fitsByte(r.type) || !fitsByte(r.addPercent) || !fitsByte(r.firstTimes) || !fitsByte(r.timeLen))
+        return {};
+    QString text = prefix;
+    text += QString(PrefixWidth - prefix.size(), QLatin1Char('F'));
+    text += Num::hex2(r.type) + Num::hex2(r.addPercent) + Num::hex2(r.firstTimes) + moneyField(r.firstRation)
+        + Num::hex2(r.timeLen) + moneyField(r.timeRation) + moneyField(r.handFee) + moneyField(r.addFee);
+    return text;
+}
+
+std::optional<Record> decode(QStringView text)
+{
+    if (text.size() < RecordLength)
+        return std::nullopt;
+    const QStringView record = text.left(RecordLength);
+    const QStringView head = record.left(PrefixWidth);
+    const qsizetype f = head.indexOf(QLatin1Char('F'));
+    const QString prefix = (f < 0 ? head : head.left(f)).toString();
+    if (!isMarkPrefix(prefix) && !isDigits(prefix))
+        return std::nullopt;
+
+    Record r;
+    r.prefix = prefix;
+    const int type = byteAt(record, 17).value_or(0);
+    r.type = type < TypeCount ? type : 0;
+    r.addPercent = byteAt(record, 19).value_or(0);
+    r.firstTimes = byteAt(record, 21).value_or(60);
+    r.firstRation = moneyAt(record, 23).value_or(0);
+    r.timeLen = byteAt(record, 27).value_or(60);
+    r.timeRation = moneyAt(record, 29).value_or(0);
+    r.handFee = moneyAt(record, 33).value_or(0);
+    r.addFee = moneyAt(record, 37).value_or(0);
+    return r;
+}
+
+QString readAllCommand()
+{
+    return QStringLiteral("70*00*FF");
+}
+
+QString writeCommand(const QString &record)
+{
+    return QStringLiteral("72*00*") + record;
+}
+
+QString deleteCommand(const QString &record)
+{
+    return QStringLiteral("74*00*") + record;
+}
+
+} // namespace TariffCodec

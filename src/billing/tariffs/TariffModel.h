@@ -1,0 +1,47 @@
+#pragma once
+
+#include "billing/tariffs/EditableRowsModel.h"
+#include "billing/tariffs/TariffRow.h"
+
+// The rows of PabxFee as the grid GridFee shows them (the page's query), with the one row
+// the operator is editing or adding (see EditableRowsModel). A reading of the table after
+// a message of the exchange keeps the typed values of the edited row and takes its state.
+//
+// Columns are TariffColumns; CSindex and State are hidden by the page. Money shows as
+// "0.00", AddPercent as "0%", the type by its name; the text colour follows the state.
+class TariffModel : public EditableRowsModel<TariffRow>
+{
+    Q_OBJECT
+public:
+    enum Role {
+        StateRole = Qt::UserRole + 1, // int: the row's synchronisation state
+        TextColorRole,                // QString "#RRGGBB", empty for the normal colour
+    };
+
+    explicit TariffModel(QObject *parent = nullptr);
+
+    // Reads the table again in the current order. False (rows kept) on a database error.
+    bool reload();
+    // Sorts by a grid column and reads again.
+    bool sortBy(int column, Qt::SortOrder order);
+
+    int rowOfIndex(int csIndex) const { return rowOfKey(csIndex); }
+
+    static QString shownText(const TariffRow &row, int column);
+    static QString textColor(int state);
+
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+Q_SIGNALS:
+    // The edit ended because its row is gone from the table.
+    void editDropped();
+
+protected:
+    QVariant caption(int column) const override;
+
+private:
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};
