@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${KELVAN_BUILD_DIR:-build}
-scripts/build --target bench_link bench_intake bench_charges >/dev/null
+scripts/build --target bench_link bench_intake bench_charges bench_monitor >/dev/null
 
 run() {
   local name=$1; shift
@@ -24,4 +24,5 @@ else
   run bench_link
   run bench_intake
   run bench_charges
+  run bench_monitor
 fi

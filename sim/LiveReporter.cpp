@@ -8,7 +8,6 @@
 namespace vivasim {
 
 namespace {
-constexpr double WakeUpChance = 0.05;
 
 QString party(int index)
 {
@@ -35,27 +34,9 @@ QString LiveReporter::wakeUpMessage(bool answered, int index, int hour, int minu
 
 QString LiveReporter::next()
 {
-    if (m_random.chance(WakeUpChance)) {
-        const QString message = wakeUp();
-        if (!message.isEmpty())
-            return message;
-    }
     if (m_plan.isEmpty())
         planCall();
     return m_plan.takeFirst();
-}
-
-QString LiveReporter::wakeUp()
-{
-    const QList<int> due = m_extensions.wakeUps();
-    if (due.isEmpty())
-        return {};
-    const int index = due.at(m_random.between(0, int(due.size()) - 1));
-    const QString wake = m_extensions.value(index, 18);
-    const int hour = int(hexValue(QStringView(wake).left(2)).value_or(0));
-    const int minute = int(hexValue(QStringView(wake).mid(2, 2)).value_or(0));
-    m_extensions.wakeUpAttempted(index);
-    return wakeUpMessage(m_random.chance(0.7), index, hour, minute);
 }
 
 int LiveReporter::anyExtension(int except)
@@ -74,7 +55,7 @@ void LiveReporter::planCall()
     const int ext = anyExtension();
     const int trunk = m_random.between(0, m_system.trunkCount() - 1);
     const QString outside = QString::number(m_random.between(2, 8)) + m_random.digits(7);
-    switch (m_random.weighted({4, 3, 3, 1})) {
+    switch (m_random.weighted({4, 3, 3, 1, 1})) {
     case 0: // outgoing call: off hook, trunk seized, dialling, talk, both sides clear
         m_plan << statusMessage(QStringLiteral("01"), ext, -1, QString())
                << statusMessage(QStringLiteral("11"), ext, trunk, QString())
@@ -98,6 +79,13 @@ void LiveReporter::planCall()
         m_plan << statusMessage(QStringLiteral("21"), trunk, -1, outside)
                << statusMessage(QStringLiteral("23"), trunk, ext, outside)
                << statusMessage(QStringLiteral("24"), trunk, ext, outside)
+               << statusMessage(QStringLiteral("00"), ext, -1, QString())
+               << statusMessage(QStringLiteral("20"), trunk, -1, QString());
+        break;
+    case 4: // incoming call without the caller's number: trunk seized, ringing, talk, clear
+        m_plan << statusMessage(QStringLiteral("22"), trunk, -1, QString())
+               << statusMessage(QStringLiteral("23"), trunk, ext, QString())
+               << statusMessage(QStringLiteral("24"), trunk, ext, QString())
                << statusMessage(QStringLiteral("00"), ext, -1, QString())
                << statusMessage(QStringLiteral("20"), trunk, -1, QString());
         break;

@@ -11,9 +11,9 @@ class SystemFamily;
 
 // The exchange's unsolicited reports of what it is doing: status messages ("91", sub-code
 // "10", 32 characters: event, first party, second party, unused, number, unused) that
-// follow whole calls step by step, and now and then a wake-up call ("81", "01" answered
-// or "02" not answered, extension index, hour and minute) for an extension that has a
-// wake-up time; each wake-up call uses up one of its attempts.
+// follow whole calls step by step (outgoing, internal, incoming with and without the
+// caller's number, busy). The wake-up reports ("81", "01" answered or "02" not answered,
+// extension index, hour and minute) are made by WakeUpCaller at the wake-up times.
 class LiveReporter
 {
 public:
@@ -28,7 +28,6 @@ public:
 
 private:
     void planCall();
-    QString wakeUp();
     int anyExtension(int except = -1);
 
     SimRandom &m_random;

@@ -49,7 +49,8 @@ SimExchange::SimExchange(quint64 seed, QObject *parent)
       m_system(m_clock),
       m_extensions(m_system),
       m_generator(m_recordRandom, m_clock, m_system, m_extensions),
-      m_live(m_liveRandom, m_system, m_extensions)
+      m_live(m_liveRandom, m_system, m_extensions),
+      m_wakeUps(m_clock, m_extensions, m_liveRandom)
 {
     m_families = {&m_system, &m_extensions};
     for (SimFamily *family : m_families)
@@ -208,11 +209,31 @@ void SimExchange::setRecordRate(double perSecond)
     m_recordTimer.setInterval(qMax(1, qRound(1000.0 * m_recordsPerTick / m_rate)));
 }
 
+void SimExchange::setLiveInterval(int ms)
+{
+    m_liveTimer.setInterval(qMax(1, ms));
+}
+
+void SimExchange::setLiveScript(const QStringList &lines)
+{
+    m_liveScripted = true;
+    m_liveWanted = true;
+    m_liveQueue = lines;
+}
+
+void SimExchange::queueLive(const QString &line)
+{
+    m_liveQueue.append(line);
+    if (m_started && !m_liveTimer.isActive())
+        m_liveTimer.start();
+}
+
 void SimExchange::start()
 {
+    m_started = true;
     if (m_rate > 0)
         m_recordTimer.start();
-    if (m_liveWanted)
+    if (m_liveWanted || !m_liveQueue.isEmpty())
         m_liveTimer.start();
 }
 
@@ -226,9 +247,36 @@ void SimExchange::tickRecords()
 
 void SimExchange::tickLive()
 {
-    if (!m_liveWanted || !m_liveOn || !m_output || !m_output->readyForMore())
+    const bool clockCalls = m_liveWanted && !m_liveScripted;
+    if (!m_liveOn) {
+        // Reports off: the exchange makes no wake-up calls it could not report.
+        if (clockCalls)
+            m_wakeUps.skip();
         return;
-    m_output->sendLine(m_live.next());
+    }
+    if (!m_output || !m_output->readyForMore())
+        return;
+    if (clockCalls)
+        m_liveQueue.append(m_wakeUps.due());
+    if (!m_liveQueue.isEmpty())
+        sendLive(m_liveQueue.takeFirst());
+    else if (clockCalls)
+        m_output->sendLine(m_live.next());
+}
+
+void SimExchange::sendLive(const QString &line)
+{
+    // Every wake-up report stands for a call the exchange made and uses up an attempt,
+    // so that the count it holds stays what the program is told.
+    const qsizetype mark = line.indexOf(QLatin1String("CC"));
+    if (mark >= 0 && QStringView(line).mid(mark + 2, 2) == QLatin1String("81")) {
+        const QStringView outcome = QStringView(line).mid(mark + 4, 2);
+        const auto index = hexValue(QStringView(line).mid(mark + 6, 4));
+        if ((outcome == QLatin1String("01") || outcome == QLatin1String("02")) && index
+            && QStringView(line).mid(mark + 6, 4).size() == 4)
+            m_extensions.wakeUpAttempted(int(*index));
+    }
+    m_output->sendLine(line);
 }
 
 void SimExchange::addBurst(int n)

@@ -8,6 +8,7 @@
 #include "SimClock.h"
 #include "SimRandom.h"
 #include "SystemFamily.h"
+#include "WakeUpCaller.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -78,12 +79,25 @@ public:
     int recordsPerTick() const { return m_recordsPerTick; }
     int recordIntervalMs() const { return m_recordTimer.interval(); }
     void setLiveReports(bool on) { m_liveWanted = on; }
+    // The interval of the live timer (default LiveIntervalMs).
+    void setLiveInterval(int ms);
+    int liveInterval() const { return m_liveTimer.interval(); }
+    // Live reports from a script: exactly these lines, in order, one per live tick while
+    // the program has reports on; no random reports and no wake-up calls by the clock.
+    // A wake-up report ("81") among them uses up an attempt as a real call would.
+    void setLiveScript(const QStringList &lines);
+    bool liveScripted() const { return m_liveScripted; }
+    // One line for the next live tick, before any other report (in-process tests).
+    void queueLive(const QString &line);
+    int queuedLive() const { return int(m_liveQueue.size()); }
+    WakeUpCaller &wakeUpCaller() { return m_wakeUps; }
     // Starts the timers of the rate and the live reports.
     void start();
 
     // One step of the rate timer: generates the records due and sends what may go.
     void tickRecords();
-    // One step of the live timer: one report, when live reports are wanted and on.
+    // One step of the live timer, while the program has reports on: the next queued or
+    // scripted line; else (with --live) a wake-up call that is due, else a status report.
     void tickLive();
 
     // Adds n generated records at once (tracked for trackedRecordsDone).
@@ -108,6 +122,7 @@ private:
     void handleLinkCommand(const QString &command, bool *handled);
     void onMaintenance(Maintenance kind);
     void checkDone();
+    void sendLive(const QString &line);
 
     ProtocolFaults m_faults;
     SimClock m_clock;
@@ -120,6 +135,10 @@ private:
     RecordGenerator m_generator;
     RecordOutbox m_outbox;
     LiveReporter m_live;
+    WakeUpCaller m_wakeUps;
+    QStringList m_liveQueue;
+    bool m_liveScripted = false;
+    bool m_started = false;
 
     SimOutput *m_output = nullptr;
     bool m_held = true;

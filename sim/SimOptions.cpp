@@ -90,6 +90,14 @@ SimOptions SimOptions::parse(const QStringList &args)
             }
         } else if (arg == QLatin1String("--live")) {
             o.live = true;
+        } else if (isOption(arg, QStringLiteral("--live-interval"))) {
+            if (!takeValue(args, i, QStringLiteral("--live-interval"), &value, &err)
+                || !readNumber(QStringLiteral("--live-interval"), value, 1, MaxSeconds * 1000, &number, &err))
+                return o;
+            o.liveIntervalMs = qRound(number);
+        } else if (isOption(arg, QStringLiteral("--live-script"))) {
+            if (!takeValue(args, i, QStringLiteral("--live-script"), &o.liveScript, &err))
+                return o;
         } else if (isOption(arg, QStringLiteral("--state"))) {
             if (!takeValue(args, i, QStringLiteral("--state"), &o.stateFile, &err))
                 return o;
@@ -166,8 +174,14 @@ QString SimOptions::usage()
         "  acknowledged. A new connection starts held: nothing unsolicited is sent until\n"
         "  the program sends CC0601 (records) and CC911001 (live reports).\n"
         "\n"
-        "  --live                    live-monitor reports (CC9110...) and wake-up calls\n"
-        "                            (CC8101/CC8102...) every 2 seconds while switched on\n"
+        "  --live                    live-monitor reports (CC9110...) every 2 seconds while\n"
+        "                            switched on, and wake-up calls (CC8101/CC8102...) at\n"
+        "                            each extension's wake-up time by the exchange's clock,\n"
+        "                            repeated every 5 minutes while attempts remain\n"
+        "  --live-interval MS        the interval of the live reports in milliseconds\n"
+        "  --live-script FILE        live reports from FILE instead: its lines in order, one\n"
+        "                            per interval while switched on, nothing else (blank\n"
+        "                            lines and lines beginning with # are skipped)\n"
         "  --state FILE              load the exchange's state from FILE (when it exists) and\n"
         "                            save it there at exit and on SIGINT/SIGTERM (JSON)\n"
         "  --seed N                  repeatable randomness (default: a random seed)\n"
@@ -191,33 +205,62 @@ QString SimOptions::usage()
         "  -h, --help                this text\n");
 }
 
-bool readRecordFile(const QString &path, QStringList *records, QStringList *warnings, QString *error)
+namespace {
+
+// The non-blank lines of a text file with their line numbers, line ends removed; false
+// when the file cannot be read or a line holds characters the link cannot carry.
+bool readLinkLines(const QString &path, bool comments, QList<QPair<int, QString>> *lines, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return false;
     }
-    QStringList list;
     int lineNumber = 0;
     while (!file.atEnd()) {
         ++lineNumber;
         QByteArray bytes = file.readLine();
         while (bytes.endsWith('\n') || bytes.endsWith('\r'))
             bytes.chop(1);
-        if (bytes.trimmed().isEmpty())
+        if (bytes.trimmed().isEmpty() || (comments && bytes.trimmed().startsWith('#')))
             continue;
         const QString text = QString::fromLatin1(bytes);
         if (!RecordOutbox::isRecordText(text)) {
             *error = QStringLiteral("%1 line %2: only printable ASCII can go over the link").arg(path).arg(lineNumber);
             return false;
         }
+        lines->append({lineNumber, text});
+    }
+    return true;
+}
+
+} // namespace
+
+bool readRecordFile(const QString &path, QStringList *records, QStringList *warnings, QString *error)
+{
+    QList<QPair<int, QString>> lines;
+    if (!readLinkLines(path, false, &lines, error))
+        return false;
+    QStringList list;
+    for (const auto &[lineNumber, text] : lines) {
         if (text.size() != RecordGenerator::RecordLength && warnings)
             warnings->append(QStringLiteral("%1 line %2: %3 characters instead of %4; sent as it is")
                                  .arg(path).arg(lineNumber).arg(text.size()).arg(RecordGenerator::RecordLength));
         list.append(text);
     }
     *records = list;
+    return true;
+}
+
+bool readLiveScript(const QString &path, QStringList *lines, QString *error)
+{
+    QList<QPair<int, QString>> read;
+    if (!readLinkLines(path, true, &read, error))
+        return false;
+    QStringList list;
+    for (const auto &line : read)
+        list.append(line.second.trimmed());
+    *lines = list;
     return true;
 }
 

@@ -60,6 +60,15 @@ int main(int argc, char **argv)
                            : QStringLiteral("no state in %1 yet; starting from factory values").arg(options.stateFile));
     }
 
+    QStringList liveScript;
+    if (!options.liveScript.isEmpty()) {
+        QString error;
+        if (!readLiveScript(options.liveScript, &liveScript, &error)) {
+            printErr(error);
+            return 3;
+        }
+    }
+
     QStringList fileRecords;
     if (!options.recordsFile.isEmpty()) {
         QStringList warnings;
@@ -106,6 +115,10 @@ int main(int argc, char **argv)
         exchange.faults().add(fault);
     exchange.setRecordRate(options.recordsPerSecond);
     exchange.setLiveReports(options.live);
+    if (options.liveIntervalMs > 0)
+        exchange.setLiveInterval(options.liveIntervalMs);
+    if (!options.liveScript.isEmpty())
+        exchange.setLiveScript(liveScript);
     if (options.burst > 0 || !options.recordsFile.isEmpty()) {
         // File records first, in their order, then the burst.
         QStringList tracked = fileRecords;

@@ -124,6 +124,7 @@ StartupFailure AppCore::initMain()
     m_batch.attach(&m_link);
     m_extensions.setBatchSession(&m_batch);
     m_link.setCallRecordStore(&m_intake);
+    startMonitor();
     connect(&m_link, &ExchangeLink::clockTick, m_system.clock(), &ExchangeClock::tick, Qt::UniqueConnection);
     connect(&m_link, &ExchangeLink::socketError, this, [](const QString &text) { ShowMessage(text, AppInfo::title()); });
     connect(&m_relay, &RelayOutput::socketError, this, [](const QString &text) { ShowMessage(text, AppInfo::title()); });
@@ -180,6 +181,22 @@ void AppCore::connectHeadlessLog()
     });
 }
 
+void AppCore::startMonitor()
+{
+    m_monitor.setExtensions(m_extensions.model());
+    m_monitor.setTodayCounters(&m_intake.todayCounters());
+    m_monitor.setCommandSink(&m_link);
+    m_monitor.connectLink(m_link);
+    connect(&m_intake, &CallRecordIntake::recordsStored, &m_monitor, &LiveMonitor::recordsStored, Qt::UniqueConnection);
+    // Records settled, marked or re-classified in the call-charge window: the rolling list
+    // shows them as they are now.
+    connect(&m_charges, &ChargeManager::recordsSettled, &m_monitor, &LiveMonitor::reloadBill, Qt::UniqueConnection);
+    // Without its list the monitor still follows the exchange; the program goes on.
+    QString why;
+    if (!m_monitor.open(m_paths.billDb(), &why))
+        logLine(QStringLiteral("rolling list of call records not available: %1").arg(why));
+}
+
 void AppCore::reopenLink()
 {
     TransportFactory::LinkConnection c = TransportFactory::makeLinkConnection(m_linkSettings, &m_linkSettings);
@@ -196,6 +213,7 @@ void AppCore::shutdown()
 {
     m_link.shutdown();
     m_relay.close();
+    m_monitor.close();
     if (m_storesOpen) {
         closeDataStores();
         m_storesOpen = false;

@@ -13,6 +13,7 @@
 #include "link/LinkSettings.h"
 #include "link/RelayOutput.h"
 #include "params/batch/BatchSession.h"
+#include "monitor/LiveMonitor.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/night/NightFamily.h"
 #include "params/prefixes/PrefixFamily.h"
@@ -67,6 +68,7 @@ public:
     DestinationFamily &destinations() { return m_destinations; }
     ChargeTableFamily &periods() { return m_periods; }
     ChargeTableFamily &grades() { return m_grades; }
+    LiveMonitor &monitor() { return m_monitor; }
     PrefixFamily &prefixes() { return m_prefixes; }
     NightFamily &night() { return m_night; }
     BatchSession &batch() { return m_batch; }
@@ -84,6 +86,7 @@ private:
     std::vector<LoadStep> familySteps();
     bool startDemoExchange();
     void connectHeadlessLog();
+    void startMonitor();
 
     // The deposits that call records report go to the family that owns the row, so that
     // table, model and grid stay in step.
@@ -122,5 +125,6 @@ private:
     FamilyDeposits m_deposits{*this};
     CallRecordIntake m_intake{&m_deposits};
     ChargeManager m_charges;
+    LiveMonitor m_monitor;
     std::unique_ptr<DemoSimulator> m_demo;
 };

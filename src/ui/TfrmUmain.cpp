@@ -12,6 +12,8 @@
 #include "core/Operators.h"
 #include "core/TfrmUMiraRight.h"
 #include "link/TfrmUcomConfig.h"
+#include "monitor/TfrmUMiraMonPc.h"
+#include "monitor/TfrmUWakeRecord.h"
 #include "params/TfrmUMirapara.h"
 #include "params/night/NightServicePage.h"
 #include "params/prefixes/PrefixesPage.h"
@@ -70,6 +72,11 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     m_operators->hide();
     layout->addWidget(m_operators);
 
+    // The live monitor's combined view is what the program shows at start.
+    m_monitor = new TfrmUMiraMonPc(m_core.monitor(), m_displayArea);
+    layout->addWidget(m_monitor);
+    m_wakeRecord = new TfrmUWakeRecord(*m_core.monitor().wakeUps(), this);
+
     // Status bar: operator and link.
     m_panel1 = new QLabel(this);
     m_panel1->setObjectName(QStringLiteral("Panel1"));
@@ -97,6 +104,7 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     connect(&session, &OperatorSession::loggedIn, this, [this] { setDisplayWidget(m_welcome); });
 
     buildMenus();
+    setDisplayWidget(m_monitor);
 }
 
 TfrmUmain::~TfrmUmain() = default;
@@ -121,6 +129,17 @@ void TfrmUmain::buildMenus()
     QAction *quit = system->addAction(QStringLiteral("退出(&X)"));
     quit->setObjectName(QStringLiteral("actionExit"));
     connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *monitor = menu(QStringLiteral("系统监控(&M)"));
+    QAction *combined = monitor->addAction(QStringLiteral("综合监控"));
+    combined->setObjectName(QStringLiteral("actionMonitor"));
+    connect(combined, &QAction::triggered, this, [this] { openMonitor(0, 9, false); });
+    QAction *talk = monitor->addAction(QStringLiteral("动态监控"));
+    talk->setObjectName(QStringLiteral("actionTalkMonitor"));
+    connect(talk, &QAction::triggered, this, [this] { openMonitor(2, 11, true); });
+    QAction *wake = monitor->addAction(QStringLiteral("叫醒记录"));
+    wake->setObjectName(QStringLiteral("actionWakeRecord"));
+    connect(wake, &QAction::triggered, this, [this] { m_wakeRecord->showAtTopLeft(); });
 
     QMenu *params = menu(QStringLiteral("主机参数(&P)"));
     QAction *sys = params->addAction(QStringLiteral("综合参数"));
@@ -245,6 +264,19 @@ void TfrmUmain::openCharges()
         m_charges = new TfrmUMiraBillResult(m_core.charges(), m_displayArea);
     setDisplayWidget(m_charges);
     m_charges->openWindow();
+}
+
+void TfrmUmain::openMonitor(int page, int right, bool full)
+{
+    if (!HasRight(right)) {
+        ShowNoRight();
+        return;
+    }
+    if (full)
+        m_monitor->OpenMonitorFull(page);
+    else
+        m_monitor->OpenMonitor(page);
+    setDisplayWidget(m_monitor);
 }
 
 void TfrmUmain::openLinkSettings()

@@ -5,9 +5,11 @@
 class AppCore;
 class QLabel;
 class QMenu;
+class TfrmUMiraMonPc;
 class TfrmUMirapara;
 class TfrmUMiraRight;
 class TfrmUMiraBillResult;
+class TfrmUWakeRecord;
 
 // The outer window. It holds the display area in which the pages appear, the menu bar,
 // and the status bar with the operator (Panel1, a double click returns to the default
@@ -29,6 +31,8 @@ public:
     QLabel *linkPanel() const { return m_panel4; }
     TfrmUMirapara *parameterWindow() const { return m_parameters; }
     TfrmUMiraRight *operatorsWindow() const { return m_operators; }
+    TfrmUMiraMonPc *monitorWindow() const { return m_monitor; }
+    TfrmUWakeRecord *wakeRecordWindow() const { return m_wakeRecord; }
 
     // Opening operations: each asks the gate for its right first.
     void openParameterPage(int page, int right);
@@ -41,6 +45,8 @@ public:
     // "话费管理" (right 46): the call-charge window, opened afresh.
     void openCharges();
     TfrmUMiraBillResult *chargesWindow() const { return m_charges; }
+    // The live monitor: page with the rolling list, or page + 1 filling the display area.
+    void openMonitor(int page, int right, bool full);
 
     // Brings the window to the front (a second copy of the program asks for this).
     void bringToFront();
@@ -61,6 +67,8 @@ private:
     TfrmUMirapara *m_parameters = nullptr;
     TfrmUMiraRight *m_operators = nullptr;
     TfrmUMiraBillResult *m_charges = nullptr;
+    TfrmUMiraMonPc *m_monitor = nullptr;
+    TfrmUWakeRecord *m_wakeRecord = nullptr;
     int m_operator = -1; // the current operator the display area was last shown for
     bool m_closing = false;
 };

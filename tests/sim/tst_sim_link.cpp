@@ -48,6 +48,10 @@ private Q_SLOTS:
     void ratePacing_data();
     void ratePacing();
     void liveReportsFollowTheSwitch();
+    void wakeUpsByTheClock_data();
+    void wakeUpsByTheClock();
+    void wakeUpCallsNeedReportsOn();
+    void liveScriptGoesInOrderAndAlone();
 };
 
 void TestSimLink::linkCommands_data()
@@ -297,28 +301,113 @@ void TestSimLink::liveReportsFollowTheSwitch()
     QCOMPARE(f.out.take(), QStringList()); // off until the program switches them on
 
     f.feed(QStringLiteral("CC911001"));
-    int status = 0;
-    int wakeUps = 0;
+    QSet<QString> events;
     for (int i = 0; i < 400; ++i) {
         f.exchange.tickLive();
         const QStringList lines = f.out.take();
         QCOMPARE(lines.size(), 1);
         const QString &line = lines.first();
-        if (line.startsWith(QLatin1String("CC9110"))) {
-            ++status;
-            QCOMPARE(line.size(), 6 + 32);
-        } else {
-            ++wakeUps;
-            QVERIFY2(line.startsWith(QLatin1String("CC8101")) || line.startsWith(QLatin1String("CC8102")), qPrintable(line));
-            QCOMPARE(line.size(), 6 + 8);
-        }
+        // The clock stands at 14:05, far from every wake-up time: status reports only.
+        QVERIFY2(line.startsWith(QLatin1String("CC9110")), qPrintable(line));
+        QCOMPARE(line.size(), 6 + 32);
+        events.insert(line.mid(6, 2));
     }
-    QVERIFY(status > 300);
-    QVERIFY(wakeUps > 0);
+    for (const char *event : {"00", "01", "02", "03", "04", "05", "11", "12", "13", "20", "21", "22", "23", "24"})
+        QVERIFY2(events.contains(QLatin1String(event)), event);
 
     f.feed(QStringLiteral("CC911000"));
     f.exchange.tickLive();
     QCOMPARE(f.out.take(), QStringList());
+}
+
+void TestSimLink::wakeUpsByTheClock_data()
+{
+    QTest::addColumn<QString>("wake");      // field 18 of extension 12
+    QTest::addColumn<double>("answer");     // chance that a call is answered
+    QTest::addColumn<QStringList>("calls"); // the reports, one per 5 minutes from 07:30
+    QTest::addColumn<QString>("after");     // field 18 afterwards
+
+    QTest::newRow("three attempts, never answered")
+        << "071E03" << 0.0 << QStringList{"CC8102000C071E", "CC8102000C071E", "CC8102000C071E"} << "FFFFFF";
+    QTest::newRow("answered at once keeps the rest") << "071E03" << 1.0 << QStringList{"CC8101000C071E"} << "071E02";
+    QTest::newRow("once") << "071E01" << 0.0 << QStringList{"CC8102000C071E"} << "FFFFFF";
+    QTest::newRow("unlimited, five tries a day")
+        << "071EFF" << 0.0 << QStringList(5, QStringLiteral("CC8102000C071E")) << "071EFF";
+}
+
+void TestSimLink::wakeUpsByTheClock()
+{
+    QFETCH(QString, wake);
+    QFETCH(double, answer);
+    QFETCH(QStringList, calls);
+    SimFixture f;
+    QVERIFY(f.exchange.extensions().setValue(12, 18, wake));
+    f.exchange.wakeUpCaller().setAnswerChance(answer);
+    f.exchange.setLiveReports(true);
+    f.feed(QStringLiteral("CC911001"));
+
+    // A minute at a time from 07:29 to 08:29; the wake-ups of the factory settings at
+    // 08:00 (extension 47) are left out of the comparison.
+    f.now = QDateTime(f.now.date(), QTime(7, 29));
+    QStringList made;
+    for (int minute = 0; minute <= 60; ++minute) {
+        f.exchange.tickLive();
+        for (const QString &line : f.out.take()) {
+            if (line.startsWith(QLatin1String("CC81")) && line.mid(6, 4) == QLatin1String("000C"))
+                made << line;
+        }
+        f.now = f.now.addSecs(60);
+    }
+    QCOMPARE(made, calls);
+    QTEST(f.exchange.extensions().value(12, 18), "after");
+}
+
+void TestSimLink::wakeUpCallsNeedReportsOn()
+{
+    SimFixture f;
+    QVERIFY(f.exchange.extensions().setValue(12, 18, QStringLiteral("071E02")));
+    f.exchange.setLiveReports(true);
+    f.now = QDateTime(f.now.date(), QTime(7, 29));
+    f.exchange.tickLive();
+    f.now = QDateTime(f.now.date(), QTime(7, 31));
+    f.exchange.tickLive(); // reports off: no call is made, no attempt used
+    f.feed(QStringLiteral("CC911001"));
+    f.exchange.tickLive();
+    QVERIFY(!f.out.take().join(QLatin1Char(' ')).contains(QLatin1String("CC81")));
+    QCOMPARE(f.exchange.extensions().value(12, 18), QStringLiteral("071E02"));
+}
+
+void TestSimLink::liveScriptGoesInOrderAndAlone()
+{
+    SimFixture f;
+    const QStringList script{
+        QStringLiteral("CC911001000005FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"),
+        QStringLiteral("CC8102000C071E"),
+        QStringLiteral("CC911000000005FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"),
+    };
+    QVERIFY(f.exchange.extensions().setValue(12, 18, QStringLiteral("071E03")));
+    f.exchange.setLiveScript(script);
+    f.exchange.setLiveInterval(40);
+    QCOMPARE(f.exchange.liveInterval(), 40);
+    f.exchange.tickLive();
+    QCOMPARE(f.out.take(), QStringList()); // reports still off
+
+    f.feed(QStringLiteral("CC911001"));
+    f.now = QDateTime(f.now.date(), QTime(7, 29));
+    QStringList sent;
+    for (int i = 0; i < 6; ++i) {
+        f.exchange.tickLive();
+        sent += f.out.take();
+        f.now = f.now.addSecs(60); // passes 07:30: a script makes no calls of its own
+    }
+    QCOMPARE(sent, script);
+    // The scripted wake-up report used up an attempt, as a call would have.
+    QCOMPARE(f.exchange.extensions().value(12, 18), QStringLiteral("071E02"));
+
+    f.exchange.queueLive(QStringLiteral("CC8101000CFFFF"));
+    f.exchange.tickLive();
+    QCOMPARE(f.out.take(), QStringList{QStringLiteral("CC8101000CFFFF")});
+    QCOMPARE(f.exchange.extensions().value(12, 18), QStringLiteral("071E01"));
 }
 
 QTEST_GUILESS_MAIN(TestSimLink)

@@ -17,6 +17,9 @@ private Q_SLOTS:
     void recordFileRefusesWhatTheLinkCannotCarry();
     void faults_data();
     void faults();
+    void liveOptions_data();
+    void liveOptions();
+    void liveScriptFile();
 };
 
 void TestSimOptions::parse_data()
@@ -137,6 +140,60 @@ void TestSimOptions::recordFileRefusesWhatTheLinkCannotCarry()
 
     QVERIFY(!readRecordFile(dir.filePath(QStringLiteral("missing.txt")), &records, nullptr, &error));
     QVERIFY(error.contains(QLatin1String("missing.txt")));
+}
+
+void TestSimOptions::liveOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("intervalMs");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("live");
+
+    QTest::newRow("defaults") << QStringList() << QString() << 0 << QString() << false;
+    QTest::newRow("interval and script") << QStringList{"--live-interval", "50", "--live-script=calls.txt"} << QString()
+                                         << 50 << "calls.txt" << false;
+    QTest::newRow("interval with --live") << QStringList{"--live", "--live-interval=250"} << QString() << 250
+                                          << QString() << true;
+    QTest::newRow("interval zero") << QStringList{"--live-interval", "0"} << "--live-interval" << 0 << QString() << false;
+    QTest::newRow("interval not a number") << QStringList{"--live-interval", "soon"} << "--live-interval" << 0
+                                           << QString() << false;
+    QTest::newRow("script without a file") << QStringList{"--live-script"} << "needs a value" << 0 << QString() << false;
+}
+
+void TestSimOptions::liveOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, error);
+    const SimOptions o = SimOptions::parse(args);
+    if (!error.isEmpty()) {
+        QVERIFY2(o.error.contains(error), qPrintable(o.error));
+        return;
+    }
+    QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+    QTEST(o.liveIntervalMs, "intervalMs");
+    QTEST(o.liveScript, "script");
+    QTEST(o.live, "live");
+}
+
+void TestSimOptions::liveScriptFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("live.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("# an outgoing call\r\nCC911001000005FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF\n\n  CC8101000C071E  \n");
+    file.close();
+    QStringList lines;
+    QString error;
+    QVERIFY2(readLiveScript(path, &lines, &error), qPrintable(error));
+    QCOMPARE(lines, (QStringList{"CC911001000005FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "CC8101000C071E"}));
+
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("CC9110\n\x01CC81\n");
+    file.close();
+    QVERIFY(!readLiveScript(path, &lines, &error));
+    QVERIFY2(error.contains(QLatin1String("line 2")), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestSimOptions)
