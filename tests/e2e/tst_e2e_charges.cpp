@@ -122,13 +122,16 @@ void TestE2eCharges::totalsAsSentAndSettlement()
     QSignalSpy settled(&charges, &ChargeManager::recordsSettled);
     f = ChargeFilter::opening(QDate::currentDate());
     QVERIFY(runQuery(charges, f));
+    QTRY_COMPARE(core.monitor().bills()->recordCount(), todayCount);
     QVERIFY(settleAll(charges));
     QCOMPARE(core.intake().todayCounters().count(), 1); // today's account record is left
+    QCOMPARE(core.monitor().bills()->recordCount(), 1); // the rolling list read again
     f.accountsOnly = true;
     QVERIFY(runQuery(charges, f));
     QVERIFY(settleAll(charges));
     QCOMPARE(core.intake().todayCounters().count(), 0);
     QCOMPARE(core.intake().todayCounters().totalText(), QStringLiteral("0.00"));
+    QCOMPARE(core.monitor().bills()->recordCount(), 0);
     QCOMPARE(settled.size(), 2);
 
     // The exchange goes on: a record after the settlement is counted again.
