@@ -55,6 +55,9 @@ SimExchange::SimExchange(quint64 seed, QObject *parent)
     m_families = {&m_system, &m_extensions};
     for (SimFamily *family : m_families)
         family->setFaults(&m_faults);
+    auto trunks = std::make_unique<TrunkFamily>(m_system);
+    m_trunks = trunks.get();
+    addFamily(std::move(trunks));
     addFamily(std::make_unique<TariffFamily>());
     addFamily(std::make_unique<PeriodFamily>());
     addFamily(std::make_unique<GradeFamily>());

@@ -75,6 +75,12 @@ std::vector<AppCore::LoadStep> AppCore::familySteps()
              m_system.setExtensionDirectory(m_extensions.model());
              return m_extensions.load();
          }},
+        {QStringLiteral("正在读取中继参数…"),
+         [this] {
+             m_trunks.setSystemParameters(m_system.model());
+             m_trunks.setExtensions(m_extensions.model());
+             return m_trunks.load();
+         }},
     };
 }
 
@@ -107,6 +113,8 @@ StartupFailure AppCore::initMain()
     m_system.registerHandlers(m_link);
     m_extensions.setCommandSink(&m_link);
     m_extensions.registerHandlers(m_link);
+    m_trunks.setCommandSink(&m_link);
+    m_trunks.registerHandlers(m_link);
     for (ChargeTableFamily *family : {&m_periods, &m_grades}) {
         family->setCommandSink(&m_link);
         family->registerHandlers(m_link);
@@ -123,6 +131,7 @@ StartupFailure AppCore::initMain()
     m_night.registerHandlers(m_link);
     m_batch.attach(&m_link);
     m_extensions.setBatchSession(&m_batch);
+    m_trunks.setBatchSession(&m_batch);
     m_link.setCallRecordStore(&m_intake);
     startMonitor();
     connect(&m_link, &ExchangeLink::clockTick, m_system.clock(), &ExchangeClock::tick, Qt::UniqueConnection);

@@ -18,6 +18,7 @@
 #include "params/night/NightFamily.h"
 #include "params/prefixes/PrefixFamily.h"
 #include "params/system/SystemFamily.h"
+#include "params/trunks/TrunkFamily.h"
 
 #include <QObject>
 #include <QString>
@@ -64,6 +65,7 @@ public:
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
     ChargeManager &charges() { return m_charges; }
+    TrunkFamily &trunks() { return m_trunks; }
     TariffFamily &tariffs() { return m_tariffs; }
     DestinationFamily &destinations() { return m_destinations; }
     ChargeTableFamily &periods() { return m_periods; }
@@ -116,6 +118,7 @@ private:
     RelayOutput m_relay;
     SystemFamily m_system;
     ExtensionFamily m_extensions;
+    TrunkFamily m_trunks;
     TariffFamily m_tariffs;
     DestinationFamily m_destinations;
     ChargeTableFamily m_periods{ChargeLayout::periods()};

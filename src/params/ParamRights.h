@@ -4,6 +4,7 @@
 namespace ParamRights {
 inline constexpr int System = 61;          // system parameters, exchange clock, maintenance commands
 inline constexpr int Extensions = 62;      // extension parameters
+inline constexpr int Trunks = 64;          // trunk parameters and the trunk batch
 inline constexpr int Prefixes = 65;        // prefix numbers
 inline constexpr int DepositGrades = 66;   // deposit grades
 inline constexpr int NightService = 67;    // night-service periods

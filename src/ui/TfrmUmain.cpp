@@ -15,6 +15,7 @@
 #include "monitor/TfrmUMiraMonPc.h"
 #include "monitor/TfrmUWakeRecord.h"
 #include "params/TfrmUMirapara.h"
+#include "params/trunks/TrunksPage.h"
 #include "params/night/NightServicePage.h"
 #include "params/prefixes/PrefixesPage.h"
 
@@ -27,6 +28,7 @@
 namespace {
 // Page numbers of the parameter window.
 constexpr int ExtensionPage = 0;
+constexpr int TrunkPage = 2;
 constexpr int SystemPage = 3;
 constexpr int PrefixPage = 4;
 constexpr int GradesPage = 5;
@@ -57,6 +59,7 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
 
     m_parameters = new TfrmUMirapara(m_displayArea);
     m_parameters->addSystemAndExtensionPages(&m_core.system(), &m_core.extensions());
+    m_parameters->setPage(TrunkPage, new TrunksPage(&m_core.trunks()));
     m_parameters->setPage(PrefixPage, new PrefixesPage(&m_core.prefixes()));
     m_parameters->setPage(NightPage, new NightServicePage(&m_core.night()));
     auto *rawRecords = new RawRecordPage(m_parameters);
@@ -148,6 +151,9 @@ void TfrmUmain::buildMenus()
     QAction *ext = params->addAction(QStringLiteral("分机参数"));
     ext->setObjectName(QStringLiteral("actionExtensions"));
     connect(ext, &QAction::triggered, this, [this] { openParameterPage(ExtensionPage, 22); });
+    QAction *trk = params->addAction(QStringLiteral("中继参数"));
+    trk->setObjectName(QStringLiteral("actionTrunks"));
+    connect(trk, &QAction::triggered, this, [this] { openParameterPage(TrunkPage, 24); });
     QAction *prefixes = params->addAction(QStringLiteral("字头参数"));
     prefixes->setObjectName(QStringLiteral("actionPrefixes"));
     connect(prefixes, &QAction::triggered, this, [this] { openParameterPage(PrefixPage, 25); });

@@ -1,5 +1,6 @@
 #include "params/extensions/ExtensionsPage.h"
 
+#include "params/ParamGridPage.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/extensions/TfrmUExtParaEditSetBatch.h"
 
@@ -8,56 +9,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
-
-namespace {
-
-// Draws the cells of GridExt: the tick picture centred where the model asks for it, and
-// the text in the colour the model gives.
-class ExtCellDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (!index.data(ExtensionModel::TickRole).toBool())
-            return;
-        const QRect r = option.rect;
-        const int side = qMin(12, qMin(r.width(), r.height()) - 4);
-        if (side <= 2)
-            return;
-        const QRectF box(r.center().x() - side / 2.0, r.center().y() - side / 2.0, side, side);
-        QPainterPath tick;
-        tick.moveTo(box.left(), box.top() + box.height() * 0.55);
-        tick.lineTo(box.left() + box.width() * 0.4, box.bottom());
-        tick.lineTo(box.right(), box.top());
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        const bool selected = option.state & QStyle::State_Selected;
-        painter->setPen(QPen(selected ? option.palette.highlightedText().color() : QColor(0, 0, 0), 2));
-        painter->drawPath(tick);
-        painter->restore();
-    }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const QString color = index.data(ExtensionModel::TextColorRole).toString();
-        if (!color.isEmpty())
-            option->palette.setColor(QPalette::Text, QColor(color));
-    }
-};
-
-} // namespace
 
 ExtensionsPage::ExtensionsPage(ExtensionFamily *family, QWidget *parent)
     : QWidget(parent), m_family(family)
@@ -67,7 +22,7 @@ ExtensionsPage::ExtensionsPage(ExtensionFamily *family, QWidget *parent)
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("GridExt"));
     m_grid->setModel(family->model());
-    m_grid->setItemDelegate(new ExtCellDelegate(m_grid));
+    m_grid->setItemDelegate(new ParamCellDelegate(ExtensionModel::TickRole, ExtensionModel::TextColorRole, m_grid));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->hide();
