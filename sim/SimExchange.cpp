@@ -3,6 +3,7 @@
 #include "ChargeFamilies.h"
 #include "NightFamily.h"
 #include "PrefixFamily.h"
+#include "RoutingFamily.h"
 #include "SimOutput.h"
 #include "TariffFamily.h"
 #include "SimText.h"
@@ -55,6 +56,8 @@ SimExchange::SimExchange(quint64 seed, QObject *parent)
     m_families = {&m_system, &m_extensions};
     for (SimFamily *family : m_families)
         family->setFaults(&m_faults);
+    // Ahead of the trunks: "4003FF" reads the smart routes, not a trunk setting.
+    addFamily(std::make_unique<RoutingFamily>());
     auto trunks = std::make_unique<TrunkFamily>(m_system);
     m_trunks = trunks.get();
     addFamily(std::move(trunks));
@@ -63,6 +66,11 @@ SimExchange::SimExchange(quint64 seed, QObject *parent)
     addFamily(std::make_unique<GradeFamily>());
     addFamily(std::make_unique<PrefixFamily>());
     addFamily(std::make_unique<NightFamily>());
+    // The account balances are the record generator's: calls charge them, writes set them.
+    auto accounts = std::make_unique<AccountFamily>(m_system, m_generator);
+    m_accounts = accounts.get();
+    m_generator.setAccountDepositCheck([this](int account) { return m_accounts->hasDeposit(account); });
+    addFamily(std::move(accounts));
     m_system.setMaintenanceHandler([this](Maintenance kind) { onMaintenance(kind); });
     m_recordTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_recordTimer, &QTimer::timeout, this, &SimExchange::tickRecords);

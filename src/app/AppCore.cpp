@@ -36,6 +36,7 @@ AppCore::AppCore(const AppOptions &options, QObject *parent)
     m_paths = ProgramPaths::resolve(home);
     m_charges.setPaths(m_paths);
     m_charges.setTodayCounters(&m_intake.todayCounters());
+    m_charges.setWriteQueue(&m_chargeWriter);
 }
 
 AppCore::~AppCore()
@@ -53,7 +54,9 @@ void AppCore::FamilyDeposits::setExtensionBalance(int physical, const QString &t
 
 void AppCore::FamilyDeposits::setAccountBalance(int index, const QString &text)
 {
-    m_table.setAccountBalance(index, text);
+    // As for extensions: an account beyond the ones in use still has its table row.
+    if (!m_core.m_accounts.model()->setBalance(index, text))
+        m_table.setAccountBalance(index, text);
 }
 
 std::vector<AppCore::LoadStep> AppCore::familySteps()
@@ -67,6 +70,7 @@ std::vector<AppCore::LoadStep> AppCore::familySteps()
         {QStringLiteral("正在读取夜服时段…"), [this] { return m_night.load(); }},
         {QStringLiteral("正在读取折价时段…"), [this] { return m_periods.load(); }},
         {QStringLiteral("正在读取押金策略…"), [this] { return m_grades.load(); }},
+        {QStringLiteral("正在读取路由参数…"), [this] { return m_routing.load(); }},
         // A prefix table that cannot be read leaves its class empty; the others load.
         {QStringLiteral("正在读取字头参数…"), [this] { m_prefixes.load(); return true; }},
         {QStringLiteral("正在读取分机参数…"),
@@ -79,7 +83,14 @@ std::vector<AppCore::LoadStep> AppCore::familySteps()
          [this] {
              m_trunks.setSystemParameters(m_system.model());
              m_trunks.setExtensions(m_extensions.model());
+             m_trunks.model()->setBoardSource([this](int group) { return m_routing.officeCode(group); });
              return m_trunks.load();
+         }},
+        {QStringLiteral("正在读取帐号参数…"),
+         [this] {
+             m_accounts.setSystemParameters(m_system.model());
+             m_accounts.setExtensions(m_extensions.model());
+             return m_accounts.load();
          }},
     };
 }
@@ -96,6 +107,12 @@ StartupFailure AppCore::initMain()
     // The intake writes CalledRaw and the charge totals read the summary: both must exist.
     if (!upgradeBillDb(Db::billDb(), &m_failureDetail))
         return StartupFailure::F5;
+    // Bill.db is written on a thread of its own, with its own connections.
+    QString writerError;
+    if (!m_writer.start(m_paths.billDb(), m_paths.switchDb(), m_writerThreading, &writerError)) {
+        m_failureDetail = QStringLiteral("call-record writer: %1").arg(writerError);
+        return StartupFailure::F5;
+    }
 
     LoadDefaultLogin();
     m_intake.todayCounters().recount();
@@ -115,6 +132,8 @@ StartupFailure AppCore::initMain()
     m_extensions.registerHandlers(m_link);
     m_trunks.setCommandSink(&m_link);
     m_trunks.registerHandlers(m_link);
+    m_accounts.setCommandSink(&m_link);
+    m_accounts.registerHandlers(m_link);
     for (ChargeTableFamily *family : {&m_periods, &m_grades}) {
         family->setCommandSink(&m_link);
         family->registerHandlers(m_link);
@@ -132,6 +151,10 @@ StartupFailure AppCore::initMain()
     m_batch.attach(&m_link);
     m_extensions.setBatchSession(&m_batch);
     m_trunks.setBatchSession(&m_batch);
+    m_routing.setCommandSink(&m_link);
+    m_routing.registerHandlers(m_link);
+    m_routing.setBatchSession(&m_batch);
+    m_accounts.setBatchSession(&m_batch);
     m_link.setCallRecordStore(&m_intake);
     startMonitor();
     connect(&m_link, &ExchangeLink::clockTick, m_system.clock(), &ExchangeClock::tick, Qt::UniqueConnection);
@@ -188,6 +211,12 @@ void AppCore::connectHeadlessLog()
         // The record is shown as it came, but a terminal must not act on what it holds.
         logLine(QStringLiteral("call record rejected (%1): %2").arg(reason, EscapeControls(record)));
     });
+    // One line when storing begins to fail and one when it works again, not one per record.
+    connect(&m_intake, &CallRecordIntake::storeFailureChanged, this,
+            [](bool failing, const QString &warning, const QString &detail) {
+                logLine(failing ? QStringLiteral("call records not stored: %1 (%2)").arg(warning, detail)
+                                : QStringLiteral("call records are stored again"));
+            });
 }
 
 void AppCore::startMonitor()
@@ -220,7 +249,11 @@ void AppCore::reopenRelay()
 
 void AppCore::shutdown()
 {
+    // The link first: nothing more is handed over or acknowledged. Then the writer finishes
+    // what it holds; what it commits still gets its deposits and relay, but is acknowledged
+    // only when the exchange sends it again (as a repeated record).
     m_link.shutdown();
+    m_writer.stop();
     m_relay.close();
     m_monitor.close();
     if (m_storesOpen) {

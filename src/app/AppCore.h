@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/AppOptions.h"
+#include "billing/BillWriter.h"
 #include "billing/CallRecordIntake.h"
 #include "billing/DepositSink.h"
 #include "billing/charges/ChargeManager.h"
+#include "billing/charges/WriterChargeQueue.h"
 #include "billing/discounts/ChargeTableFamily.h"
 #include "billing/tariffs/DestinationFamily.h"
 #include "billing/tariffs/TariffFamily.h"
@@ -12,10 +14,12 @@
 #include "link/ExchangeLink.h"
 #include "link/LinkSettings.h"
 #include "link/RelayOutput.h"
+#include "params/accounts/AccountFamily.h"
 #include "params/batch/BatchSession.h"
 #include "monitor/LiveMonitor.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/night/NightFamily.h"
+#include "params/routing/RoutingFamily.h"
 #include "params/prefixes/PrefixFamily.h"
 #include "params/system/SystemFamily.h"
 #include "params/trunks/TrunkFamily.h"
@@ -62,9 +66,14 @@ public:
     LinkSettings &linkSettings() { return m_linkSettings; }
     ExchangeLink &link() { return m_link; }
     CallRecordIntake &intake() { return m_intake; }
+    // The one writer of Bill.db (call records, and jobs such as settlement).
+    BillWriter &billWriter() { return m_writer; }
+    // For measurements only: where the writer runs (before initMain()).
+    void setBillWriterThreading(BillWriter::Threading threading) { m_writerThreading = threading; }
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
     ChargeManager &charges() { return m_charges; }
+    AccountFamily &accounts() { return m_accounts; }
     TrunkFamily &trunks() { return m_trunks; }
     TariffFamily &tariffs() { return m_tariffs; }
     DestinationFamily &destinations() { return m_destinations; }
@@ -73,6 +82,7 @@ public:
     LiveMonitor &monitor() { return m_monitor; }
     PrefixFamily &prefixes() { return m_prefixes; }
     NightFamily &night() { return m_night; }
+    RoutingFamily &routing() { return m_routing; }
     BatchSession &batch() { return m_batch; }
 
 Q_SIGNALS:
@@ -118,6 +128,7 @@ private:
     RelayOutput m_relay;
     SystemFamily m_system;
     ExtensionFamily m_extensions;
+    AccountFamily m_accounts;
     TrunkFamily m_trunks;
     TariffFamily m_tariffs;
     DestinationFamily m_destinations;
@@ -125,8 +136,12 @@ private:
     ChargeTableFamily m_grades{ChargeLayout::grades()};
     PrefixFamily m_prefixes;
     NightFamily m_night;
+    RoutingFamily m_routing;
     FamilyDeposits m_deposits{*this};
-    CallRecordIntake m_intake{&m_deposits};
+    BillWriter m_writer;
+    BillWriter::Threading m_writerThreading = BillWriter::Threading::OwnThread;
+    CallRecordIntake m_intake{&m_writer, &m_deposits};
+    WriterChargeQueue m_chargeWriter{m_writer};
     ChargeManager m_charges;
     LiveMonitor m_monitor;
     std::unique_ptr<DemoSimulator> m_demo;

@@ -15,9 +15,11 @@
 #include "monitor/TfrmUMiraMonPc.h"
 #include "monitor/TfrmUWakeRecord.h"
 #include "params/TfrmUMirapara.h"
+#include "params/accounts/AccountsPage.h"
 #include "params/trunks/TrunksPage.h"
 #include "params/night/NightServicePage.h"
 #include "params/prefixes/PrefixesPage.h"
+#include "params/routing/RoutingPage.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -28,12 +30,14 @@
 namespace {
 // Page numbers of the parameter window.
 constexpr int ExtensionPage = 0;
+constexpr int AccountPage = 1;
 constexpr int TrunkPage = 2;
 constexpr int SystemPage = 3;
 constexpr int PrefixPage = 4;
 constexpr int GradesPage = 5;
 constexpr int NightPage = 6;
 constexpr int PeriodsPage = 7;
+constexpr int VirtualRoutesPage = 8;
 constexpr int TariffsPage = 10;
 constexpr int DestinationsPage = 11;
 constexpr int RawRecordsPage = 12;
@@ -59,9 +63,13 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
 
     m_parameters = new TfrmUMirapara(m_displayArea);
     m_parameters->addSystemAndExtensionPages(&m_core.system(), &m_core.extensions());
-    m_parameters->setPage(TrunkPage, new TrunksPage(&m_core.trunks()));
+    m_parameters->setPage(AccountPage, new AccountsPage(&m_core.accounts()));
+    auto *trunks = new TrunksPage(&m_core.trunks());
+    addRoutingPages(trunks, &m_core.routing());
+    m_parameters->setPage(TrunkPage, trunks);
     m_parameters->setPage(PrefixPage, new PrefixesPage(&m_core.prefixes()));
     m_parameters->setPage(NightPage, new NightServicePage(&m_core.night()));
+    m_parameters->setPage(VirtualRoutesPage, new VirtualRoutePage(&m_core.routing()));
     auto *rawRecords = new RawRecordPage(m_parameters);
     m_parameters->setPage(RawRecordsPage, rawRecords, rawRecords->windowTitle());
     m_parameters->setPage(GradesPage, new ChargeTablePage(&m_core.grades(), ChargeTablePage::gradeNames()));
@@ -91,6 +99,19 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     statusBar()->addWidget(m_panel1);
     statusBar()->addWidget(m_panel4, 1);
     connect(&m_core.link(), &ExchangeLink::statusTextChanged, m_panel4, &QLabel::setText);
+
+    // The store's warning stays until a batch of call records is stored again.
+    m_storePanel = new QLabel(this);
+    m_storePanel->setObjectName(QStringLiteral("PanelStore"));
+    m_storePanel->setStyleSheet(QStringLiteral("QLabel { color: white; background: #c00000; padding: 0 6px; }"));
+    statusBar()->addPermanentWidget(m_storePanel);
+    const auto showStore = [this](bool failing) {
+        m_storePanel->setText(failing ? CallRecordIntake::storeFailureWarning() : QString());
+        m_storePanel->setVisible(failing);
+    };
+    showStore(m_core.intake().storeFailing());
+    connect(&m_core.intake(), &CallRecordIntake::storeFailureChanged, m_storePanel,
+            [showStore](bool failing) { showStore(failing); });
 
     auto &session = OperatorSession::instance();
     m_panel1->setText(session.current() < 0 ? OperatorTexts::notLoggedIn() : session.currentName());
@@ -151,6 +172,9 @@ void TfrmUmain::buildMenus()
     QAction *ext = params->addAction(QStringLiteral("分机参数"));
     ext->setObjectName(QStringLiteral("actionExtensions"));
     connect(ext, &QAction::triggered, this, [this] { openParameterPage(ExtensionPage, 22); });
+    QAction *acc = params->addAction(QStringLiteral("帐号参数"));
+    acc->setObjectName(QStringLiteral("actionAccounts"));
+    connect(acc, &QAction::triggered, this, [this] { openParameterPage(AccountPage, 23); });
     QAction *trk = params->addAction(QStringLiteral("中继参数"));
     trk->setObjectName(QStringLiteral("actionTrunks"));
     connect(trk, &QAction::triggered, this, [this] { openParameterPage(TrunkPage, 24); });
@@ -168,6 +192,9 @@ void TfrmUmain::buildMenus()
     QAction *grades = params->addAction(QStringLiteral("押金策略"));
     grades->setObjectName(QStringLiteral("actionDepositGrades"));
     connect(grades, &QAction::triggered, this, [this] { openParameterPage(GradesPage, 28); });
+    QAction *virtualRoutes = params->addAction(QStringLiteral("虚拟路由"));
+    virtualRoutes->setObjectName(QStringLiteral("actionVirtualRoutes"));
+    connect(virtualRoutes, &QAction::triggered, this, [this] { openParameterPage(VirtualRoutesPage, 26); });
 
     QMenu *fees = menu(QStringLiteral("费率参数"));
     QAction *tariffs = fees->addAction(QStringLiteral("主机费率"));

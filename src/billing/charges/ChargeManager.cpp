@@ -12,49 +12,8 @@
 #include <QDate>
 #include <QPointer>
 #include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
-
-// The destination lookup on a read connection of Switch.db of the thread that runs it:
-// the same rule as the intake's (longest csPre, then the lowest CsId).
-class SwitchDestinations
-{
-public:
-    explicit SwitchDestinations(const QString &switchPath)
-        : m_connection(switchPath), m_query(m_connection.db())
-    {
-        m_query.setForwardOnly(true);
-    }
-    bool isOpen() const { return m_connection.isOpen(); }
-    QString error() const { return m_connection.error(); }
-
-    Destination find(const QString &dialled)
-    {
-        QStringList marks;
-        QVariantList prefixes;
-        for (qsizetype n = dialled.size(); n > 0; --n) {
-            prefixes.append(dialled.left(n));
-            marks.append(QStringLiteral("?"));
-        }
-        if (prefixes.isEmpty())
-            return LocalDestination();
-        m_query.prepare(QStringLiteral("SELECT csDest, csType FROM Dest WHERE csPre IN (%1) "
-                                       "ORDER BY length(csPre) DESC, CsId LIMIT 1")
-                            .arg(marks.join(QLatin1Char(','))));
-        for (const QVariant &p : prefixes)
-            m_query.addBindValue(p);
-        if (!m_query.exec() || !m_query.next())
-            return LocalDestination();
-        const Destination d{CutToGbBytes(m_query.value(0).toString(), DestinationNameBytes), m_query.value(1).toInt()};
-        m_query.finish();
-        return d;
-    }
-
-private:
-    ReadOnlyConnection m_connection;
-    QSqlQuery m_query;
-};
 
 struct ClassScan
 {
@@ -430,11 +389,13 @@ void ChargeManager::reclassify()
     exportReader().run<ClassScan>(
         [c, switchPath, self](QSqlDatabase &db, const BillReader::Cancel &cancel) {
             ClassScan scan;
-            SwitchDestinations destinations(switchPath);
-            if (!destinations.isOpen()) {
-                scan.error = destinations.error();
+            // The intake's lookup, on a read connection of Switch.db of this thread.
+            ReadOnlyConnection parameters(switchPath);
+            if (!parameters.isOpen()) {
+                scan.error = parameters.error();
                 return scan;
             }
+            DestinationFinder destinations(parameters.db());
             scan.changes = ChargeWrites::classChanges(
                 db, c, [&](const QString &n) { return destinations.find(n); },
                 [&cancel] { return cancel.cancelled(); }, &scan.error,
@@ -444,6 +405,7 @@ void ChargeManager::reclassify()
                             Q_EMIT self->reclassifyProgress(done, -1);
                     }, Qt::QueuedConnection);
                 });
+            destinations.finish();
             return scan;
         },
         this, [this](ClassScan scan) {

@@ -1,6 +1,5 @@
 #include "params/trunks/TfrmUTrkParaEditSetBatch.h"
 
-#include "core/Dialogs.h"
 #include "params/trunks/TrunkFamily.h"
 
 #include <QCheckBox>
@@ -23,30 +22,6 @@ QList<BatchField> trunkFields()
         fields.append(f);
     }
     return fields;
-}
-
-// A typed trunk number, -1 when there is none.
-qint64 typedNumber(const QString &text)
-{
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    return ok ? n : -1;
-}
-
-// Keeps a range edit within 1 - extent: empty becomes the fallback, another number shows
-// "物理地址超出范围！" (caption "No") and becomes the fallback.
-void keepInRange(QLineEdit *edit, int extent, const QString &fallback)
-{
-    const QString text = edit->text();
-    if (text.isEmpty()) {
-        edit->setText(fallback);
-        return;
-    }
-    const qint64 n = typedNumber(text);
-    if (n < 1 || n > extent) {
-        ShowMessage(QStringLiteral("物理地址超出范围！"), QStringLiteral("No"), Prompter::Icon::Warning);
-        edit->setText(fallback);
-    }
 }
 
 } // namespace
@@ -77,20 +52,20 @@ void TfrmUTrkParaEditSetBatch::prepare()
 
 void TfrmUTrkParaEditSetBatch::Edit_BeginChange()
 {
-    keepInRange(beginEdit(), extent(), QStringLiteral("1"));
+    keepInRange(beginEdit(), 1, extent(), QStringLiteral("1"));
 }
 
 void TfrmUTrkParaEditSetBatch::Edit_LastIDChange()
 {
-    keepInRange(lastEdit(), extent(), QString::number(extent()));
+    keepInRange(lastEdit(), 1, extent(), QString::number(extent()));
 }
 
 TrkBatch::Selection TfrmUTrkParaEditSetBatch::selection() const
 {
     TrkBatch::Selection s;
     s.mode = qBound(0, mode(), 2);
-    s.first = int(qBound(qint64(-1), typedNumber(beginEdit()->text()), qint64(1000))) - 1;
-    s.last = int(qBound(qint64(-1), typedNumber(lastEdit()->text()), qint64(1000))) - 1;
+    s.first = qMin(typedNumber(beginEdit()->text()), 1000) - 1;
+    s.last = qMin(typedNumber(lastEdit()->text()), 1000) - 1;
     for (int k = 0; k < TrkBatch::FieldCount; ++k) {
         if (!isTicked(k) || !fieldBox(k)->isEnabled())
             continue;
