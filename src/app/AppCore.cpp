@@ -1,7 +1,6 @@
 #include "app/AppCore.h"
 
 #include "app/DemoSimulator.h"
-#include "billing/BillSchema.h"
 #include "core/Database.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
@@ -36,7 +35,7 @@ AppCore::AppCore(const AppOptions &options, QObject *parent)
     m_paths = ProgramPaths::resolve(home);
     m_charges.setPaths(m_paths);
     m_charges.setTodayCounters(&m_intake.todayCounters());
-    m_charges.setWriteQueue(&m_chargeWriter);
+    m_charges.setBillWriter(&m_writer);
 }
 
 AppCore::~AppCore()
@@ -104,10 +103,8 @@ StartupFailure AppCore::initMain()
         return stores;
     }
     m_storesOpen = true;
-    // The intake writes CalledRaw and the charge totals read the summary: both must exist.
-    if (!upgradeBillDb(Db::billDb(), &m_failureDetail))
-        return StartupFailure::F5;
-    // Bill.db is written on a thread of its own, with its own connections.
+    // Bill.db is written on a thread of its own, with its own connections; opening it there
+    // also brings an older Bill.db up to date (CalledRaw, the day summary).
     QString writerError;
     if (!m_writer.start(m_paths.billDb(), m_paths.switchDb(), m_writerThreading, &writerError)) {
         m_failureDetail = QStringLiteral("call-record writer: %1").arg(writerError);

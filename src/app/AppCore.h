@@ -5,7 +5,6 @@
 #include "billing/CallRecordIntake.h"
 #include "billing/DepositSink.h"
 #include "billing/charges/ChargeManager.h"
-#include "billing/charges/WriterChargeQueue.h"
 #include "billing/discounts/ChargeTableFamily.h"
 #include "billing/tariffs/DestinationFamily.h"
 #include "billing/tariffs/TariffFamily.h"
@@ -141,7 +140,6 @@ private:
     BillWriter m_writer;
     BillWriter::Threading m_writerThreading = BillWriter::Threading::OwnThread;
     CallRecordIntake m_intake{&m_writer, &m_deposits};
-    WriterChargeQueue m_chargeWriter{m_writer};
     ChargeManager m_charges;
     LiveMonitor m_monitor;
     std::unique_ptr<DemoSimulator> m_demo;

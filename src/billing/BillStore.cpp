@@ -1,5 +1,6 @@
 #include "billing/BillStore.h"
 
+#include "billing/BillSchema.h"
 #include "billing/CallRecordCodec.h"
 #include "core/Database.h"
 #include "core/TimeHelpers.h"
@@ -128,6 +129,15 @@ bool BillStore::open(const QString &billPath, const QString &switchPath, QString
         QSqlQuery pragma(QSqlDatabase::database(m_billName, false));
         if (!pragma.exec(QStringLiteral("PRAGMA cache_size = -16384")))
             qWarning("Call-record store: cache size: %s", qPrintable(pragma.lastError().text()));
+    }
+
+    // A Bill.db of an earlier version gets the column and the day summary the statements
+    // below and the call-charge queries need, on this connection, before anything is stored.
+    if (!upgradeBillDb(QSqlDatabase::database(m_billName, false), &why)) {
+        if (error)
+            *error = QStringLiteral("Bill.db: upgrade: %1").arg(why);
+        close();
+        return false;
     }
 
     // Switch.db: the window's thread writes it; here it is read (destinations) and its

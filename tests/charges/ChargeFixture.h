@@ -2,6 +2,7 @@
 
 #include "TestHome.h"
 
+#include "billing/BillWriter.h"
 #include "billing/charges/ChargeCondition.h"
 #include "billing/charges/ChargeDisplay.h"
 #include "billing/charges/ChargeQueries.h"
@@ -47,7 +48,26 @@ public:
     void close()
     {
         OperatorSession::instance().setCurrent(-1);
+        m_writer.reset();
         m_home.reset();
+    }
+    // The program's Bill.db writer on its own thread, for whatever changes Bill.db. While
+    // windowConnectionReadOnly() holds, the window thread's own connection cannot write.
+    BillWriter *startWriter()
+    {
+        m_writer = std::make_unique<BillWriter>();
+        QString error;
+        if (!m_writer->start(paths().billDb(), paths().switchDb(), BillWriter::Threading::OwnThread, &error)) {
+            qWarning("writer: %s", qPrintable(error));
+            m_writer.reset();
+        }
+        return m_writer.get();
+    }
+    BillWriter *writer() { return m_writer.get(); }
+    static bool windowConnectionReadOnly(bool on)
+    {
+        QSqlQuery q(Db::billDb());
+        return q.exec(on ? QStringLiteral("PRAGMA query_only = ON") : QStringLiteral("PRAGMA query_only = OFF"));
     }
     const ProgramPaths &paths() const { return m_home->paths(); }
     TestHome &home() { return *m_home; }
@@ -147,4 +167,5 @@ public:
 
 private:
     std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<BillWriter> m_writer;
 };

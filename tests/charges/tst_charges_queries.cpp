@@ -13,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <optional>
+
 Q_DECLARE_METATYPE(ChargeFilter)
 
 namespace {
@@ -262,8 +264,10 @@ void TestChargesQueries::upgradeOfAnOlderBillDb()
     fillRandom(500, 3);
     QVERIFY(!billHasColumn(Db::billDb(), QStringLiteral("Bill"), QStringLiteral("CalledRaw")));
 
-    QString error;
-    QVERIFY2(upgradeBillDb(Db::billDb(), &error), qPrintable(error));
+    // The writer brings it up to date when it opens Bill.db, on its own connection.
+    QVERIFY(ChargeFixture::windowConnectionReadOnly(true));
+    QVERIFY(m_fixture.startWriter());
+    QVERIFY(ChargeFixture::windowConnectionReadOnly(false));
     QVERIFY(billHasColumn(Db::billDb(), QStringLiteral("Bill"), QStringLiteral("CalledRaw")));
     const QString bySummary = QStringLiteral(
         "SELECT group_concat(x, ' ') FROM (SELECT Caller || '/' || Day || '/' || Acc || '/' || TShCls || '/' || Paid"
@@ -278,7 +282,8 @@ void TestChargesQueries::upgradeOfAnOlderBillDb()
 
     // The triggers came with it; a second upgrade changes nothing.
     ChargeFixture::insertCaller(QStringLiteral("8999"));
-    QVERIFY(upgradeBillDb(Db::billDb(), &error));
+    QString error;
+    QVERIFY2(upgradeBillDb(Db::billDb(), &error), qPrintable(error));
     QCOMPARE(ChargeFixture::column(bySummary).value(0), ChargeFixture::column(byBill).value(0));
     QCOMPARE(ChargeFixture::count(QStringLiteral("SELECT sum(Cnt) FROM BillDaySum")), qint64(501));
 }
@@ -349,10 +354,14 @@ void TestChargesQueries::plansUseIndexes()
 
 void TestChargesQueries::intakeKeepsCalledNumberAsSent()
 {
-    CallRecordIntake intake;
+    CallRecordIntake intake(m_fixture.startWriter());
+    QVERIFY(intake.writer());
     RecordBuilder b;
     b.called = QStringLiteral("A0105551234");
-    QVERIFY(intake.storeRecord(QStringLiteral("01"), b.text()));
+    std::optional<bool> committed;
+    intake.storeRecord(QStringLiteral("01"), b.text(), [&](bool ok) { committed = ok; });
+    QTRY_VERIFY(committed.has_value());
+    QVERIFY(*committed);
     QCOMPARE(ChargeFixture::column(QStringLiteral("SELECT Recver || '|' || CalledRaw FROM Bill")),
              QStringList{QStringLiteral("0105551234|A0105551234")});
     // And the summary counted it through its trigger.

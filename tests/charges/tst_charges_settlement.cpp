@@ -1,7 +1,9 @@
 // Settlement, the paid mark, re-classification and presets through the logic of the
 // call-charge window: what changes in Bill.db, what is logged, what is shown, and what
-// must stay as it was.
+// must stay as it was. Changes go through the Bill.db writer's thread: the window thread's
+// connection is made read-only while they run, and they queue behind record batches.
 
+#include "../billing/RecordBuilder.h"
 #include "ChargeFixture.h"
 #include "ScriptedPrompter.h"
 
@@ -13,6 +15,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 class TestChargesSettlement : public QObject
 {
@@ -22,6 +25,8 @@ private Q_SLOTS:
     void cleanup();
     void keepSettlementOfYesterday();
     void recordStoredAfterTheQueryStaysUnpaid();
+    void settlementWaitsForTheBatchBeforeIt();
+    void noWriterChangesNothing();
     void deleteNeedsBothRights();
     void failedSettlementChangesNothing();
     void paidMarkToggles();
@@ -48,10 +53,13 @@ void TestChargesSettlement::init()
     m_manager = std::make_unique<ChargeManager>();
     m_manager->setPaths(m_fixture.paths());
     m_manager->setTodayCounters(m_counters.get());
+    QVERIFY(m_fixture.startWriter());
+    m_manager->setBillWriter(m_fixture.writer());
 }
 
 void TestChargesSettlement::cleanup()
 {
+    ChargeFixture::windowConnectionReadOnly(false);
     m_manager.reset();
     m_counters.reset();
     m_prompter.reset();
@@ -103,6 +111,7 @@ void TestChargesSettlement::keepSettlementOfYesterday()
     QSignalSpy settled(m_manager.get(), &ChargeManager::recordsSettled);
     QSignalSpy finished(m_manager.get(), &ChargeManager::settleFinished);
     QSignalSpy refreshed(m_manager.get(), &ChargeManager::queryFinished);
+    QVERIFY(ChargeFixture::windowConnectionReadOnly(true));
     m_manager->settle(ChargeWrites::SettleMode::Keep);
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.first().first().toBool(), true);
@@ -139,6 +148,54 @@ void TestChargesSettlement::recordStoredAfterTheQueryStaysUnpaid()
     QCOMPARE(m_counters->totalText(), QStringLiteral("1.20"));
 }
 
+void TestChargesSettlement::settlementWaitsForTheBatchBeforeIt()
+{
+    ChargeFixture::insertCaller(QStringLiteral("8001"));
+    QVERIFY(runQuery(ChargeFilter::opening(QDate::currentDate())));
+    QCOMPARE(m_manager->records()->rowCount(), 1);
+
+    // A record of today reaches the writer just before the settlement: the settlement runs
+    // after its batch, on the same connection, and leaves it alone (it is not in the query).
+    RecordBuilder b;
+    b.caller = QStringLiteral("8002");
+    std::optional<bool> committed;
+    m_fixture.writer()->storeBatch({CallRecordMessage{QStringLiteral("01"), 1, b.text()}}, BatchLimits(),
+                                   [&](const BatchResult &r) { committed = r.committed; });
+    QSignalSpy jobs(m_fixture.writer(), &BillWriter::jobFinished);
+    QSignalSpy finished(m_manager.get(), &ChargeManager::settleFinished);
+    QVERIFY(ChargeFixture::windowConnectionReadOnly(true));
+    m_manager->settle(ChargeWrites::SettleMode::Keep);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(committed, std::optional<bool>(true)); // delivered before the settlement's answer
+    QCOMPARE(finished.first().first().toBool(), true);
+    QCOMPARE(jobs.size(), 1);
+    QCOMPARE(ChargeFixture::column(QStringLiteral("SELECT Caller || ':' || Paid FROM Bill ORDER BY ID")),
+             (QStringList{QStringLiteral("8001:1"), QStringLiteral("8002:0")}));
+    QCOMPARE(m_counters->count(), 1);
+}
+
+void TestChargesSettlement::noWriterChangesNothing()
+{
+    const qint64 id = ChargeFixture::insertCaller(QStringLiteral("8001"));
+    QVERIFY(runQuery(ChargeFilter::opening(QDate::currentDate())));
+    m_fixture.writer()->stop();
+
+    QSignalSpy finished(m_manager.get(), &ChargeManager::settleFinished);
+    QSignalSpy settled(m_manager.get(), &ChargeManager::recordsSettled);
+    m_manager->settle(ChargeWrites::SettleMode::Keep);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.first().first().toBool(), false);
+    QCOMPARE(m_prompter->lastText(), ChargeTexts::settleFailed());
+
+    m_manager->setBillWriter(nullptr);
+    m_manager->togglePaid(m_manager->records()->rowOfId(id));
+    QTRY_COMPARE(m_prompter->lastText(), ChargeTexts::paidMarkFailed());
+    QVERIFY(!m_manager->isWriting());
+    QCOMPARE(paidCount(), qint64(0));
+    QCOMPARE(settled.size(), 0);
+    QCOMPARE(ChargeFixture::logTexts(86), QStringList());
+}
+
 void TestChargesSettlement::deleteNeedsBothRights()
 {
     for (int i = 0; i < 3; ++i)
@@ -162,6 +219,7 @@ void TestChargesSettlement::deleteNeedsBothRights()
     ChargeFixture::loginWith({46, 86, 91});
     QVERIFY(ChargeManager::mayDelete());
     QSignalSpy finished(m_manager.get(), &ChargeManager::settleFinished);
+    QVERIFY(ChargeFixture::windowConnectionReadOnly(true));
     m_manager->settle(ChargeWrites::SettleMode::Delete);
     QVERIFY(finished.wait(10000));
     QCOMPARE(ChargeFixture::count(QStringLiteral("SELECT count(*) FROM Bill")), qint64(0));
@@ -204,6 +262,7 @@ void TestChargesSettlement::paidMarkToggles()
     QVERIFY(row >= 0);
 
     QSignalSpy settled(m_manager.get(), &ChargeManager::recordsSettled);
+    QVERIFY(ChargeFixture::windowConnectionReadOnly(true));
     m_manager->togglePaid(row);
     QTRY_COMPARE(settled.size(), 1);
     QCOMPARE(paidCount(QStringLiteral("ID = %1").arg(id)), qint64(1));
@@ -240,6 +299,7 @@ void TestChargesSettlement::reclassify()
     r.recver = QStringLiteral("12345");
     ChargeFixture::insert(r);                    // stays "市话"
     QVERIFY(runQuery(ChargeFilter::opening(QDate::currentDate())));
+    QVERIFY(ChargeFixture::windowConnectionReadOnly(true));
 
     // Cancelled at the question: nothing changes.
     QSignalSpy finished(m_manager.get(), &ChargeManager::reclassifyFinished);

@@ -68,6 +68,8 @@ void TestChargesWindow::init()
     m_prompter = std::make_unique<ScriptedPrompter>();
     m_manager = std::make_unique<ChargeManager>();
     m_manager->setPaths(m_fixture.paths());
+    QVERIFY(m_fixture.startWriter());
+    m_manager->setBillWriter(m_fixture.writer());
     m_window = std::make_unique<TfrmUMiraBillResult>(*m_manager);
     m_window->resize(1100, 700);
     m_window->show();

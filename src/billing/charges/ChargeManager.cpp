@@ -1,5 +1,6 @@
 #include "billing/charges/ChargeManager.h"
 
+#include "billing/BillWriter.h"
 #include "billing/TodayCounters.h"
 #include "billing/charges/ChargeDisplay.h"
 #include "billing/charges/ChargeTexts.h"
@@ -26,7 +27,6 @@ struct ClassScan
 ChargeManager::ChargeManager(QObject *parent)
     : QObject(parent)
 {
-    m_writer = &m_directWriter;
     connect(&m_records, &ChargeRecordsModel::firstPageReady, this, [this] {
         // Sorting the grid again reads its first page again: the sums stay.
         if (!m_awaitingFirstPage)
@@ -60,11 +60,6 @@ void ChargeManager::setPaths(const ProgramPaths &paths)
     m_recordsReader.reset();
     m_statsReader.reset();
     m_exportReader.reset();
-}
-
-void ChargeManager::setWriteQueue(ChargeWriteQueue *queue)
-{
-    m_writer = queue ? queue : &m_directWriter;
 }
 
 BillReader &ChargeManager::recordsReader()
@@ -302,6 +297,34 @@ void ChargeManager::changedPaidMarks()
     Q_EMIT recordsSettled();
 }
 
+void ChargeManager::postWrite(WriteWork work, std::function<void(const ChargeWrites::Outcome &)> done,
+                              ChargeWrites::Progress progress)
+{
+    const auto finished = [done = std::move(done)](const BillJobResult &r) {
+        ChargeWrites::Outcome o;
+        o.ok = r.ok;
+        o.cancelled = r.cancelled;
+        o.error = r.error;
+        o.rows = r.value.toLongLong();
+        done(o);
+    };
+    if (!m_billWriter) {
+        // Reported later, as the writer would: callers expect their answer from the event loop.
+        QMetaObject::invokeMethod(this, [finished] {
+            finished(BillJobResult::failure(QStringLiteral("no call-record writer")));
+        }, Qt::QueuedConnection);
+        return;
+    }
+    m_billWriter->postJob(
+        [work = std::move(work)](BillJobContext &ctx) {
+            const ChargeWrites::Outcome o = work(
+                ctx.database(), [&ctx](qint64 doneCount, qint64 total) { ctx.progress(doneCount, total); },
+                [&ctx] { return ctx.isCancelled(); });
+            return o.ok ? BillJobResult::success(o.rows) : BillJobResult::failure(o.error);
+        },
+        this, finished, std::move(progress));
+}
+
 void ChargeManager::togglePaid(int row)
 {
     if (!HasRight(ChargeRights::Settle)) {
@@ -314,11 +337,11 @@ void ChargeManager::togglePaid(int row)
     const qint64 id = values.value(BillField::ID).toLongLong();
     const bool paid = values.value(BillField::Paid).toInt() == 0;
     setWriting(+1);
-    m_writer->submit(
+    postWrite(
         [id, paid](QSqlDatabase db, const ChargeWrites::Progress &, const std::function<bool()> &) {
             return ChargeWrites::setPaid(db, id, paid);
         },
-        this, [this, id, paid](const ChargeWrites::Outcome &o) {
+        [this, id, paid](const ChargeWrites::Outcome &o) {
             setWriting(-1);
             if (!o.ok) {
                 qWarning("Paid mark of record %lld: %s", id, qPrintable(o.error));
@@ -350,11 +373,11 @@ void ChargeManager::settle(ChargeWrites::SettleMode mode)
     }
     const ChargeCondition c = lastCondition();
     setWriting(+1);
-    m_writer->submit(
+    postWrite(
         [c, mode](QSqlDatabase db, const ChargeWrites::Progress &, const std::function<bool()> &) {
             return ChargeWrites::settle(db, c, mode);
         },
-        this, [this, mode](const ChargeWrites::Outcome &o) {
+        [this, mode](const ChargeWrites::Outcome &o) {
             setWriting(-1);
             if (!o.ok) {
                 qWarning("Settlement: %s", qPrintable(o.error));
@@ -427,11 +450,10 @@ void ChargeManager::reclassify()
                 return;
             }
             const QList<ChargeWrites::ClassChange> changes = scan.changes;
-            m_writer->submit(
+            postWrite(
                 [changes](QSqlDatabase db, const ChargeWrites::Progress &progress, const std::function<bool()> &cancelled) {
                     return ChargeWrites::applyClassChanges(db, changes, progress, cancelled);
                 },
-                this,
                 [this](const ChargeWrites::Outcome &o) {
                     setWriting(-1);
                     if (!o.ok) {

@@ -6,7 +6,6 @@
 #include "billing/charges/ChargeModels.h"
 #include "billing/charges/ChargePresets.h"
 #include "billing/charges/ChargeReports.h"
-#include "billing/charges/ChargeWriteQueue.h"
 #include "billing/charges/ChargeWrites.h"
 #include "core/ProgramPaths.h"
 
@@ -15,6 +14,7 @@
 
 #include <memory>
 
+class BillWriter;
 class QPagedPaintDevice;
 class TodayCounters;
 
@@ -25,7 +25,8 @@ class TodayCounters;
 //
 // Reading runs on reader threads with read-only connections of their own (the window's
 // thread never waits for the database; a newer query cancels an older one). Changes run
-// as jobs of the Bill.db writer (ChargeWriteQueue), which reports back on this thread.
+// as jobs of the Bill.db writer (BillWriter), between call-record batches, and report back on
+// this thread; this thread never writes Bill.db itself.
 //
 // A query is a snapshot: its first page fixes the highest ID it covers, and every later
 // page, sum, report, export and the settlement keep to it, so a record stored after the
@@ -40,8 +41,9 @@ public:
     // The program folder (Bill.db, Switch.db, group/, DSP.txt). Readers start on first use.
     void setPaths(const ProgramPaths &paths);
     const ProgramPaths &paths() const { return m_paths; }
-    // The Bill.db writer's job queue (not owned); without one, changes run on Db::billDb().
-    void setWriteQueue(ChargeWriteQueue *queue);
+    // The program's Bill.db writer (not owned). Settlement, the paid mark and
+    // re-classification are its jobs; without a running writer they fail (nothing changes).
+    void setBillWriter(BillWriter *writer) { m_billWriter = writer; }
     // Recounted after every change of paid marks (not owned; may be null).
     void setTodayCounters(TodayCounters *counters) { m_counters = counters; }
 
@@ -134,13 +136,18 @@ private:
     void setPending(int pending);
     void setWriting(int delta);
     void changedPaidMarks();
+    // Runs work as a job of the Bill.db writer, in the job's transaction (committed when the
+    // outcome is ok); done (and progress) come back on this thread unless this is gone.
+    using WriteWork = std::function<ChargeWrites::Outcome(QSqlDatabase db, const ChargeWrites::Progress &progress,
+                                                          const std::function<bool()> &cancelled)>;
+    void postWrite(WriteWork work, std::function<void(const ChargeWrites::Outcome &)> done,
+                   ChargeWrites::Progress progress = {});
     BillReader &statsReader();
     BillReader &exportReader();
     BillReader &recordsReader();
 
     ProgramPaths m_paths;
-    ChargeWriteQueue *m_writer = nullptr;
-    DirectChargeWriteQueue m_directWriter;
+    BillWriter *m_billWriter = nullptr;
     TodayCounters *m_counters = nullptr;
 
     std::unique_ptr<BillReader> m_recordsReader;

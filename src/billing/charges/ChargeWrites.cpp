@@ -125,27 +125,4 @@ Outcome applyClassChanges(QSqlDatabase db, const QList<ClassChange> &changes, co
     return o;
 }
 
-Outcome inTransaction(QSqlDatabase db, const std::function<Outcome(QSqlDatabase)> &work)
-{
-    if (!db.transaction()) {
-        Outcome o;
-        o.error = db.lastError().text();
-        return o;
-    }
-    Outcome o;
-    try {
-        o = work(db);
-    } catch (...) {
-        o = Outcome{};
-        o.error = QStringLiteral("exception");
-    }
-    if (o.ok && !db.commit()) {
-        o.ok = false;
-        o.error = db.lastError().text();
-    }
-    if (!o.ok)
-        db.rollback();
-    return o;
-}
-
 } // namespace ChargeWrites

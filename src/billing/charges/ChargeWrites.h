@@ -56,8 +56,4 @@ QList<ClassChange> classChanges(QSqlDatabase db, const ChargeCondition &c, const
 Outcome applyClassChanges(QSqlDatabase db, const QList<ClassChange> &changes, const Progress &progress = {},
                           const std::function<bool()> &cancelled = {});
 
-// Runs work in a transaction of its own on db (for callers that own the connection):
-// committed when it returns ok, rolled back otherwise.
-Outcome inTransaction(QSqlDatabase db, const std::function<Outcome(QSqlDatabase)> &work);
-
 } // namespace ChargeWrites
