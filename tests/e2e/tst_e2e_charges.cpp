@@ -1,15 +1,19 @@
 // Call charges end to end over TCP: records sent by viva-sim are stored by the program,
 // the call-charge queries total them as sent, and settling them zeroes today's counters.
+// Settlement is written by the Bill.db writer's thread: the window thread's own connection
+// is read-only meanwhile.
 
 #include "E2eRig.h"
 
 #include "../billing/RecordBuilder.h"
 
 #include "app/AppCore.h"
+#include "core/Database.h"
 #include "core/Operators.h"
 
 #include <QMap>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 namespace {
@@ -40,11 +44,20 @@ bool runQuery(ChargeManager &m, const ChargeFilter &f)
     return m.query(f) && done.wait(20000);
 }
 
+bool windowConnectionReadOnly(bool on)
+{
+    QSqlQuery q(Db::billDb());
+    return q.exec(on ? QStringLiteral("PRAGMA query_only = ON") : QStringLiteral("PRAGMA query_only = OFF"));
+}
+
 bool settleAll(ChargeManager &m)
 {
     QSignalSpy done(&m, &ChargeManager::settleFinished);
+    if (!windowConnectionReadOnly(true))
+        return false;
     m.settle(ChargeWrites::SettleMode::Keep);
-    return done.wait(20000) && done.first().first().toBool();
+    const bool settled = done.wait(20000) && done.first().first().toBool();
+    return windowConnectionReadOnly(false) && settled;
 }
 
 } // namespace
