@@ -2,6 +2,7 @@
 
 #include "app/AppCore.h"
 #include "billing/CallRecordIntake.h"
+#include "billing/charges/TfrmUMiraBillResult.h"
 #include "billing/tariffs/DestinationPage.h"
 #include "billing/tariffs/TariffPage.h"
 #include "core/Dialogs.h"
@@ -545,12 +546,12 @@ bool TfrmUOroMain::OpenCharges(int which)
     if (which == 1)
         return showParameterPage(RawRecordsPage);
     QWidget *charges = m_windows.charges;
-    if (!charges) {
-        if (!m_chargesPlaceholder)
-            m_chargesPlaceholder = new PlaceholderPage(QStringLiteral("话费管理"), m_displayArea);
-        charges = m_chargesPlaceholder;
-    }
+    if (!charges)
+        return false;
     setDisplayWidget(charges);
+    // The call-charge window opens afresh each time: today's unpaid records.
+    if (auto *window = qobject_cast<TfrmUMiraBillResult *>(charges))
+        window->openWindow();
     return true;
 }
 

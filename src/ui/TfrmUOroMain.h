@@ -136,7 +136,6 @@ private:
     QLabel *m_imageRecv = nullptr;
     TfrmUmsgShow *m_msgShow = nullptr;
     TfrmUabout *m_about = nullptr;
-    QWidget *m_chargesPlaceholder = nullptr;
     int m_linkPicture = 2;
     bool m_sendBusy = false;
     bool m_receiveBusy = false;

@@ -2,6 +2,7 @@
 
 #include "app/AppCore.h"
 #include "billing/RawRecordPage.h"
+#include "billing/charges/TfrmUMiraBillResult.h"
 #include "billing/discounts/ChargeTablePage.h"
 #include "billing/tariffs/DestinationPage.h"
 #include "billing/tariffs/TariffPage.h"
@@ -66,12 +67,14 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     m_operators = new TfrmUMiraRight(m_core.options().rightsEditable, display);
     m_monitor = new TfrmUMiraMonPc(m_core.monitor(), display);
     m_wakeRecord = new TfrmUWakeRecord(*m_core.monitor().wakeUps(), this);
+    m_charges = new TfrmUMiraBillResult(m_core.charges(), display);
 
     WorkingWindows windows;
     windows.monitor = m_monitor;
     windows.parameters = m_parameters;
     windows.operators = m_operators;
     windows.wakeRecord = m_wakeRecord;
+    windows.charges = m_charges;
     // The live monitor's combined view is what the program shows at start.
     m_main->setWindows(windows);
 }

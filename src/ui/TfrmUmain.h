@@ -4,6 +4,7 @@
 
 class AppCore;
 class QLabel;
+class TfrmUMiraBillResult;
 class TfrmUMiraMonPc;
 class TfrmUMirapara;
 class TfrmUMiraRight;
@@ -24,6 +25,7 @@ public:
     TfrmUMirapara *parameterWindow() const { return m_parameters; }
     TfrmUMiraRight *operatorsWindow() const { return m_operators; }
     TfrmUMiraMonPc *monitorWindow() const { return m_monitor; }
+    TfrmUMiraBillResult *chargesWindow() const { return m_charges; }
     TfrmUWakeRecord *wakeRecordWindow() const { return m_wakeRecord; }
 
     // Brings the window to the front (a second copy of the program asks for this).
@@ -38,6 +40,7 @@ private:
     TfrmUMirapara *m_parameters = nullptr;
     TfrmUMiraRight *m_operators = nullptr;
     TfrmUMiraMonPc *m_monitor = nullptr;
+    TfrmUMiraBillResult *m_charges = nullptr;
     TfrmUWakeRecord *m_wakeRecord = nullptr;
     bool m_closing = false;
 };

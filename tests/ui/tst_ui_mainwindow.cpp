@@ -267,7 +267,7 @@ void TestUiMainWindow::navigationTable_data()
     row("fclblist_Mirapara", "虚拟路由", 8, 26, "page:8:TabSheet3", "虚拟路由");
     row("fclblist_Feediscount", "主机费率", 0, 36, "page:10:TabSheet1", "主机费率");
     row("fclblist_Feediscount", "话单字头", 1, 37, "page:11:TabSheet5", "话单字头");
-    row("fclblist_resulcount", "话费管理", 0, 46, "PlaceholderPage", "话费管理");
+    row("fclblist_resulcount", "话费管理", 0, 46, "TfrmUMiraBillResult", "话费管理");
     row("fclblist_resulcount", "话单记录", 1, 46, "page:12:TabSheet7", "话单记录");
     row("fclblist_compara", "通信参数", 0, 51, "modal:TfrmUcomConfig", "");
     row("Tlist_xtgl", "权限设置", 0, 57, "operators:Tab_qxgl", "权限设置");
@@ -276,7 +276,7 @@ void TestUiMainWindow::navigationTable_data()
     row("ButtonMon", "综合监控", -1, 9, "monitor:0", "综合监控");
     row("ButtonTalkMon", "通话监控", -1, 11, "monitor:3", "静态监控");
     row("ButtonPara", "分机参数", -1, 22, "page:0:TabExt", "分机参数");
-    row("ButtonFee", "话费管理", -1, 46, "PlaceholderPage", "话费管理");
+    row("ButtonFee", "话费管理", -1, 46, "TfrmUMiraBillResult", "话费管理");
 }
 
 void TestUiMainWindow::navigationTable()
@@ -448,15 +448,17 @@ void TestUiMainWindow::placeholders()
     QVERIFY(NavigationDriver::item(m_window.get(), QStringLiteral("fclblist_Mirapara"), QStringLiteral("等级定义")) == nullptr);
     QVERIFY(grades->findChild<QLabel *>()->text().contains(QStringLiteral("本功能尚未提供")));
 
-    // A window the main window opens that is not built yet: it passes the gate and names
-    // itself in Panel3 as any other.
+    // An item whose page is not built: the placeholder shows, the item passes the gate and
+    // names itself in Panel3 as any other (the page of 字头参数 stands in for one here).
+    parameters->setPage(4, new PlaceholderPage(QStringLiteral("字头参数")));
     main()->panel(3)->setText(QStringLiteral("before"));
-    QVERIFY(NavigationDriver::clickButton(m_window.get(), QStringLiteral("ButtonFee")));
-    auto *charges = qobject_cast<PlaceholderPage *>(main()->displayWidget());
-    QVERIFY(charges);
-    QCOMPARE(charges->title(), QStringLiteral("话费管理"));
-    QVERIFY(charges->findChild<QLabel *>()->text().contains(QStringLiteral("本功能尚未提供")));
-    QCOMPARE(main()->panel(3)->text(), QStringLiteral("话费管理"));
+    QVERIFY(NavigationDriver::click(m_window.get(), QStringLiteral("fclblist_Mirapara"), QStringLiteral("字头参数")));
+    auto *unbuilt = qobject_cast<PlaceholderPage *>(parameters->page(4));
+    QVERIFY(unbuilt);
+    QVERIFY(unbuilt->isVisible());
+    QCOMPARE(shown(), QStringLiteral("page:4:PlaceholderPage"));
+    QVERIFY(unbuilt->findChild<QLabel *>()->text().contains(QStringLiteral("本功能尚未提供")));
+    QCOMPARE(main()->panel(3)->text(), QStringLiteral("字头参数"));
     QVERIFY(m_prompter->texts().isEmpty());
 
     // The quick settings that are not built yet say so under their own caption.
