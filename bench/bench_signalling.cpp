@@ -19,7 +19,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QAbstractItemModel>
-#include <QListView>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <cstdio>

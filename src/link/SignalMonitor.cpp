@@ -111,24 +111,27 @@ void MonitorBufferModel::refresh()
 // ---------------------------------------------------------------------------------------
 // MonitorLogModel
 
-QString MonitorEntry::shown() const
+QString MonitorLog::shown(const MonitorEntry &e) const
 {
-    if (kind == Kind::Received)
-        return ReceiveLogText(QTime::fromMSecsSinceStartOfDay(msecsOfDay), text);
-    return text;
+    const QStringView line = QStringView(m_text).mid(e.start, e.length);
+    if (e.kind == MonitorEntry::Kind::Received)
+        return ReceiveLogText(QTime::fromMSecsSinceStartOfDay(e.msecsOfDay), line);
+    return line.toString();
 }
 
-void MonitorLog::append(MonitorEntry entry)
+void MonitorLog::append(MonitorEntry::Kind kind, QStringView line, bool separated, int msecsOfDay)
 {
-    if (!entry.separated)
+    if (!separated)
         m_unseparated.append(m_entries.size());
-    m_rows += entry.separated ? 2 : 1;
-    m_entries.append(std::move(entry));
+    m_rows += separated ? 2 : 1;
+    m_entries.append(MonitorEntry{m_text.size(), int(line.size()), msecsOfDay, kind, separated});
+    m_text.append(line);
 }
 
 void MonitorLog::clear()
 {
     m_entries.clear();
+    m_text.clear();
     m_unseparated.clear();
     m_rows = 0;
 }
@@ -153,7 +156,7 @@ QString MonitorLog::row(qsizetype r) const
         else
             high = mid - 1;
     }
-    return r == startOf(low) ? m_entries.at(low).shown() : SignalMonitor::separator();
+    return r == startOf(low) ? shown(m_entries.at(low)) : SignalMonitor::separator();
 }
 
 QStringList MonitorLog::allRows() const
@@ -161,7 +164,7 @@ QStringList MonitorLog::allRows() const
     QStringList out;
     out.reserve(m_rows);
     for (const MonitorEntry &e : m_entries) {
-        out.append(e.shown());
+        out.append(shown(e));
         if (e.separated)
             out.append(SignalMonitor::separator());
     }
@@ -323,7 +326,7 @@ void SignalMonitor::monitorLine(const QString &line)
 
 void SignalMonitor::append(MonitorEntry::Kind kind, const QString &text, bool separated, int msecsOfDay)
 {
-    m_log.append(MonitorEntry{kind, separated, msecsOfDay, text});
+    m_log.append(kind, text, separated, msecsOfDay);
     schedule();
 }
 

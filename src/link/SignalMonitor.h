@@ -66,24 +66,23 @@ private:
 
 // One line of the monitor's log, with the separator line after it or not. A received line
 // is kept as it came (passwords masked) with its time, and only formatted when it is shown
-// or saved: a busy link then costs the monitor one entry per line, not formatted texts.
+// or saved. The characters of all lines lie in one text of the log: a busy link then costs
+// the monitor a few bytes per line, not a formatted text and an allocation.
 struct MonitorEntry
 {
     enum class Kind : quint8 { Received, Text };
-    Kind kind = Kind::Text;
-    bool separated = false; // the separator line follows
+    qsizetype start = 0;    // the line's first character in the log's text
+    int length = 0;
     int msecsOfDay = 0;     // Received: when it came
-    QString text;           // Received: the line; Text: the line as shown
-
-    // The line as the log shows it (without the separator).
-    QString shown() const;
+    Kind kind = Kind::Text; // Received: the line as it came; Text: the line as shown
+    bool separated = false; // the separator line follows
 };
 
 // The monitor's log: the entries and the rows they make (one, or two with the separator).
 class MonitorLog
 {
 public:
-    void append(MonitorEntry entry);
+    void append(MonitorEntry::Kind kind, QStringView line, bool separated, int msecsOfDay = 0);
     void clear();
     bool isEmpty() const { return m_entries.isEmpty(); }
     // Rows as the log shows them, separator lines included.
@@ -94,8 +93,11 @@ public:
 private:
     // The first row of entry i.
     qsizetype startOf(qsizetype i) const;
+    // The entry's line as the log shows it (without the separator).
+    QString shown(const MonitorEntry &e) const;
 
     QList<MonitorEntry> m_entries;
+    QString m_text;                 // the characters of every line, one after the other
     QList<qsizetype> m_unseparated; // the entries without a separator, ascending (TCP sends)
     qsizetype m_rows = 0;
 };

@@ -10,10 +10,8 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QClipboard>
-#include <QListView>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QScrollArea>
 #include <QTableView>
 
@@ -21,19 +19,6 @@ namespace {
 constexpr int CellPx = 20;
 constexpr int ScrollBoxWidth = 283;
 constexpr int LogColumns = 120; // characters a log line may take before it is cut off
-
-// Every log line is one text line of the same height and a fixed width, so that the view
-// lays out a million lines as cheaply as ten and scrolls sideways over long ones.
-class LogLineDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
-    {
-        const QFontMetrics metrics(option.font);
-        return QSize(metrics.horizontalAdvance(QLatin1Char('0')) * LogColumns + 8, metrics.height() + 2);
-    }
-};
 } // namespace
 
 TfrmUmsgShow::TfrmUmsgShow(ExchangeLink &link, const QString &reportFolder, QWidget *parent)
@@ -78,17 +63,27 @@ TfrmUmsgShow::TfrmUmsgShow(ExchangeLink &link, const QString &reportFolder, QWid
     auto *layout = new QHBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_memo = new QListView(body);
+    // A table of one column: the rows have one fixed height, so that a log of a busy day
+    // costs only the lines on screen, and the column is wide enough to scroll sideways over
+    // long lines.
+    m_memo = new QTableView(body);
     m_memo->setObjectName(QStringLiteral("Memo_Show"));
     m_memo->setModel(m_monitor.logModel());
     m_memo->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_memo->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_memo->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_memo->setWordWrap(false);
-    m_memo->setUniformItemSizes(true);
-    m_memo->setItemDelegate(new LogLineDelegate(m_memo));
+    m_memo->setShowGrid(false);
     m_memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_memo->horizontalHeader()->hide();
+    m_memo->verticalHeader()->hide();
+    const QFontMetrics metrics(m_memo->font());
+    m_memo->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_memo->verticalHeader()->setDefaultSectionSize(metrics.height() + 2);
+    m_memo->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_memo->horizontalHeader()->setDefaultSectionSize(metrics.horizontalAdvance(QLatin1Char('0')) * LogColumns + 8);
     auto *copy = new QAction(QStringLiteral("复制"), m_memo);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);

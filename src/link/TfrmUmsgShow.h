@@ -6,13 +6,12 @@
 
 class ExchangeLink;
 class QAction;
-class QListView;
 class QScrollArea;
 class QTableView;
 
 // "信令监控": the technician's view of the raw link traffic, a thin view on SignalMonitor.
 // The log Memo_Show fills the window (read-only, lines not wrapped, both scroll bars; a
-// list view, so that a log of a busy day costs only the lines on screen; Ctrl+C copies the
+// table of one column, so that a log of a busy day costs only the lines on screen; Ctrl+C copies the
 // chosen lines), the buffer view ScrollBox_vist (GridVoc) lies on the right. Menus: N1 "退出"; "信息显示" with N_ShowReSend, N_ShowSend, N_showVc (all
 // ticked at start) and N_Pause "暂停显示" (the log holds still while lines keep
 // collecting); N4 "清除信令显示"; N5 "清除缓冲数据"; N3 "保存" (into reportFolder).
@@ -29,7 +28,7 @@ public:
     void openMonitor();
 
     SignalMonitor &monitor() { return m_monitor; }
-    QListView *memo() const { return m_memo; }
+    QTableView *memo() const { return m_memo; }
     QTableView *grid() const { return m_grid; }
 
 protected:
@@ -41,7 +40,7 @@ private:
     ExchangeLink &m_link;
     QString m_reportFolder;
     SignalMonitor m_monitor;
-    QListView *m_memo = nullptr;
+    QTableView *m_memo = nullptr;
     QScrollArea *m_scrollBox = nullptr;
     QTableView *m_grid = nullptr;
     bool m_follow = true; // the log was scrolled to its end: new lines keep it there

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
-#include <QListView>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTableView>
@@ -346,7 +345,7 @@ void TestLinkMonitor::window()
         QVERIFY(window.findChild<QAction *>(QLatin1String(name))->isChecked());
     QVERIFY(!window.findChild<QAction *>(QStringLiteral("N_Pause"))->isChecked());
 
-    auto *memo = window.findChild<QListView *>(QStringLiteral("Memo_Show"));
+    auto *memo = window.findChild<QTableView *>(QStringLiteral("Memo_Show"));
     QVERIFY(memo);
     QCOMPARE(memo->editTriggers(), QAbstractItemView::NoEditTriggers);
     QVERIFY(!memo->wordWrap());
