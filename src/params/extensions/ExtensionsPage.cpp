@@ -1,5 +1,7 @@
 #include "params/extensions/ExtensionsPage.h"
 
+#include "core/GridSetup.h"
+#include "core/GridView.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/extensions/TfrmUExtParaEditSetBatch.h"
 
@@ -47,6 +49,15 @@ public:
         painter->restore();
     }
 
+    // The user text: at most 50 characters.
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->setMaxLength(Ext::columnInfo(Ext::Info).maxLength);
+        return editor;
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
@@ -64,14 +75,13 @@ ExtensionsPage::ExtensionsPage(ExtensionFamily *family, QWidget *parent)
 {
     setObjectName(QStringLiteral("TabExt"));
 
-    m_grid = new QTableView(this);
+    m_grid = new GridView(this);
     m_grid->setObjectName(QStringLiteral("GridExt"));
     m_grid->setModel(family->model());
     m_grid->setItemDelegate(new ExtCellDelegate(m_grid));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setSectionsMovable(true);
     m_grid->installEventFilter(this);
     connect(m_grid, &QTableView::doubleClicked, this, &ExtensionsPage::GridExtDblClick);
 
@@ -107,15 +117,14 @@ ExtensionsPage::ExtensionsPage(ExtensionFamily *family, QWidget *parent)
 
 void ExtensionsPage::setUpColumns()
 {
-    for (int c = 0; c < ExtGrid::columnCount(); ++c)
-        m_grid->setColumnHidden(c, ExtGrid::column(c).hidden);
-    m_grid->verticalHeader()->setDefaultSectionSize(18);
+    m_grid->setUp(GridSetup::Ext);
 }
 
 bool ExtensionsPage::eventFilter(QObject *watched, QEvent *event)
 {
     // Enter in the grid edits the current cell as a double-click does.
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+    // (An Enter that ends the in-place edit of the user text is that editor's.)
+    if (watched == m_grid && event->type() == QEvent::KeyPress && !m_grid->isEditing()) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             GridExtDblClick();
@@ -130,6 +139,11 @@ void ExtensionsPage::GridExtDblClick()
     const QModelIndex current = m_grid->currentIndex();
     if (!current.isValid())
         return;
+    // The user text is edited in place.
+    if (ExtensionModel::isUserTextColumn(current.column())) {
+        m_grid->edit(current);
+        return;
+    }
     m_family->editCell(current.row(), QLatin1String(ExtGrid::column(current.column()).key));
 }
 
