@@ -108,7 +108,7 @@ CREATE TABLE AcCount (
 CREATE TABLE TrkPara (
   CsIndex              INTEGER PRIMARY KEY,
   CsTrkInfo            TEXT NOT NULL DEFAULT '',
-  CsTrkType            TEXT NOT NULL DEFAULT '0',
+  CsTrkType            TEXT NOT NULL DEFAULT '',
   CsOnOff              TEXT NOT NULL DEFAULT '1',
   CsTrkFee             TEXT NOT NULL DEFAULT '0',
   CsSendType           TEXT NOT NULL DEFAULT '1',

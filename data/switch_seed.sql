@@ -176,7 +176,7 @@ INSERT INTO UserRight (UserKey, RightName, RightNameEng, RightGrp) VALUES
  (23, '帐号参数',   'AccountPage',     '2'),
  (24, '中继参数',   'TrunkPage',       '2'),
  (25, '字头参数',   'PrefixPage',      '2'),
- (26, '中继组参数', 'TrunkGroupPage',  '2'),
+ (26, '虚拟路由',   'VirtualRoutePage', '2'),
  (27, '夜服时段',   'NightPage',       '2'),
  (28, '折价时段',   'DiscountPage',    '2'),
  (35, '费率与字头', 'Tariffs',         'Z'),

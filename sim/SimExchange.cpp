@@ -3,6 +3,7 @@
 #include "ChargeFamilies.h"
 #include "NightFamily.h"
 #include "PrefixFamily.h"
+#include "RoutingFamily.h"
 #include "SimOutput.h"
 #include "TariffFamily.h"
 #include "SimText.h"
@@ -55,6 +56,11 @@ SimExchange::SimExchange(quint64 seed, QObject *parent)
     m_families = {&m_system, &m_extensions};
     for (SimFamily *family : m_families)
         family->setFaults(&m_faults);
+    // Ahead of the trunks: "4003FF" reads the smart routes, not a trunk setting.
+    addFamily(std::make_unique<RoutingFamily>());
+    auto trunks = std::make_unique<TrunkFamily>(m_system);
+    m_trunks = trunks.get();
+    addFamily(std::move(trunks));
     addFamily(std::make_unique<TariffFamily>());
     addFamily(std::make_unique<PeriodFamily>());
     addFamily(std::make_unique<GradeFamily>());

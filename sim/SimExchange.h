@@ -8,6 +8,7 @@
 #include "SimClock.h"
 #include "SimRandom.h"
 #include "SystemFamily.h"
+#include "TrunkFamily.h"
 #include "WakeUpCaller.h"
 
 #include <QJsonObject>
@@ -50,6 +51,7 @@ public:
     SimFamily *family(const QString &name) const;
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
+    TrunkFamily &trunks() { return *m_trunks; }
     SimClock &clock() { return m_clock; }
     RecordOutbox &outbox() { return m_outbox; }
     RecordGenerator &generator() { return m_generator; }
@@ -132,6 +134,7 @@ private:
     ExtensionFamily m_extensions;
     std::vector<std::unique_ptr<SimFamily>> m_addedFamilies;
     std::vector<SimFamily *> m_families; // system, extensions, then the added ones
+    TrunkFamily *m_trunks = nullptr;     // owned by m_addedFamilies
     RecordGenerator m_generator;
     RecordOutbox m_outbox;
     LiveReporter m_live;

@@ -63,6 +63,7 @@ std::vector<AppCore::LoadStep> AppCore::familySteps()
         {QStringLiteral("正在读取夜服时段…"), [this] { return m_night.load(); }},
         {QStringLiteral("正在读取折价时段…"), [this] { return m_periods.load(); }},
         {QStringLiteral("正在读取押金策略…"), [this] { return m_grades.load(); }},
+        {QStringLiteral("正在读取路由参数…"), [this] { return m_routing.load(); }},
         // A prefix table that cannot be read leaves its class empty; the others load.
         {QStringLiteral("正在读取字头参数…"), [this] { m_prefixes.load(); return true; }},
         {QStringLiteral("正在读取分机参数…"),
@@ -70,6 +71,13 @@ std::vector<AppCore::LoadStep> AppCore::familySteps()
              m_extensions.setSystemParameters(m_system.model());
              m_system.setExtensionDirectory(m_extensions.model());
              return m_extensions.load();
+         }},
+        {QStringLiteral("正在读取中继参数…"),
+         [this] {
+             m_trunks.setSystemParameters(m_system.model());
+             m_trunks.setExtensions(m_extensions.model());
+             m_trunks.model()->setBoardSource([this](int group) { return m_routing.officeCode(group); });
+             return m_trunks.load();
          }},
     };
 }
@@ -100,6 +108,8 @@ StartupFailure AppCore::initMain()
     m_system.registerHandlers(m_link);
     m_extensions.setCommandSink(&m_link);
     m_extensions.registerHandlers(m_link);
+    m_trunks.setCommandSink(&m_link);
+    m_trunks.registerHandlers(m_link);
     for (ChargeTableFamily *family : {&m_periods, &m_grades}) {
         family->setCommandSink(&m_link);
         family->registerHandlers(m_link);
@@ -116,6 +126,10 @@ StartupFailure AppCore::initMain()
     m_night.registerHandlers(m_link);
     m_batch.attach(&m_link);
     m_extensions.setBatchSession(&m_batch);
+    m_trunks.setBatchSession(&m_batch);
+    m_routing.setCommandSink(&m_link);
+    m_routing.registerHandlers(m_link);
+    m_routing.setBatchSession(&m_batch);
     m_link.setCallRecordStore(&m_intake);
     startMonitor();
     connect(&m_link, &ExchangeLink::clockTick, m_system.clock(), &ExchangeClock::tick, Qt::UniqueConnection);

@@ -15,8 +15,10 @@
 #include "monitor/LiveMonitor.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/night/NightFamily.h"
+#include "params/routing/RoutingFamily.h"
 #include "params/prefixes/PrefixFamily.h"
 #include "params/system/SystemFamily.h"
+#include "params/trunks/TrunkFamily.h"
 
 #include <QObject>
 #include <QString>
@@ -62,6 +64,7 @@ public:
     CallRecordIntake &intake() { return m_intake; }
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
+    TrunkFamily &trunks() { return m_trunks; }
     TariffFamily &tariffs() { return m_tariffs; }
     DestinationFamily &destinations() { return m_destinations; }
     ChargeTableFamily &periods() { return m_periods; }
@@ -69,6 +72,7 @@ public:
     LiveMonitor &monitor() { return m_monitor; }
     PrefixFamily &prefixes() { return m_prefixes; }
     NightFamily &night() { return m_night; }
+    RoutingFamily &routing() { return m_routing; }
     BatchSession &batch() { return m_batch; }
 
 Q_SIGNALS:
@@ -114,12 +118,14 @@ private:
     RelayOutput m_relay;
     SystemFamily m_system;
     ExtensionFamily m_extensions;
+    TrunkFamily m_trunks;
     TariffFamily m_tariffs;
     DestinationFamily m_destinations;
     ChargeTableFamily m_periods{ChargeLayout::periods()};
     ChargeTableFamily m_grades{ChargeLayout::grades()};
     PrefixFamily m_prefixes;
     NightFamily m_night;
+    RoutingFamily m_routing;
     FamilyDeposits m_deposits{*this};
     CallRecordIntake m_intake{&m_deposits};
     LiveMonitor m_monitor;

@@ -79,7 +79,7 @@ bool GridView::setUp(int gridNumber)
     if (layout->isKeyed() && model()) {
         for (int c = 0; c < model()->columnCount(); ++c) {
             const QString key = model()->headerData(c, Qt::Horizontal, GridSetup::KeyRole).toString();
-            setColumnHidden(c, layout->isHidden(key));
+            setColumnHidden(c, layout->isHidden(key) || m_keptHidden.contains(key, Qt::CaseInsensitive));
         }
         // The one editable column opens its editor by double-click or typing; the model's
         // flags keep every other cell read-only.

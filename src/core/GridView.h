@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QTableView>
 
 // The table view of the parameter grids. Its first fixedColumns() columns stay in place when
@@ -28,6 +29,9 @@ public:
     // The view that lies over the fixed columns.
     QTableView *fixedView() const { return m_fixedView; }
 
+    // Keys a family keeps out of sight besides those the set-up hides (keyed grids).
+    void setKeptHidden(const QStringList &keys) { m_keptHidden = keys; }
+
     // True while a cell's editor is open.
     bool isEditing() const { return state() == EditingState; }
 
@@ -50,5 +54,6 @@ private:
     QTableView *m_fixedView;
     int m_fixed = 0;
     int m_grid = 0;
+    QStringList m_keptHidden;
     bool m_undoingMove = false;
 };

@@ -15,8 +15,10 @@
 #include "monitor/TfrmUMiraMonPc.h"
 #include "monitor/TfrmUWakeRecord.h"
 #include "params/TfrmUMirapara.h"
+#include "params/trunks/TrunksPage.h"
 #include "params/night/NightServicePage.h"
 #include "params/prefixes/PrefixesPage.h"
+#include "params/routing/RoutingPage.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -34,6 +36,7 @@ constexpr int PrefixPage = 4;
 constexpr int GradesPage = 5;
 constexpr int NightPage = 6;
 constexpr int PeriodsPage = 7;
+constexpr int VirtualRoutesPage = 8;
 constexpr int TariffsPage = 10;
 constexpr int DestinationsPage = 11;
 constexpr int RawRecordsPage = 12;
@@ -59,8 +62,12 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
 
     m_parameters = new TfrmUMirapara(m_displayArea);
     m_parameters->addSystemAndExtensionPages(&m_core.system(), &m_core.extensions());
+    auto *trunks = new TrunksPage(&m_core.trunks());
+    addRoutingPages(trunks, &m_core.routing());
+    m_parameters->setPage(TrunkPage, trunks);
     m_parameters->setPage(PrefixPage, new PrefixesPage(&m_core.prefixes()));
     m_parameters->setPage(NightPage, new NightServicePage(&m_core.night()));
+    m_parameters->setPage(VirtualRoutesPage, new VirtualRoutePage(&m_core.routing()));
     auto *rawRecords = new RawRecordPage(m_parameters);
     m_parameters->setPage(RawRecordsPage, rawRecords, rawRecords->windowTitle());
     m_parameters->setPage(GradesPage, new ChargeTablePage(&m_core.grades(), ChargeTablePage::gradeNames()));
@@ -150,6 +157,9 @@ void TfrmUmain::buildMenus()
     QAction *ext = params->addAction(QStringLiteral("分机参数"));
     ext->setObjectName(QStringLiteral("actionExtensions"));
     connect(ext, &QAction::triggered, this, [this] { openParameterPage(ExtensionPage, 22); });
+    QAction *trk = params->addAction(QStringLiteral("中继参数"));
+    trk->setObjectName(QStringLiteral("actionTrunks"));
+    connect(trk, &QAction::triggered, this, [this] { openParameterPage(TrunkPage, 24); });
     QAction *prefixes = params->addAction(QStringLiteral("字头参数"));
     prefixes->setObjectName(QStringLiteral("actionPrefixes"));
     connect(prefixes, &QAction::triggered, this, [this] { openParameterPage(PrefixPage, 25); });
@@ -164,6 +174,9 @@ void TfrmUmain::buildMenus()
     QAction *grades = params->addAction(QStringLiteral("押金策略"));
     grades->setObjectName(QStringLiteral("actionDepositGrades"));
     connect(grades, &QAction::triggered, this, [this] { openParameterPage(GradesPage, 28); });
+    QAction *virtualRoutes = params->addAction(QStringLiteral("虚拟路由"));
+    virtualRoutes->setObjectName(QStringLiteral("actionVirtualRoutes"));
+    connect(virtualRoutes, &QAction::triggered, this, [this] { openParameterPage(VirtualRoutesPage, 26); });
     // The quick settings (the toolbar's "快速设置" will offer them too).
     params->addSeparator();
     QAction *quickGrade = params->addAction(QStringLiteral("分机等级"));

@@ -162,6 +162,7 @@ void TestShell::parameterMenus_data()
     QTest::addColumn<QString>("pageName");
     QTest::newRow("prefixes") << "actionPrefixes" << "字头参数" << 4 << "TabNumber";
     QTest::newRow("night service") << "actionNightService" << "夜服时段" << 6 << "TabAutoTime";
+    QTest::newRow("virtual routes") << "actionVirtualRoutes" << "虚拟路由" << 8 << "TabSheet3";
 }
 
 void TestShell::parameterMenus()

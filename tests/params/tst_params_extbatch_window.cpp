@@ -2,6 +2,7 @@
 // process: its controls by name, the mode and range rules, the messages of "确认", the
 // collapse during a run, the stop question, the link loss and the button during a run.
 
+#include "BatchWindowControls.h"
 #include "ExtensionBatchRig.h"
 #include "core/Operators.h"
 #include "params/extensions/ExtBatch.h"
@@ -21,6 +22,8 @@
 
 #include <memory>
 
+using namespace BatchWindowControls;
+
 namespace {
 
 // The rig with the extension family and its page.
@@ -39,29 +42,6 @@ struct WindowRig : ExtensionBatchRig
     std::unique_ptr<ExtensionsPage> page;
 };
 
-template<typename T>
-T *child(QWidget *w, const QString &name)
-{
-    T *c = w->findChild<T *>(name);
-    if (!c)
-        qWarning("no %s", qPrintable(name));
-    return c;
-}
-
-QCheckBox *box(QWidget *w, int index)
-{
-    return child<QCheckBox>(w, QStringLiteral("CheckBox%1").arg(index + 1));
-}
-
-QComboBox *selector(QWidget *w, int index)
-{
-    return child<QComboBox>(w, QStringLiteral("ComboBox%1").arg(index + 1));
-}
-
-void chooseMode(QWidget *w, int mode)
-{
-    child<QRadioButton>(w, QStringLiteral("RadioGroup_Check%1").arg(mode))->click();
-}
 
 } // namespace
 

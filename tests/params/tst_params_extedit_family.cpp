@@ -11,6 +11,7 @@
 #include "params/extensions/ExtensionFamily.h"
 #include "params/extensions/GroupCallEditor.h"
 #include "params/system/SystemFamily.h"
+#include "params/trunks/TrunkFamily.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -82,6 +83,7 @@ private Q_SLOTS:
     void quickSettings_data();
     void quickSettings();
     void groupCallEditor();
+    void trunkGroupCallDialog();
     void theGateComesFirst_data();
     void theGateComesFirst();
 };
@@ -406,6 +408,41 @@ void TestParamsExtEditFamily::groupCallEditor()
     editor.editSlot(3);
     QCOMPARE(rig.prompter.lastText(), QStringLiteral("没有本功能的操作权限"));
     QCOMPARE(rig.link.commands.size(), 1);
+}
+
+// "群呼分机" on the trunk page opens the group-call dialog on the trunk's group call; an
+// answer of the exchange while it is open shows the new one.
+void TestParamsExtEditFamily::trunkGroupCallDialog()
+{
+    ExtEditRig rig;
+    QVERIFY(rig.isReady() && rig.loaded);
+    TrunkFamily trunks;
+    trunks.setSystemParameters(rig.system.model());
+    trunks.setExtensions(rig.model());
+    QVERIFY(trunks.load());
+    trunks.setCommandSink(&rig.link);
+    trunks.registerHandlers(rig.link);
+    rig.link.receive(QStringLiteral("CC42130003" "0005FFFFFFFFFFFF"));
+    rig.link.commands.clear();
+
+    QStringList opened;
+    QStringList afterAnswer;
+    int trunk = -1;
+    rig.dialogs.onGroupCalls([&](GroupCallEditor &editor) {
+        trunk = editor.trunk();
+        opened = editor.cells();
+        rig.prompter.type(QStringLiteral("8010"));
+        editor.editSlot(2);
+        rig.link.receive(QStringLiteral("CC42130003" "000509FFFFFFFFFF"));
+        afterAnswer = editor.cells();
+    });
+    trunks.editCell(3, QStringLiteral("TrkGroupCall"));
+    QCOMPARE(rig.dialogs.opened, QStringList{"groupcalls"});
+    QCOMPARE(trunk, 3);
+    QCOMPARE(opened, (QStringList{"8001", "8006", "", "", "", "", "", ""}));
+    QCOMPARE(rig.link.commands, QStringList{"42*13*0003*000509FFFFFFFFFF"});
+    QCOMPARE(afterAnswer, (QStringList{"8001", "8006", "8010", "", "", "", "", ""}));
+    QCOMPARE(trunks.model()->shownText(3, QStringLiteral("TrkGroupCall")), QStringLiteral("8001,8006,8010"));
 }
 
 void TestParamsExtEditFamily::theGateComesFirst_data()

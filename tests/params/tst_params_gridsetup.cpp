@@ -8,6 +8,10 @@
 #include "params/extensions/ExtFields.h"
 #include "params/extensions/ExtensionModel.h"
 #include "params/night/NightModel.h"
+#include "params/routing/RouteTableModel.h"
+#include "params/routing/TrkAutoWayModel.h"
+#include "params/trunks/TrkFields.h"
+#include "params/trunks/TrunkModel.h"
 #include "params/system/SysParaModel.h"
 
 #include <QTest>
@@ -27,6 +31,7 @@ private Q_SLOTS:
     void extensionHeaders_data();
     void extensionHeaders();
     void modelsTakeTheTable();
+    void trunkAndRoutingModelsTakeTheTable();
 };
 
 void TestParamsGridSetup::fixedGrids_data()
@@ -240,6 +245,52 @@ void TestParamsGridSetup::modelsTakeTheTable()
     const int callLimit = ExtGrid::columnOfKey(QStringLiteral("CallLimit"));
     QCOMPARE(ext.headerData(callLimit, Qt::Horizontal).toString(), QStringLiteral("通\n话\n限\n时"));
     QCOMPARE(ext.data(ext.index(7, 0)).toString(), QStringLiteral("7"));
+}
+
+void TestParamsGridSetup::trunkAndRoutingModelsTakeTheTable()
+{
+    const GridSetup::Layout *trk = GridSetup::layout(GridSetup::TrkEx);
+    TrunkModel trunks;
+    int listed = 0;
+    for (int c = 0; c < trunks.columnCount(); ++c) {
+        const QString key = trunks.headerData(c, Qt::Horizontal, GridSetup::KeyRole).toString();
+        QCOMPARE(key, QLatin1String(TrkGrid::column(c).key));
+        const QString header = trunks.headerData(c, Qt::Horizontal).toString();
+        if (trk->columnOfKey(key) >= 0) {
+            QCOMPARE(header, trk->header(key));
+            ++listed;
+        } else {
+            // A column the set-up does not list keeps the family's own title.
+            QVERIFY(!header.isEmpty());
+        }
+    }
+    QCOMPARE(listed, trk->columnCount());
+    QCOMPARE(trunks.headerData(TrkGrid::columnOfKey(QStringLiteral("Info")), Qt::Horizontal).toString(),
+             QStringLiteral("中继\n信息"));
+
+    TrkAutoWayModel directions;
+    const GridSetup::Layout *way = GridSetup::layout(GridSetup::AutoWay);
+    QCOMPARE(directions.rowCount() + 1, way->rows);
+    QCOMPARE(directions.columnCount(), way->columnCount());
+    for (int c = 0; c < way->columnCount(); ++c)
+        QCOMPARE(directions.headerData(c, Qt::Horizontal).toString(), way->header(c));
+    QCOMPARE(directions.data(directions.index(0, 0)).toString(), QStringLiteral("1"));
+    QCOMPARE(directions.data(directions.index(31, 0)).toString(), QStringLiteral("32"));
+
+    for (const auto &[spec, number] : {std::pair{RouteTableSpec::router(), int(GridSetup::Router)},
+                                       std::pair{RouteTableSpec::trkRouter(), int(GridSetup::TrkRoute)}}) {
+        const GridSetup::Layout *grid = GridSetup::layout(number);
+        RouteTableModel model(spec);
+        QCOMPARE(model.rowCount() + 1, grid->rows);
+        QCOMPARE(model.columnCount(), grid->columnCount());
+        for (int c = 0; c < grid->columnCount(); ++c)
+            QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), grid->header(c));
+        QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("0"));
+        QCOMPARE(model.data(model.index(model.rowCount() - 1, 0)).toString(), QString::number(model.rowCount() - 1));
+    }
+    // The trunk groups (45) have no set-up: their titles stay the family's.
+    RouteTableModel groups(RouteTableSpec::trkGroup());
+    QCOMPARE(groups.headerData(0, Qt::Horizontal).toString(), QStringLiteral("组号"));
 }
 
 QTEST_GUILESS_MAIN(TestParamsGridSetup)

@@ -474,6 +474,8 @@ void TestSimFamilies::extensionEditEchoes_data()
     QTest::newRow("5 added to 200: the amount added") << 120 << QStringList{"22*460003*00*0005*00"}
                                                       << QStringList{"CC2246000300000500"};
     QTest::newRow("attribute closed") << 120 << QStringList{"22*05*0003*04"} << QStringList{"CC2205000304"};
+    QTest::newRow("group call of trunk 2") << 120 << QStringList{"42*13*0002*000509FFFFFFFFFF"}
+                                           << QStringList{"CC42130002000509FFFFFFFFFF"};
 }
 
 void TestSimFamilies::extensionEditEchoes()

@@ -1,5 +1,7 @@
 #include "params/batch/BatchWindow.h"
 
+#include "core/Dialogs.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -168,6 +170,27 @@ void BatchWindow::setFields(const QList<BatchField> &fields, int columns)
 void BatchWindow::setRangeCaption(const QString &caption)
 {
     m_rangeGroup->setTitle(caption);
+}
+
+void BatchWindow::keepInRange(QLineEdit *edit, qint64 min, qint64 max, const QString &reset)
+{
+    const QString text = edit->text();
+    if (text.isEmpty()) {
+        edit->setText(reset);
+        return;
+    }
+    const qint64 n = typedNumber(text);
+    if (n < min || n > max) {
+        ShowMessage(QStringLiteral("物理地址超出范围！"), QStringLiteral("No"), Prompter::Icon::Warning);
+        edit->setText(reset);
+    }
+}
+
+int BatchWindow::typedNumber(const QString &text)
+{
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    return ok ? int(qBound(qint64(-1), n, qint64(1000000))) : -1;
 }
 
 QCheckBox *BatchWindow::fieldBox(int index) const

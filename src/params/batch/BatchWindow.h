@@ -85,6 +85,11 @@ protected:
     // The fields in check-box order, laid out in the given number of columns.
     void setFields(const QList<BatchField> &fields, int columns);
     void setRangeCaption(const QString &caption);
+    // The range rule the windows share: an empty edit becomes `reset`; a number outside
+    // min-max shows "物理地址超出范围！" (caption "No") and becomes `reset`.
+    static void keepInRange(QLineEdit *edit, qint64 min, qint64 max, const QString &reset);
+    // A number typed into a range edit, bounded to -1 … 1000000; -1 when there is none.
+    static int typedNumber(const QString &text);
     virtual void prepare() {}
     virtual void modeChosen(int mode) { Q_UNUSED(mode); }
     virtual void fieldToggled(int index, bool ticked) { Q_UNUSED(index); Q_UNUSED(ticked); }

@@ -2,6 +2,7 @@
 
 #include "core/GridSetup.h"
 #include "core/GridView.h"
+#include "params/ParamGridPage.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/extensions/TfrmUExtParaEditSetBatch.h"
 
@@ -10,61 +11,29 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
 
-// Draws the cells of GridExt: the tick picture centred where the model asks for it, and
-// the text in the colour the model gives.
-class ExtCellDelegate : public QStyledItemDelegate
+// The cells of GridExt as the parameter grids draw them; the user text's editor takes at
+// most 50 characters.
+class ExtCellDelegate : public ParamCellDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    explicit ExtCellDelegate(QObject *parent)
+        : ParamCellDelegate(ExtensionModel::TickRole, ExtensionModel::TextColorRole, parent)
     {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (!index.data(ExtensionModel::TickRole).toBool())
-            return;
-        const QRect r = option.rect;
-        const int side = qMin(12, qMin(r.width(), r.height()) - 4);
-        if (side <= 2)
-            return;
-        const QRectF box(r.center().x() - side / 2.0, r.center().y() - side / 2.0, side, side);
-        QPainterPath tick;
-        tick.moveTo(box.left(), box.top() + box.height() * 0.55);
-        tick.lineTo(box.left() + box.width() * 0.4, box.bottom());
-        tick.lineTo(box.right(), box.top());
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        const bool selected = option.state & QStyle::State_Selected;
-        painter->setPen(QPen(selected ? option.palette.highlightedText().color() : QColor(0, 0, 0), 2));
-        painter->drawPath(tick);
-        painter->restore();
     }
 
-    // The user text: at most 50 characters.
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget *editor = ParamCellDelegate::createEditor(parent, option, index);
         if (auto *line = qobject_cast<QLineEdit *>(editor))
             line->setMaxLength(Ext::columnInfo(Ext::Info).maxLength);
         return editor;
-    }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const QString color = index.data(ExtensionModel::TextColorRole).toString();
-        if (!color.isEmpty())
-            option->palette.setColor(QPalette::Text, QColor(color));
     }
 };
 

@@ -1,6 +1,5 @@
 #include "params/extensions/TfrmUExtParaEditSetBatch.h"
 
-#include "core/Dialogs.h"
 #include "params/extensions/ExtensionFamily.h"
 
 #include <QCheckBox>
@@ -25,19 +24,6 @@ QList<BatchField> extensionFields()
         fields.append(f);
     }
     return fields;
-}
-
-void showOutOfRange()
-{
-    ShowMessage(QStringLiteral("物理地址超出范围！"), QStringLiteral("No"), Prompter::Icon::Warning);
-}
-
-// A typed number, -1 when there is none.
-qint64 typedNumber(const QString &text)
-{
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    return ok ? n : -1;
 }
 
 } // namespace
@@ -68,31 +54,12 @@ void TfrmUExtParaEditSetBatch::prepare()
 
 void TfrmUExtParaEditSetBatch::Edit_BeginChange()
 {
-    const QString text = beginEdit()->text();
-    if (text.isEmpty()) {
-        beginEdit()->setText(QStringLiteral("0"));
-        return;
-    }
-    const qint64 n = typedNumber(text);
-    if (n < 0 || n > extent()) {
-        showOutOfRange();
-        beginEdit()->setText(QStringLiteral("0"));
-    }
+    keepInRange(beginEdit(), 0, extent(), QStringLiteral("0"));
 }
 
 void TfrmUExtParaEditSetBatch::Edit_LastIDExit()
 {
-    const QString last = QString::number(extent() - 1);
-    const QString text = lastEdit()->text();
-    if (text.isEmpty()) {
-        lastEdit()->setText(last);
-        return;
-    }
-    const qint64 n = typedNumber(text);
-    if (n < 0 || n > extent() - 1) {
-        showOutOfRange();
-        lastEdit()->setText(last);
-    }
+    keepInRange(lastEdit(), 0, extent() - 1, QString::number(extent() - 1));
 }
 
 void TfrmUExtParaEditSetBatch::modeChosen(int mode)
@@ -117,8 +84,8 @@ ExtBatch::Selection TfrmUExtParaEditSetBatch::selection() const
 {
     ExtBatch::Selection s;
     s.mode = ExtBatch::Mode(qBound(0, mode(), 2));
-    s.first = int(qBound(qint64(-1), typedNumber(beginEdit()->text()), qint64(1000000)));
-    s.last = int(qBound(qint64(-1), typedNumber(lastEdit()->text()), qint64(1000000)));
+    s.first = typedNumber(beginEdit()->text());
+    s.last = typedNumber(lastEdit()->text());
     for (int k = 0; k < ExtBatch::BoxCount; ++k) {
         ExtBatch::Entry &e = s.boxes[size_t(k)];
         e.ticked = isTicked(k) && fieldBox(k)->isEnabled();
