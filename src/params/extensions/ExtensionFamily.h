@@ -49,9 +49,6 @@ public:
     // Double-click or Enter on a cell: edits that setting of that extension, through the
     // input dialog or the extension dialogs (ExtDialogs). Right 62 first.
     void editCell(int physical, const QString &key);
-    // The end of an in-place edit of the user text: stored at once (table, record, grid and
-    // the live monitor's panel), without the gate and without a command.
-    bool setUserText(int physical, const QString &text) { return m_model.setUserText(physical, text); }
 
     // The quick settings of the main window's menu: "分机等级" and "叫醒服务". Right 62 first.
     void quickGrade();
