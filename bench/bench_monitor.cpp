@@ -21,6 +21,7 @@
 
 #include "TestHome.h"
 
+#include "billing/BillWriter.h"
 #include "billing/CallRecordIntake.h"
 #include "core/Database.h"
 #include "monitor/LiveMonitor.h"
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -236,7 +238,21 @@ int main(int argc, char **argv)
     std::printf("whole read of the list under 5 ms: %s (wall), %s (cpu)\n", verdict(whole, false), verdict(whole, true));
 
     // The burst: intake alone against intake with the monitor's refresh.
-    CallRecordIntake intake;
+    // The intake as the program runs it: the Bill.db writer on its thread, each record handed
+    // over and its report awaited, as an exchange that waits for each acknowledgement.
+    BillWriter writer;
+    if (!writer.start(home.paths().billDb(), home.paths().switchDb())) {
+        std::fprintf(stderr, "cannot start the call-record writer\n");
+        return 1;
+    }
+    CallRecordIntake intake(&writer);
+    const auto store = [&intake](const CallRecordMessage &m) {
+        std::optional<bool> committed;
+        intake.storeRecords({m}, [&committed](bool ok) { committed = ok; });
+        while (!committed)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return *committed;
+    };
     constexpr int Rounds = 10;
     const int perRound = qMax(1, burst / Rounds);
     qint64 withoutNs = 0, withNs = 0;
@@ -254,7 +270,7 @@ int main(int argc, char **argv)
                 m.serial = int(next % 100);
                 m.serialText = QStringLiteral("%1").arg(m.serial, 2, 10, QLatin1Char('0'));
                 m.record = makeRecord(next++);
-                if (!intake.storeRecords({m})) {
+                if (!store(m)) {
                     std::fprintf(stderr, "a store failed\n");
                     return 1;
                 }

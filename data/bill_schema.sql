@@ -5,7 +5,8 @@ PRAGMA encoding = 'UTF-8';
 
 BEGIN;
 
--- One row per accepted call record.
+-- One row per accepted call record. ID is the record's 流水号: AUTOINCREMENT, because
+-- settlement may delete records and a number once given must never be given again.
 CREATE TABLE Bill (
   ID        INTEGER PRIMARY KEY AUTOINCREMENT,
   BillID    INTEGER NOT NULL DEFAULT 0,
@@ -27,16 +28,22 @@ CREATE TABLE Bill (
   Paid      INTEGER NOT NULL DEFAULT 0,
   Inf       TEXT NOT NULL DEFAULT ''
 );
+-- Every index costs a page write per stored record; these are the ones the queries use.
+-- Time ranges: the call-charge window's period, today's rolling list and counters
+-- (Paid = 0 AND StartTime >= today). Paid and class filters ride on the time range.
 CREATE INDEX Bill_StartTime ON Bill (StartTime);
-CREATE INDEX Bill_Paid_StartTime ON Bill (Paid, StartTime);
+-- The caller list of the call-charge window (=, between, like 'prefix%'), within a period
+-- or over all time: a room's calls at check-out.
 CREATE INDEX Bill_Caller ON Bill (Caller, StartTime);
-CREATE INDEX Bill_Acc ON Bill (Acc, StartTime);
-CREATE INDEX Bill_Recver ON Bill (Recver);
-CREATE INDEX Bill_TShCls ON Bill (TShCls, StartTime);
+-- Account queries, which always carry Acc<>'': records without an account (most of them)
+-- are not in this index at all.
+CREATE INDEX Bill_Acc ON Bill (Acc, StartTime) WHERE Acc <> '';
 
--- Every record that passed the checks, raw.
+-- The raw tables are never pruned, so their keys are never reused without AUTOINCREMENT.
+
+-- Every record that passed the checks, raw. CsDate: the raw-record page's period.
 CREATE TABLE OrginBill (
-  Csid    INTEGER PRIMARY KEY AUTOINCREMENT,
+  Csid    INTEGER PRIMARY KEY,
   CsIndex TEXT NOT NULL DEFAULT '',
   CsDate  TEXT NOT NULL,
   CsBill  TEXT NOT NULL,
@@ -44,9 +51,9 @@ CREATE TABLE OrginBill (
 );
 CREATE INDEX OrginBill_CsDate ON OrginBill (CsDate);
 
--- Every rejected record, raw, with the reason in CsBezh.
+-- Every rejected record, raw, with the reason in CsBezh. CsDate: the raw-record page's period.
 CREATE TABLE BadBill (
-  Csid    INTEGER PRIMARY KEY AUTOINCREMENT,
+  Csid    INTEGER PRIMARY KEY,
   CsIndex TEXT NOT NULL DEFAULT '',
   CsDate  TEXT NOT NULL,
   CsBill  TEXT NOT NULL,
@@ -56,7 +63,7 @@ CREATE INDEX BadBill_CsDate ON BadBill (CsDate);
 
 -- Every accepted record text, kept for the duplicate check: a record text is accepted once.
 CREATE TABLE LastBill (
-  Csid    INTEGER PRIMARY KEY AUTOINCREMENT,
+  Csid    INTEGER PRIMARY KEY,
   CsIndex TEXT NOT NULL DEFAULT '',
   CsDate  TEXT NOT NULL,
   CsBill  TEXT NOT NULL,
@@ -66,4 +73,4 @@ CREATE UNIQUE INDEX LastBill_CsBill ON LastBill (CsBill);
 
 COMMIT;
 
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;

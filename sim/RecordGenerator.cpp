@@ -148,7 +148,8 @@ QString RecordGenerator::next()
 
     qint64 balance;
     if (account) {
-        setAccountBalance(accountIndex, accountBalance(accountIndex) - charge);
+        if (!m_accountDeposit || m_accountDeposit(accountIndex))
+            setAccountBalance(accountIndex, accountBalance(accountIndex) - charge);
         balance = accountBalance(accountIndex);
     } else if (m_extensions.hasDeposit(ext)) {
         m_extensions.setBalance(ext, m_extensions.balance(ext) - charge);

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace vivasim {
@@ -35,6 +36,9 @@ public:
 
     qint64 accountBalance(int account) const;
     void setAccountBalance(int account, qint64 cents);
+    // Asked whether an account keeps a deposit: a call through one that does not is not
+    // charged to it (its record reports the balance as it is). Unset: every account does.
+    void setAccountDepositCheck(std::function<bool(int)> check) { m_accountDeposit = std::move(check); }
 
     QJsonObject saveState() const;
     bool loadState(const QJsonObject &state, QString *error);
@@ -56,6 +60,7 @@ private:
     const SystemFamily &m_system;
     ExtensionFamily &m_extensions;
     std::vector<qint64> m_accounts; // deposit balance per account, hundredths
+    std::function<bool(int)> m_accountDeposit;
 };
 
 } // namespace vivasim

@@ -66,6 +66,11 @@ SimExchange::SimExchange(quint64 seed, QObject *parent)
     addFamily(std::make_unique<GradeFamily>());
     addFamily(std::make_unique<PrefixFamily>());
     addFamily(std::make_unique<NightFamily>());
+    // The account balances are the record generator's: calls charge them, writes set them.
+    auto accounts = std::make_unique<AccountFamily>(m_system, m_generator);
+    m_accounts = accounts.get();
+    m_generator.setAccountDepositCheck([this](int account) { return m_accounts->hasDeposit(account); });
+    addFamily(std::move(accounts));
     m_system.setMaintenanceHandler([this](Maintenance kind) { onMaintenance(kind); });
     m_recordTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_recordTimer, &QTimer::timeout, this, &SimExchange::tickRecords);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccountFamily.h"
 #include "ExtensionFamily.h"
 #include "LiveReporter.h"
 #include "ProtocolFaults.h"
@@ -51,6 +52,7 @@ public:
     SimFamily *family(const QString &name) const;
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
+    AccountFamily &accounts() { return *m_accounts; }
     TrunkFamily &trunks() { return *m_trunks; }
     SimClock &clock() { return m_clock; }
     RecordOutbox &outbox() { return m_outbox; }
@@ -134,6 +136,7 @@ private:
     ExtensionFamily m_extensions;
     std::vector<std::unique_ptr<SimFamily>> m_addedFamilies;
     std::vector<SimFamily *> m_families; // system, extensions, then the added ones
+    AccountFamily *m_accounts = nullptr; // one of the added ones
     TrunkFamily *m_trunks = nullptr;     // owned by m_addedFamilies
     RecordGenerator m_generator;
     RecordOutbox m_outbox;

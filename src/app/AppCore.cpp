@@ -49,7 +49,9 @@ void AppCore::FamilyDeposits::setExtensionBalance(int physical, const QString &t
 
 void AppCore::FamilyDeposits::setAccountBalance(int index, const QString &text)
 {
-    m_table.setAccountBalance(index, text);
+    // As for extensions: an account beyond the ones in use still has its table row.
+    if (!m_core.m_accounts.model()->setBalance(index, text))
+        m_table.setAccountBalance(index, text);
 }
 
 std::vector<AppCore::LoadStep> AppCore::familySteps()
@@ -79,6 +81,12 @@ std::vector<AppCore::LoadStep> AppCore::familySteps()
              m_trunks.model()->setBoardSource([this](int group) { return m_routing.officeCode(group); });
              return m_trunks.load();
          }},
+        {QStringLiteral("正在读取帐号参数…"),
+         [this] {
+             m_accounts.setSystemParameters(m_system.model());
+             m_accounts.setExtensions(m_extensions.model());
+             return m_accounts.load();
+         }},
     };
 }
 
@@ -91,6 +99,12 @@ StartupFailure AppCore::initMain()
         return stores;
     }
     m_storesOpen = true;
+    // Bill.db is written on a thread of its own, with its own connections.
+    QString writerError;
+    if (!m_writer.start(m_paths.billDb(), m_paths.switchDb(), m_writerThreading, &writerError)) {
+        m_failureDetail = QStringLiteral("call-record writer: %1").arg(writerError);
+        return StartupFailure::F5;
+    }
 
     LoadDefaultLogin();
     m_intake.todayCounters().recount();
@@ -110,6 +124,8 @@ StartupFailure AppCore::initMain()
     m_extensions.registerHandlers(m_link);
     m_trunks.setCommandSink(&m_link);
     m_trunks.registerHandlers(m_link);
+    m_accounts.setCommandSink(&m_link);
+    m_accounts.registerHandlers(m_link);
     for (ChargeTableFamily *family : {&m_periods, &m_grades}) {
         family->setCommandSink(&m_link);
         family->registerHandlers(m_link);
@@ -130,6 +146,7 @@ StartupFailure AppCore::initMain()
     m_routing.setCommandSink(&m_link);
     m_routing.registerHandlers(m_link);
     m_routing.setBatchSession(&m_batch);
+    m_accounts.setBatchSession(&m_batch);
     m_link.setCallRecordStore(&m_intake);
     startMonitor();
     connect(&m_link, &ExchangeLink::clockTick, m_system.clock(), &ExchangeClock::tick, Qt::UniqueConnection);
@@ -186,6 +203,12 @@ void AppCore::connectHeadlessLog()
         // The record is shown as it came, but a terminal must not act on what it holds.
         logLine(QStringLiteral("call record rejected (%1): %2").arg(reason, EscapeControls(record)));
     });
+    // One line when storing begins to fail and one when it works again, not one per record.
+    connect(&m_intake, &CallRecordIntake::storeFailureChanged, this,
+            [](bool failing, const QString &warning, const QString &detail) {
+                logLine(failing ? QStringLiteral("call records not stored: %1 (%2)").arg(warning, detail)
+                                : QStringLiteral("call records are stored again"));
+            });
 }
 
 void AppCore::startMonitor()
@@ -215,7 +238,11 @@ void AppCore::reopenRelay()
 
 void AppCore::shutdown()
 {
+    // The link first: nothing more is handed over or acknowledged. Then the writer finishes
+    // what it holds; what it commits still gets its deposits and relay, but is acknowledged
+    // only when the exchange sends it again (as a repeated record).
     m_link.shutdown();
+    m_writer.stop();
     m_relay.close();
     m_monitor.close();
     if (m_storesOpen) {

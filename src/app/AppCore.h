@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppOptions.h"
+#include "billing/BillWriter.h"
 #include "billing/CallRecordIntake.h"
 #include "billing/DepositSink.h"
 #include "billing/discounts/ChargeTableFamily.h"
@@ -11,6 +12,7 @@
 #include "link/ExchangeLink.h"
 #include "link/LinkSettings.h"
 #include "link/RelayOutput.h"
+#include "params/accounts/AccountFamily.h"
 #include "params/batch/BatchSession.h"
 #include "monitor/LiveMonitor.h"
 #include "params/extensions/ExtensionFamily.h"
@@ -62,8 +64,13 @@ public:
     LinkSettings &linkSettings() { return m_linkSettings; }
     ExchangeLink &link() { return m_link; }
     CallRecordIntake &intake() { return m_intake; }
+    // The one writer of Bill.db (call records, and jobs such as settlement).
+    BillWriter &billWriter() { return m_writer; }
+    // For measurements only: where the writer runs (before initMain()).
+    void setBillWriterThreading(BillWriter::Threading threading) { m_writerThreading = threading; }
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
+    AccountFamily &accounts() { return m_accounts; }
     TrunkFamily &trunks() { return m_trunks; }
     TariffFamily &tariffs() { return m_tariffs; }
     DestinationFamily &destinations() { return m_destinations; }
@@ -118,6 +125,7 @@ private:
     RelayOutput m_relay;
     SystemFamily m_system;
     ExtensionFamily m_extensions;
+    AccountFamily m_accounts;
     TrunkFamily m_trunks;
     TariffFamily m_tariffs;
     DestinationFamily m_destinations;
@@ -127,7 +135,9 @@ private:
     NightFamily m_night;
     RoutingFamily m_routing;
     FamilyDeposits m_deposits{*this};
-    CallRecordIntake m_intake{&m_deposits};
+    BillWriter m_writer;
+    BillWriter::Threading m_writerThreading = BillWriter::Threading::OwnThread;
+    CallRecordIntake m_intake{&m_writer, &m_deposits};
     LiveMonitor m_monitor;
     std::unique_ptr<DemoSimulator> m_demo;
 };

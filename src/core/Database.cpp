@@ -9,6 +9,14 @@ namespace Db {
 
 namespace {
 
+// Prepared statements of this thread, by connection and text. Kept on the heap and never
+// destroyed with the thread: whatever is left at exit must not outlive the SQL driver.
+QHash<QString, QHash<QString, QSqlQuery>> &statementCache()
+{
+    static thread_local auto *cache = new QHash<QString, QHash<QString, QSqlQuery>>;
+    return *cache;
+}
+
 QHash<QString, QString> &extraOptions()
 {
     static QHash<QString, QString> options;
@@ -16,6 +24,27 @@ QHash<QString, QString> &extraOptions()
 }
 
 } // namespace
+
+QSqlQuery *preparedStatement(const QString &connection, const QString &sql, QString *error)
+{
+    QHash<QString, QSqlQuery> &statements = statementCache()[connection];
+    const auto found = statements.find(sql);
+    if (found != statements.end())
+        return &found.value();
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    if (!db.isOpen()) {
+        if (error)
+            *error = QStringLiteral("connection %1 is not open").arg(connection);
+        return nullptr;
+    }
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) {
+        if (error)
+            *error = q.lastError().text();
+        return nullptr;
+    }
+    return &statements.insert(sql, q).value();
+}
 
 QSqlDatabase switchDb()
 {
@@ -73,6 +102,7 @@ bool open(const QString &connection, const QString &path, bool fullSync, const Q
 
 void close(const QString &connection)
 {
+    statementCache().remove(connection);
     if (!QSqlDatabase::contains(connection))
         return;
     {

@@ -8,7 +8,9 @@ namespace Db {
 
 // Parameter database Switch.db: exchange settings, operators, log, wake-up records.
 inline constexpr char SwitchConnection[] = "AdoConnect";
-// Call-record database Bill.db.
+// Call-record database Bill.db, as the window's thread reads it (pages, queries, counters).
+// Bill.db is written only by the call-record writer (BillWriter) on its own thread and
+// connection; whoever changes stored records posts a job there.
 inline constexpr char BillConnection[] = "AdoBill";
 
 QSqlDatabase switchDb();
@@ -20,8 +22,16 @@ QSqlDatabase billDb();
 // databases counts as damaged. On failure the connection is removed and error explains.
 bool open(const QString &connection, const QString &path, bool fullSync, const QString &requiredTable,
           QString *error = nullptr);
-// Closes and removes the named connection; nothing happens when it is not open.
+// Closes and removes the named connection (after letting go of its prepared statements);
+// nothing happens when it is not open.
 void close(const QString &connection);
+
+// The statement with this text on the named connection, prepared the first time this thread
+// asks for it and reused afterwards, until close() of the connection on this thread. For
+// statements run again and again (one per call record, say). nullptr, with error set, when
+// the connection is not open or the text cannot be prepared. Bind, execute and finish it
+// before asking for it again.
+QSqlQuery *preparedStatement(const QString &connection, const QString &sql, QString *error = nullptr);
 
 // Tries a write without changing anything: BEGIN IMMEDIATE, the header's user_version
 // written with the value it has, ROLLBACK. BEGIN IMMEDIATE alone is not enough: in WAL

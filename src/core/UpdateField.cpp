@@ -21,16 +21,26 @@ bool UpdateField(const QString &field, const QString &table, const QString &valu
                  qPrintable(keyField));
         return false;
     }
-    QSqlQuery q(Db::switchDb());
-    q.prepare(QStringLiteral("UPDATE \"%1\" SET \"%2\" = ? WHERE \"%3\" = ?").arg(table, field, keyField));
+    // Prepared once per statement text: deposits update a row for every call record.
+    QString error;
+    QSqlQuery *q = Db::preparedStatement(QLatin1String(Db::SwitchConnection),
+                                         QStringLiteral("UPDATE \"%1\" SET \"%2\" = ? WHERE \"%3\" = ?")
+                                             .arg(table, field, keyField),
+                                         &error);
+    if (!q) {
+        qWarning("UpdateField %s.%s[%d]: %s", qPrintable(table), qPrintable(field), key, qPrintable(error));
+        return false;
+    }
     // A null text would be bound as SQL NULL; the columns hold text, never NULL.
-    q.addBindValue(value.isNull() ? QStringLiteral("") : value);
-    q.addBindValue(key);
-    if (!q.exec()) {
+    q->bindValue(0, value.isNull() ? QStringLiteral("") : value);
+    q->bindValue(1, key);
+    if (!q->exec()) {
         qWarning("UpdateField %s.%s[%d]: %s", qPrintable(table), qPrintable(field), key,
-                 qPrintable(q.lastError().text()));
+                 qPrintable(q->lastError().text()));
         return false;
     }
     // No such row: nothing was stored, and the caller must not act as if it had been.
-    return q.numRowsAffected() == 1;
+    const bool one = q->numRowsAffected() == 1;
+    q->finish();
+    return one;
 }

@@ -25,7 +25,7 @@ bool Dispatcher::hasHandler(int code) const
 
 void Dispatcher::DispatchLine()
 {
-    if (!m_lines.hasLine())
+    if (!m_lines.hasLine() || m_waitingForStore)
         return;
     const QString line = m_lines.takeLine();
     const std::optional<ParsedMessage> message = ParseMessage(line);
@@ -43,6 +43,18 @@ void Dispatcher::DispatchLine()
         return;
     }
     dispatch(*message);
+}
+
+void Dispatcher::dispatchPending()
+{
+    while (m_lines.hasLine() && !m_waitingForStore)
+        DispatchLine();
+}
+
+void Dispatcher::connectionReset()
+{
+    ++m_connection;
+    m_lines.dropAll();
 }
 
 void Dispatcher::dispatch(const ParsedMessage &message)
@@ -138,22 +150,60 @@ void Dispatcher::callRecords(const ParsedMessage &first)
         records.append(record(*next));
     }
 
-    bool committed = true;
-    if (m_store) {
-        try {
-            committed = m_store->storeRecords(records);
-        } catch (const std::exception &e) {
-            qWarning("Dispatcher: call-record store failed: %s", e.what());
-            committed = false;
-        } catch (...) {
-            qWarning("Dispatcher: call-record store failed");
-            committed = false;
-        }
+    if (!m_store) {
+        for (const CallRecordMessage &r : std::as_const(records))
+            m_sink.sendCommand(QStringLiteral("65*") + r.serialText);
+        return;
     }
-    if (!committed)
-        return; // not acknowledged: the exchange sends the records again
+
+    QStringList serials;
     for (const CallRecordMessage &r : std::as_const(records))
-        m_sink.sendCommand(QStringLiteral("65*") + r.serialText);
+        serials.append(r.serialText);
+    m_waitingForStore = true;
+    // The store calls the report once; a store that throws has failed, whether or not it
+    // reported before.
+    auto reported = std::make_shared<bool>(false);
+    const CallRecordStore::Report report = [this, alive = std::weak_ptr<int>(m_alive), reported,
+                                            connection = m_connection, serials](bool committed) {
+        if (*reported || alive.expired())
+            return;
+        *reported = true;
+        recordsReported(connection, serials, committed);
+    };
+    m_handingOver = true;
+    try {
+        m_store->storeRecords(records, report);
+    } catch (const std::exception &e) {
+        qWarning("Dispatcher: call-record store failed: %s", e.what());
+        report(false);
+    } catch (...) {
+        qWarning("Dispatcher: call-record store failed");
+        report(false);
+    }
+    m_handingOver = false;
+}
+
+void Dispatcher::recordsReported(quint64 connection, const QStringList &serials, bool committed)
+{
+    m_waitingForStore = false;
+    // Not committed: not acknowledged, the exchange sends the records again. Committed but
+    // the connection they came over is gone: the exchange sends them again too, and they
+    // count as repeated then.
+    if (committed && connection == m_connection) {
+        for (const QString &serial : serials)
+            m_sink.sendCommand(QStringLiteral("65*") + serial);
+    }
+    // A report from within the hand-over returns to the loop that dispatches; a later one
+    // resumes the lines that waited for it, after the store has finished its report.
+    if (m_handingOver)
+        return;
+    if (m_scheduleResume)
+        m_scheduleResume([alive = std::weak_ptr<int>(m_alive), this] {
+            if (!alive.expired())
+                dispatchPending();
+        });
+    else
+        dispatchPending();
 }
 
 void Dispatcher::call(int code, int subCode, const QString &text)

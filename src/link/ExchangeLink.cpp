@@ -20,6 +20,9 @@ ExchangeLink::ExchangeLink(QObject *parent)
     connect(&m_supervisor, &LinkSupervisor::linkLost, this, &ExchangeLink::linkLost);
     connect(&m_sender, &CommandSender::sendIndicatorChanged, this, &ExchangeLink::sendIndicatorChanged);
     connect(&m_sender, &CommandSender::sendLogLine, this, &ExchangeLink::sendLogLine);
+    m_dispatcher.setResumeScheduler([this](std::function<void()> resume) {
+        QMetaObject::invokeMethod(this, std::move(resume), Qt::QueuedConnection);
+    });
 }
 
 ExchangeLink::~ExchangeLink()
@@ -37,6 +40,7 @@ void ExchangeLink::setConnection(std::unique_ptr<Transport> transport, int comNu
 {
     m_sender.setTransport(nullptr);
     m_supervisor.setConnection(nullptr, comNumber, tcpAddress);
+    m_dispatcher.connectionReset();
     if (m_transport) {
         // The link on the old transport is gone: not connected until the new one answers.
         // The old transport is destroyed later, so this may be called from one of its signals.
@@ -57,6 +61,7 @@ void ExchangeLink::setConnection(std::unique_ptr<Transport> transport, int comNu
         // length, say, whose serial is then acknowledged).
         connect(m_transport.get(), &Transport::connectionMade, this, [this] {
             m_assembler.dropPending();
+            m_dispatcher.connectionReset();
             m_supervisor.connectionMade();
         });
         connect(m_transport.get(), &Transport::connectionLost, this, [this] { m_supervisor.connectionLost(); });
@@ -72,6 +77,7 @@ void ExchangeLink::openLink()
 
 void ExchangeLink::shutdown()
 {
+    m_dispatcher.connectionReset();
     m_sender.clear();
     m_supervisor.shutdown();
 }
@@ -156,8 +162,7 @@ void ExchangeLink::receiveBytes(const QByteArray &bytes)
     } else {
         m_assembler.feed(bytes);
     }
-    while (m_assembler.hasLine())
-        m_dispatcher.DispatchLine();
+    m_dispatcher.dispatchPending();
     Q_EMIT receiveIndicatorChanged(false);
 }
 

@@ -65,8 +65,9 @@ public:
     LinkIntervals intervals() const { return m_intervals; }
 
     // What the transport delivers (ComPortMacTrigger): the characters are assembled into
-    // lines and every completed line is dispatched. When the transport makes a new
-    // connection, an unfinished line of the old one is dropped and the link returns to
+    // lines and every completed line is dispatched (while call records wait for the store's
+    // report, the lines wait too). When the transport makes a new connection, an unfinished
+    // line and the lines still waiting from the old one are dropped and the link returns to
     // handshaking; when the connection goes away while connected, the link is lost at once.
     void receiveBytes(const QByteArray &bytes);
 

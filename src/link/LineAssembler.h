@@ -17,7 +17,8 @@
 // The pending line is bounded: input that never ends a line (noise on the serial line)
 // keeps only its latest maxPendingLength() characters, far more than any message holds.
 // droppedBytes() counts what never became part of a line: characters cut off a pending
-// line that grew too long, and unfinished lines forgotten by dropPending().
+// line that grew too long, and unfinished lines forgotten by dropPending(); and the lines
+// dropAll() forgets before they were dispatched.
 class LineAssembler
 {
 public:
@@ -40,6 +41,14 @@ public:
         m_pending.clear();
     }
     qint64 droppedBytes() const { return m_droppedBytes; }
+    // Forgets the unfinished line and every queued one (counted as dropped bytes).
+    void dropAll()
+    {
+        dropPending();
+        for (const QString &line : std::as_const(m_lines))
+            m_droppedBytes += line.size();
+        m_lines.clear();
+    }
 
     static constexpr qsizetype maxPendingLength() { return 2048; }
 

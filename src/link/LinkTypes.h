@@ -67,10 +67,16 @@ struct CallRecordMessage
 class CallRecordStore
 {
 public:
+    // The outcome of one hand-over: true once the records' raw texts are committed
+    // durably, false when nothing of them was kept.
+    using Report = std::function<void(bool committed)>;
+
     virtual ~CallRecordStore() = default;
-    // Handles the records, in arrival order, and returns true once their raw texts are
-    // committed durably. Only then does the link acknowledge each of them ("65*" + serial),
-    // rejected ones included. false: nothing is acknowledged, and the exchange sends them
-    // again.
-    virtual bool storeRecords(const QList<CallRecordMessage> &records) = 0;
+    // Takes the records, in arrival order, and calls report exactly once, on the link's
+    // thread: before returning, or later from its event loop. Until then the link dispatches
+    // no further line. On true the link acknowledges each record ("65*" + serial), rejected
+    // ones included, at once; on false nothing, and the exchange sends them again. The lines
+    // that waited are dispatched only after the call that reported has returned, so what the
+    // store does right after reporting still comes before them.
+    virtual void storeRecords(const QList<CallRecordMessage> &records, Report report) = 0;
 };

@@ -4,7 +4,8 @@
 namespace ParamRights {
 inline constexpr int System = 61;          // system parameters, exchange clock, maintenance commands
 inline constexpr int Extensions = 62;      // extension parameters
-inline constexpr int Trunks = 64;          // trunk parameters, smart routes, trunk groups
+inline constexpr int Accounts = 63;        // account parameters, deposits and the account batch
+inline constexpr int Trunks = 64;          // trunk parameters, the trunk batch, smart routes, trunk groups
 inline constexpr int Prefixes = 65;        // prefix numbers
 inline constexpr int DepositGrades = 66;   // deposit grades
 inline constexpr int NightService = 67;    // night-service periods

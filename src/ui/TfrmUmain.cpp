@@ -15,6 +15,7 @@
 #include "monitor/TfrmUMiraMonPc.h"
 #include "monitor/TfrmUWakeRecord.h"
 #include "params/TfrmUMirapara.h"
+#include "params/accounts/AccountsPage.h"
 #include "params/trunks/TrunksPage.h"
 #include "params/night/NightServicePage.h"
 #include "params/prefixes/PrefixesPage.h"
@@ -62,6 +63,7 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
 
     m_parameters = new TfrmUMirapara(m_displayArea);
     m_parameters->addSystemAndExtensionPages(&m_core.system(), &m_core.extensions());
+    m_parameters->setPage(AccountPage, new AccountsPage(&m_core.accounts()));
     auto *trunks = new TrunksPage(&m_core.trunks());
     addRoutingPages(trunks, &m_core.routing());
     m_parameters->setPage(TrunkPage, trunks);
@@ -97,6 +99,19 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     statusBar()->addWidget(m_panel1);
     statusBar()->addWidget(m_panel4, 1);
     connect(&m_core.link(), &ExchangeLink::statusTextChanged, m_panel4, &QLabel::setText);
+
+    // The store's warning stays until a batch of call records is stored again.
+    m_storePanel = new QLabel(this);
+    m_storePanel->setObjectName(QStringLiteral("PanelStore"));
+    m_storePanel->setStyleSheet(QStringLiteral("QLabel { color: white; background: #c00000; padding: 0 6px; }"));
+    statusBar()->addPermanentWidget(m_storePanel);
+    const auto showStore = [this](bool failing) {
+        m_storePanel->setText(failing ? CallRecordIntake::storeFailureWarning() : QString());
+        m_storePanel->setVisible(failing);
+    };
+    showStore(m_core.intake().storeFailing());
+    connect(&m_core.intake(), &CallRecordIntake::storeFailureChanged, m_storePanel,
+            [showStore](bool failing) { showStore(failing); });
 
     auto &session = OperatorSession::instance();
     m_panel1->setText(session.current() < 0 ? OperatorTexts::notLoggedIn() : session.currentName());
@@ -157,6 +172,9 @@ void TfrmUmain::buildMenus()
     QAction *ext = params->addAction(QStringLiteral("分机参数"));
     ext->setObjectName(QStringLiteral("actionExtensions"));
     connect(ext, &QAction::triggered, this, [this] { openParameterPage(ExtensionPage, 22); });
+    QAction *acc = params->addAction(QStringLiteral("帐号参数"));
+    acc->setObjectName(QStringLiteral("actionAccounts"));
+    connect(acc, &QAction::triggered, this, [this] { openParameterPage(AccountPage, 23); });
     QAction *trk = params->addAction(QStringLiteral("中继参数"));
     trk->setObjectName(QStringLiteral("actionTrunks"));
     connect(trk, &QAction::triggered, this, [this] { openParameterPage(TrunkPage, 24); });

@@ -12,8 +12,8 @@ class TfrmUWakeRecord;
 
 // The outer window. It holds the display area in which the pages appear, the menu bar,
 // and the status bar with the operator (Panel1, a double click returns to the default
-// login) and the link status (Panel4). Closing it asks for confirmation and then runs
-// the exit sequence.
+// login), the link status (Panel4) and, while call records cannot be stored, a warning
+// (PanelStore). Closing it asks for confirmation and then runs the exit sequence.
 class TfrmUmain : public QMainWindow
 {
     Q_OBJECT
@@ -28,6 +28,7 @@ public:
 
     QLabel *operatorPanel() const { return m_panel1; }
     QLabel *linkPanel() const { return m_panel4; }
+    QLabel *storePanel() const { return m_storePanel; }
     TfrmUMirapara *parameterWindow() const { return m_parameters; }
     TfrmUMiraRight *operatorsWindow() const { return m_operators; }
     TfrmUMiraMonPc *monitorWindow() const { return m_monitor; }
@@ -60,6 +61,7 @@ private:
     QWidget *m_welcome = nullptr;
     QLabel *m_panel1 = nullptr;
     QLabel *m_panel4 = nullptr;
+    QLabel *m_storePanel = nullptr;
     TfrmUMirapara *m_parameters = nullptr;
     TfrmUMiraRight *m_operators = nullptr;
     TfrmUMiraMonPc *m_monitor = nullptr;

@@ -1,10 +1,12 @@
-// The call-record intake against real databases in a temporary program folder: what each
-// record leaves in Bill.db and in the deposits, the checks, batches as single transactions,
-// failures that must leave nothing behind, the relay hook and today's counters.
+// The call-record intake and its writer thread against real databases in a temporary program
+// folder: what each record leaves in Bill.db and in the deposits, the checks, batches as
+// single transactions, failures that must leave nothing behind, the relay hook and today's
+// counters.
 
 #include "RecordBuilder.h"
 #include "TestHome.h"
 
+#include "billing/BillWriter.h"
 #include "billing/CallRecordIntake.h"
 #include "core/Database.h"
 #include "core/TextHelpers.h"
@@ -15,6 +17,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -131,7 +134,7 @@ private Q_SLOTS:
     void failedStatementLeavesNothing_data();
     void failedStatementLeavesNothing();
     void failedCommitReturnsFalse();
-    void closedDatabaseReturnsFalse();
+    void stoppedWriterReturnsFalse();
     void relayGetsCommittedRecords();
     void countersRecountedAtStart();
     void countersAdvance();
@@ -140,10 +143,35 @@ private Q_SLOTS:
     void firstBatchOfTheDayCountedOnce();
 
 private:
+    // Hands the records to the intake as the link does and waits for its report: true when
+    // they were committed.
+    bool store(const QList<CallRecordMessage> &records);
+    bool store(const QString &serialText, const QString &record) { return store({message(serialText, record)}); }
+    void startWriter();
+
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<RecordingSink> m_sink;
+    std::unique_ptr<BillWriter> m_writer;
     std::unique_ptr<CallRecordIntake> m_intake;
 };
+
+void TestCallRecordIntake::startWriter()
+{
+    m_writer = std::make_unique<BillWriter>();
+    QString error;
+    QVERIFY2(m_writer->start(m_home->paths().billDb(), m_home->paths().switchDb(), BillWriter::Threading::OwnThread,
+                             &error),
+             qPrintable(error));
+}
+
+bool TestCallRecordIntake::store(const QList<CallRecordMessage> &records)
+{
+    std::optional<bool> reported;
+    m_intake->storeRecords(records, [&](bool committed) { reported = committed; });
+    if (!QTest::qWaitFor([&] { return reported.has_value(); }, 20000))
+        QTest::qFail("the intake did not report", __FILE__, __LINE__);
+    return reported.value_or(false);
+}
 
 void TestCallRecordIntake::init()
 {
@@ -151,12 +179,14 @@ void TestCallRecordIntake::init()
     QVERIFY(m_home->isValid());
     QVERIFY(m_home->openStores());
     m_sink = std::make_unique<RecordingSink>();
-    m_intake = std::make_unique<CallRecordIntake>(m_sink.get());
+    startWriter();
+    m_intake = std::make_unique<CallRecordIntake>(m_writer.get(), m_sink.get());
 }
 
 void TestCallRecordIntake::cleanup()
 {
     m_intake.reset();
+    m_writer.reset();
     m_sink.reset();
     m_home.reset();
 }
@@ -183,7 +213,7 @@ void TestCallRecordIntake::acceptedRecordFillsEveryColumn()
     const QString record = b.text();
 
     const QString before = QDateTime::currentDateTime().addSecs(-1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    QVERIFY(m_intake->storeRecord(QStringLiteral("12"), record));
+    QVERIFY(store(QStringLiteral("12"), record));
     const QString after = QDateTime::currentDateTime().addSecs(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 
     QSqlQuery q(Db::billDb());
@@ -274,7 +304,7 @@ void TestCallRecordIntake::depositGoesToAccountOrExtension()
     b.balance = balance;
 
     // Through the interface the families will implement ...
-    QVERIFY(m_intake->storeRecord(QStringLiteral("01"), b.text()));
+    QVERIFY(store(QStringLiteral("01"), b.text()));
     QCOMPARE(m_sink->calls.size(), 1);
     QCOMPARE(m_sink->calls.at(0).account, toAccount);
     QCOMPARE(m_sink->calls.at(0).index, index);
@@ -284,7 +314,7 @@ void TestCallRecordIntake::depositGoesToAccountOrExtension()
     // ... and through the default one, into the tables.
     m_intake->setDepositSink(nullptr);
     b.caller = QStringLiteral("8999"); // another record text
-    QVERIFY(m_intake->storeRecord(QStringLiteral("02"), b.text()));
+    QVERIFY(store(QStringLiteral("02"), b.text()));
     const QString table = toAccount ? QStringLiteral("AcCount") : QStringLiteral("InsideExt");
     const QString other = toAccount ? QStringLiteral("InsideExt") : QStringLiteral("AcCount");
     QCOMPARE(foreOf(table, index), text);
@@ -327,7 +357,7 @@ void TestCallRecordIntake::destinationByLongestPrefix()
                                                 "('66', '无字母', 2)")));
     RecordBuilder b;
     b.called = called;
-    QVERIFY(m_intake->storeRecord(QStringLiteral("01"), b.text()));
+    QVERIFY(store(QStringLiteral("01"), b.text()));
     QSqlQuery q(Db::billDb());
     QVERIFY(q.exec(QStringLiteral("SELECT Recver, Dest, TShCls FROM Bill")));
     QVERIFY(q.next());
@@ -342,7 +372,7 @@ void TestCallRecordIntake::destinationNameCutTo16Bytes()
                                                 "('0777', 'x中华人民共和国北京市', 1)")));
     RecordBuilder b;
     b.called = QStringLiteral("07771234");
-    QVERIFY(m_intake->storeRecord(QStringLiteral("01"), b.text()));
+    QVERIFY(store(QStringLiteral("01"), b.text()));
     QCOMPARE(column(Db::billDb(), QStringLiteral("SELECT Dest FROM Bill")), QStringList{QStringLiteral("x中华人民共和国")});
 }
 
@@ -368,7 +398,7 @@ void TestCallRecordIntake::wrongLengthIsRejected()
     QStringList relayed;
     m_intake->setRelayHook([&](const QString &t) { relayed.append(t); });
 
-    QVERIFY(m_intake->storeRecord(QStringLiteral("07"), record));
+    QVERIFY(store(QStringLiteral("07"), record));
 
     QCOMPARE((BillDbCounts::now()), (BillDbCounts{0, 0, 0, 1}));
     QSqlQuery q(Db::billDb());
@@ -404,10 +434,10 @@ void TestCallRecordIntake::duplicateIsRejected()
     QSignalSpy rejected(m_intake.get(), &CallRecordIntake::recordRejected);
     const QString record = RecordBuilder().text();
     if (sameBatch) {
-        QVERIFY(m_intake->storeRecords({message("05", record), message(secondSerial, record)}));
+        QVERIFY(store({message("05", record), message(secondSerial, record)}));
     } else {
-        QVERIFY(m_intake->storeRecord(QStringLiteral("05"), record));
-        QVERIFY(m_intake->storeRecord(secondSerial, record));
+        QVERIFY(store(QStringLiteral("05"), record));
+        QVERIFY(store(secondSerial, record));
     }
     QCOMPARE((BillDbCounts::now()), (BillDbCounts{1, 1, 1, 1}));
     QCOMPARE(column(Db::billDb(), QStringLiteral("SELECT CsBezh FROM BadBill")), QStringList{QStringLiteral("重复的话单")});
@@ -421,17 +451,19 @@ void TestCallRecordIntake::duplicateIsRejected()
 void TestCallRecordIntake::duplicateAfterRestart()
 {
     const QString record = RecordBuilder().text();
-    QVERIFY(m_intake->storeRecord(QStringLiteral("05"), record));
+    QVERIFY(store(QStringLiteral("05"), record));
 
-    // The program ends and starts again: databases closed and reopened, a new intake.
+    // The program ends and starts again: databases closed and reopened, a new writer and intake.
     m_intake.reset();
+    m_writer.reset();
     m_home->closeStores();
     QVERIFY(!QSqlDatabase::contains(QLatin1String(Db::BillConnection)));
     QVERIFY(m_home->openStores());
-    m_intake = std::make_unique<CallRecordIntake>(m_sink.get());
+    startWriter();
+    m_intake = std::make_unique<CallRecordIntake>(m_writer.get(), m_sink.get());
     QCOMPARE(m_intake->todayCounters().count(), 1);
 
-    QVERIFY(m_intake->storeRecord(QStringLiteral("09"), record));
+    QVERIFY(store(QStringLiteral("09"), record));
     QCOMPARE((BillDbCounts::now()), (BillDbCounts{1, 1, 1, 1}));
     QCOMPARE(column(Db::billDb(), QStringLiteral("SELECT CsBezh FROM BadBill")), QStringList{QStringLiteral("重复的话单")});
     QCOMPARE(m_sink->calls.size(), 1);
@@ -475,7 +507,7 @@ void TestCallRecordIntake::unusableRecordIsKeptButNotCharged()
     QString record = RecordBuilder().text();
     record.replace(position - 1, patch.size(), patch);
     QCOMPARE(record.size(), 88);
-    QVERIFY(m_intake->storeRecord(QStringLiteral("03"), record));
+    QVERIFY(store(QStringLiteral("03"), record));
 
     // Kept raw (and in the duplicate check), rejected with its reason, nothing else.
     QCOMPARE((BillDbCounts::now()), (BillDbCounts{0, 1, 1, 1}));
@@ -489,7 +521,7 @@ void TestCallRecordIntake::unusableRecordIsKeptButNotCharged()
     QCOMPARE(relayed, QStringList{QStringLiteral("T ") + record});
 
     // The same text again is a duplicate, not a second OrginBill row.
-    QVERIFY(m_intake->storeRecord(QStringLiteral("04"), record));
+    QVERIFY(store(QStringLiteral("04"), record));
     QCOMPARE((BillDbCounts::now()), (BillDbCounts{0, 1, 1, 2}));
 }
 
@@ -500,7 +532,7 @@ void TestCallRecordIntake::badMoneyDigitStillCharges()
     b.rate = QStringLiteral("00?8");
     b.balance = QStringLiteral("00370Z");
     b.extension = QStringLiteral("0004");
-    QVERIFY(m_intake->storeRecord(QStringLiteral("01"), b.text()));
+    QVERIFY(store(QStringLiteral("01"), b.text()));
     QSqlQuery q(Db::billDb());
     QVERIFY(q.exec(QStringLiteral("SELECT Total, Feeratio, Balance FROM Bill")));
     QVERIFY(q.next());
@@ -529,7 +561,7 @@ void TestCallRecordIntake::nothingLeaksFromEarlierRecord()
     RecordBuilder broken = first;
     broken.startDigits = QStringLiteral("241340000000");
 
-    QVERIFY(m_intake->storeRecords({message("01", first.text()), message("02", broken.text()),
+    QVERIFY(store({message("01", first.text()), message("02", broken.text()),
                                     message("03", second.text())}));
     QSqlQuery q(Db::billDb());
     QVERIFY(q.exec(QStringLiteral("SELECT Caller, Acc, Recver, Dest, TShCls, Total, Balance, CsIndex FROM Bill ORDER BY ID")));
@@ -565,7 +597,7 @@ void TestCallRecordIntake::batchMixesGoodShortAndDuplicate()
         message("04", c.text()), message("05", c.text()),
     };
 
-    QVERIFY(m_intake->storeRecords(batch));
+    QVERIFY(store(batch));
 
     QCOMPARE((BillDbCounts::now()), (BillDbCounts{2, 2, 2, 3}));
     QCOMPARE(column(Db::billDb(), QStringLiteral("SELECT CsIndex || ':' || CsBezh FROM BadBill ORDER BY Csid")),
@@ -597,7 +629,7 @@ void TestCallRecordIntake::failedStatementLeavesNothing()
 {
     QFETCH(QString, sabotage);
     const QString earlier = RecordBuilder().text();
-    QVERIFY(m_intake->storeRecord(QStringLiteral("09"), earlier));
+    QVERIFY(store(QStringLiteral("09"), earlier));
     const auto before = BillDbCounts::now();
     const int countBefore = m_intake->todayCounters().count();
     m_sink->calls.clear();
@@ -616,7 +648,7 @@ void TestCallRecordIntake::failedStatementLeavesNothing()
     failing.caller = QStringLiteral("8666");
     const QList<CallRecordMessage> batch{message("01", good.text()), message("02", QStringLiteral("short")),
                                          message("03", failing.text())};
-    QVERIFY(!m_intake->storeRecords(batch));
+    QVERIFY(!store(batch));
 
     // Every table that is still there holds what it held before the batch.
     const QString dropped = sabotage.startsWith(QLatin1String("DROP")) ? sabotage.section(QLatin1Char(' '), 2, 2)
@@ -637,7 +669,7 @@ void TestCallRecordIntake::failedStatementLeavesNothing()
     if (sabotage.startsWith(QLatin1String("CREATE"))) {
         // Once the fault is gone the exchange's resend is stored whole, once.
         QVERIFY(exec(Db::billDb(), QStringLiteral("DROP TRIGGER refuse")));
-        QVERIFY(m_intake->storeRecords(batch));
+        QVERIFY(store(batch));
         QCOMPARE((BillDbCounts::now()), (BillDbCounts{before.bill + 2, before.orgin + 2, before.last + 2, before.bad + 1}));
         QCOMPARE(relayed.size(), 2);
         QCOMPARE(m_intake->todayCounters().count(), countBefore + 2);
@@ -647,8 +679,14 @@ void TestCallRecordIntake::failedStatementLeavesNothing()
 void TestCallRecordIntake::failedCommitReturnsFalse()
 {
     // A deferred foreign key that points nowhere lets every statement succeed and makes
-    // the COMMIT itself fail.
-    QVERIFY(exec(Db::billDb(), QStringLiteral("PRAGMA foreign_keys = ON")));
+    // the COMMIT itself fail. The pragma belongs to the writer's connection: with the writer
+    // on this thread, it can be set here.
+    m_writer->stop();
+    QString error;
+    QVERIFY2(m_writer->start(m_home->paths().billDb(), m_home->paths().switchDb(),
+                             BillWriter::Threading::CallerThread, &error),
+             qPrintable(error));
+    QVERIFY(exec(m_writer->store().database(), QStringLiteral("PRAGMA foreign_keys = ON")));
     QVERIFY(exec(Db::billDb(), QStringLiteral("CREATE TABLE Target (id INTEGER PRIMARY KEY)")));
     QVERIFY(exec(Db::billDb(), QStringLiteral("CREATE TABLE Dangling (ref INTEGER REFERENCES Target(id) "
                                               "DEFERRABLE INITIALLY DEFERRED)")));
@@ -657,7 +695,7 @@ void TestCallRecordIntake::failedCommitReturnsFalse()
     QSignalSpy accepted(m_intake.get(), &CallRecordIntake::recordAccepted);
     const QString record = RecordBuilder().text();
 
-    QVERIFY(!m_intake->storeRecords({message("01", record), message("02", QStringLiteral("x"))}));
+    QVERIFY(!store({message("01", record), message("02", QStringLiteral("x"))}));
     QCOMPARE((BillDbCounts::now()), (BillDbCounts{0, 0, 0, 0}));
     QVERIFY(m_sink->calls.isEmpty());
     QCOMPARE(accepted.count(), 0);
@@ -665,16 +703,20 @@ void TestCallRecordIntake::failedCommitReturnsFalse()
 
     // The connection is usable again: the resend after the fault is gone is stored.
     QVERIFY(exec(Db::billDb(), QStringLiteral("DROP TRIGGER dangle")));
-    QVERIFY(m_intake->storeRecords({message("01", record), message("02", QStringLiteral("x"))}));
+    QVERIFY(store({message("01", record), message("02", QStringLiteral("x"))}));
     QCOMPARE((BillDbCounts::now()), (BillDbCounts{1, 1, 1, 1}));
     QCOMPARE(accepted.count(), 1);
 }
 
-void TestCallRecordIntake::closedDatabaseReturnsFalse()
+void TestCallRecordIntake::stoppedWriterReturnsFalse()
 {
-    m_home->closeStores();
-    QVERIFY(!m_intake->storeRecord(QStringLiteral("01"), RecordBuilder().text()));
+    QSignalSpy failure(m_intake.get(), &CallRecordIntake::storeFailureChanged);
+    m_writer->stop();
+    QVERIFY(!store(QStringLiteral("01"), RecordBuilder().text()));
     QVERIFY(m_sink->calls.isEmpty());
+    QCOMPARE((BillDbCounts::now()), (BillDbCounts{0, 0, 0, 0}));
+    QCOMPARE(failure.count(), 1);
+    QVERIFY(m_intake->storeFailing());
 }
 
 void TestCallRecordIntake::relayGetsCommittedRecords()
@@ -689,14 +731,14 @@ void TestCallRecordIntake::relayGetsCommittedRecords()
     RecordBuilder other;
     other.caller = QStringLiteral("8002");
     const QString b = other.text();
-    QVERIFY(m_intake->storeRecords({message("01", a), message("02", a.left(10)), message("03", a), message("04", b)}));
+    QVERIFY(store({message("01", a), message("02", a.left(10)), message("03", a), message("04", b)}));
     QCOMPARE(relayed, (QStringList{QStringLiteral("T ") + a, QStringLiteral("T ") + b}));
     QCOMPARE(rowsWhenRelayed, 2);
 
     // A hook that throws does not stop the rest.
     m_intake->setRelayHook([](const QString &) { throw 1; });
     other.caller = QStringLiteral("8003");
-    QVERIFY(m_intake->storeRecord(QStringLiteral("05"), other.text()));
+    QVERIFY(store(QStringLiteral("05"), other.text()));
     QCOMPARE(rowCount("Bill"), 3);
     QCOMPARE(m_sink->calls.size(), 3);
 }
@@ -710,7 +752,7 @@ void TestCallRecordIntake::countersRecountedAtStart()
     QVERIFY(insertBill(today + QStringLiteral(" 13:00:00"), 9.0, 1)); // paid
     QVERIFY(insertBill(yesterday + QStringLiteral(" 23:59:59"), 4.0));
 
-    CallRecordIntake fresh(m_sink.get());
+    CallRecordIntake fresh(m_writer.get(), m_sink.get());
     QCOMPARE(fresh.todayCounters().count(), 2);
     QCOMPARE(fresh.todayCounters().total(), 3.75);
     QCOMPARE(fresh.todayCounters().countText(), QStringLiteral("2"));
@@ -731,13 +773,13 @@ void TestCallRecordIntake::countersAdvance()
     QSignalSpy changed(&m_intake->todayCounters(), &TodayCounters::changed);
     RecordBuilder b;
     b.charge = QStringLiteral("0C32");  // 12.50
-    QVERIFY(m_intake->storeRecord(QStringLiteral("01"), b.text()));
+    QVERIFY(store(QStringLiteral("01"), b.text()));
     b.caller = QStringLiteral("8002");
     b.charge = QStringLiteral("0001");  // 0.01
-    QVERIFY(m_intake->storeRecord(QStringLiteral("02"), b.text()));
+    QVERIFY(store(QStringLiteral("02"), b.text()));
     // A call that started yesterday is stored but is not one of today's.
     b.start = b.start.addDays(-1);
-    QVERIFY(m_intake->storeRecord(QStringLiteral("03"), b.text()));
+    QVERIFY(store(QStringLiteral("03"), b.text()));
 
     QCOMPARE(rowCount("Bill"), 3);
     QCOMPARE(m_intake->todayCounters().count(), 2);
@@ -806,7 +848,7 @@ void TestCallRecordIntake::firstBatchOfTheDayCountedOnce()
         const QString text = starts.at(i) == QLatin1String("short") ? b.text().left(80) : b.text();
         batch.append(message(Num::dec2(i), text));
     }
-    QVERIFY(m_intake->storeRecords(batch));
+    QVERIFY(store(batch));
 
     QCOMPARE(c.day(), QDate::currentDate());
     QCOMPARE(c.count(), count);

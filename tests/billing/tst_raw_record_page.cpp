@@ -5,6 +5,7 @@
 #include "ScriptedPrompter.h"
 #include "TestHome.h"
 
+#include "billing/BillWriter.h"
 #include "billing/CallRecordIntake.h"
 #include "billing/RawRecordPage.h"
 #include "core/Database.h"
@@ -222,8 +223,13 @@ void TestRawRecordPage::intakeWritesWhileResultsAreShown()
     QVERIFY(m_page->queryOrgin());
     QCOMPARE(m_page->orginModel()->rowCount(), 600);
 
-    CallRecordIntake intake;
-    QVERIFY(intake.storeRecord(QStringLiteral("01"), RecordBuilder().text()));
+    // The writer, on its own thread and connection, stores a record meanwhile.
+    BillWriter writer;
+    QVERIFY(writer.start(m_home->paths().billDb(), m_home->paths().switchDb()));
+    CallRecordIntake intake(&writer);
+    bool committed = false;
+    intake.storeRecord(QStringLiteral("01"), RecordBuilder().text(), [&](bool ok) { committed = ok; });
+    QTRY_VERIFY(committed);
     QSqlQuery q(Db::billDb());
     QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM OrginBill")));
     QVERIFY(q.next());

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +26,7 @@ class TestShell : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void exitQuestion();
+    void storeFailureShownUntilAStoreSucceeds();
     void operatorChangeReturnsToOverview_data();
     void operatorChangeReturnsToOverview();
     void secondCopyBringsTheFirstForward();
@@ -59,6 +61,42 @@ void TestShell::exitQuestion()
     QVERIFY(window.close());
     QVERIFY(!Db::switchDb().isOpen());
     QVERIFY(!Db::billDb().isOpen());
+}
+
+void TestShell::storeFailureShownUntilAStoreSucceeds()
+{
+    QTemporaryDir dir;
+    AppOptions options;
+    options.home = dir.path();
+    AppCore core(options);
+    QCOMPARE(int(core.initMain()), int(StartupFailure::None));
+    TfrmUmain window(core);
+    window.show();
+    QLabel *panel = window.findChild<QLabel *>(QStringLiteral("PanelStore"));
+    QVERIFY(panel);
+    QVERIFY(!panel->isVisible());
+
+    // BadBill refuses rows: a record of the wrong length cannot be stored.
+    QSqlQuery q(Db::billDb());
+    QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON BadBill BEGIN SELECT RAISE(ABORT, 'full'); END")));
+    bool reported = false, committed = true;
+    const auto store = [&] {
+        reported = false;
+        core.intake().storeRecord(QStringLiteral("01"), QStringLiteral("short"), [&](bool c) {
+            reported = true;
+            committed = c;
+        });
+        QTRY_VERIFY(reported);
+    };
+    store();
+    QVERIFY(!committed);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->text(), QStringLiteral("话单保存失败：话单库无法写入，话单暂不确认，由交换机重发"));
+
+    QVERIFY(q.exec(QStringLiteral("DROP TRIGGER refuse")));
+    store();
+    QVERIFY(committed);
+    QVERIFY(!panel->isVisible());
 }
 
 void TestShell::operatorChangeReturnsToOverview_data()
@@ -160,6 +198,7 @@ void TestShell::parameterMenus_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("pageName");
+    QTest::newRow("accounts") << "actionAccounts" << "帐号参数" << 1 << "TabAcc";
     QTest::newRow("prefixes") << "actionPrefixes" << "字头参数" << 4 << "TabNumber";
     QTest::newRow("night service") << "actionNightService" << "夜服时段" << 6 << "TabAutoTime";
     QTest::newRow("virtual routes") << "actionVirtualRoutes" << "虚拟路由" << 8 << "TabSheet3";

@@ -99,10 +99,11 @@ LinkIntervals fastIntervals()
     return i;
 }
 
-std::unique_ptr<AppCore> startProgram(const ProgramFolder &folder, bool fast)
+std::unique_ptr<AppCore> startProgram(const ProgramFolder &folder, bool fast, bool headless)
 {
     AppOptions options;
     options.home = folder.path();
+    options.headless = headless;
     auto core = std::make_unique<AppCore>(options);
     if (fast)
         core->link().setIntervals(fastIntervals());

@@ -65,8 +65,9 @@ private:
 LinkIntervals fastIntervals();
 
 // The program logic on the folder, loaded and with its link opened (with the short
-// intervals when fast is set); nullptr when the loading sequence fails.
-std::unique_ptr<AppCore> startProgram(const ProgramFolder &folder, bool fast = false);
+// intervals when fast is set; logging to stderr as --headless does when headless is set);
+// nullptr when the loading sequence fails.
+std::unique_ptr<AppCore> startProgram(const ProgramFolder &folder, bool fast = false, bool headless = false);
 
 // A read-only connection to a database file of a program folder, for checks made while
 // (or after) the program writes it.

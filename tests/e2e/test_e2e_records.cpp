@@ -1,12 +1,22 @@
 // Call records from viva-sim to Bill.db: every record exactly once, also through split
-// lines, and also when the program is killed in the middle of a burst and restarted.
+// lines, when the program is killed in the middle of a burst and restarted, when it is
+// shut down while the writer holds a batch, and when the store fails for a while.
 
 #include "E2eRig.h"
 
+#include "TestHome.h"
 #include "app/AppCore.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryFile>
+#include <QUuid>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -14,6 +24,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +51,57 @@ void verifyExactlyOnce(DbPeek &bill, const QStringList &records)
     QCOMPARE(QSet<QString>(stored.begin(), stored.end()), QSet<QString>(records.begin(), records.end()));
 }
 
+// Runs one statement on a database file through a connection of its own.
+bool execOn(const QString &file, const QString &sql)
+{
+    const QString name = QStringLiteral("side-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(sql);
+            if (!ok)
+                qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+// Sends this process's stderr to a file while it lives.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        ::dup2(m_file.handle(), 2);
+    }
+    ~StderrCapture() { restore(); }
+    // Restores stderr and returns what was written meanwhile, line by line.
+    QStringList restore()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, 2);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
 } // namespace
 
 class TestE2eRecords : public QObject
@@ -48,6 +111,8 @@ private Q_SLOTS:
     void everyRecordOnce_data();
     void everyRecordOnce();
     void survivesKillDuringBurst();
+    void shutdownWhileTheWriterHoldsABatch();
+    void storeFailureLoggedOncePerChange();
 };
 
 void TestE2eRecords::everyRecordOnce_data()
@@ -135,6 +200,111 @@ void TestE2eRecords::survivesKillDuringBurst()
     QCOMPARE(second.exitCode(), 0);
 
     DbPeek bill(folder.path() + QStringLiteral("/Data/Bill.db"));
+    verifyExactlyOnce(bill, records);
+}
+
+void TestE2eRecords::shutdownWhileTheWriterHoldsABatch()
+{
+    SimInProcess sim({}, 29);
+    const QStringList records = sim.distinctRecords(150);
+    sim.exchange().addRecords(records);
+    QSignalSpy done(&sim.exchange(), &vivasim::SimExchange::trackedRecordsDone);
+    QVERIFY(sim.start());
+    ProgramFolder folder;
+    folder.useTcp(sim.port());
+
+    qint64 storedFirst = 0;
+    {
+        const auto program = startProgram(folder, true);
+        QVERIFY(program);
+        DbPeek bill(folder.path() + QStringLiteral("/Data/Bill.db"));
+        AppCore &core = *program;
+        // A job holds the writer, so that the first batch waits behind it; the shutdown
+        // comes while the writer has it.
+        QSemaphore entered, open;
+        core.billWriter().postJob(
+            [&](BillJobContext &) {
+                entered.release();
+                open.acquire();
+                return BillJobResult::success();
+            },
+            nullptr, {});
+        entered.acquire();
+        QTRY_VERIFY_WITH_TIMEOUT(core.billWriter().pending() >= 2, 20000);
+        open.release();
+        core.shutdown();
+
+        // The batch was committed on the way out, and not one record acknowledged.
+        storedFirst = bill.count(QStringLiteral("SELECT count(*) FROM Bill"));
+        QVERIFY(storedFirst > 0);
+        QCOMPARE(bill.count(QStringLiteral("SELECT count(*) FROM OrginBill")), storedFirst);
+        for (const QString &line : sim.received())
+            QVERIFY2(!line.startsWith(QLatin1String("CC65")), qPrintable(line));
+        QCOMPARE(sim.exchange().outbox().trackedOutstanding(), int(records.size()));
+    }
+
+    // Started again, the exchange sends everything again: what was committed lands in BadBill
+    // as repeated, the rest in Bill, each record once.
+    const auto again = startProgram(folder, true);
+    QVERIFY(again);
+    QVERIFY(done.wait(60000));
+    DbPeek bill(folder.path() + QStringLiteral("/Data/Bill.db"));
+    verifyExactlyOnce(bill, records);
+    QCOMPARE(bill.count(QStringLiteral("SELECT count(*) FROM BadBill WHERE CsBezh = '重复的话单'")), storedFirst);
+}
+
+void TestE2eRecords::storeFailureLoggedOncePerChange()
+{
+    SimInProcess sim({}, 37);
+    const QStringList records = sim.distinctRecords(120);
+    sim.exchange().addRecords(records);
+    QSignalSpy done(&sim.exchange(), &vivasim::SimExchange::trackedRecordsDone);
+    QVERIFY(sim.start());
+    ProgramFolder folder;
+    folder.useTcp(sim.port());
+
+    // Bill.db refuses accepted records from the start (a full disk, say).
+    const QString billFile = folder.path() + QStringLiteral("/Data/Bill.db");
+    QVERIFY(QDir().mkpath(folder.path() + QStringLiteral("/Data")));
+    QVERIFY(QFile::copy(TestHome::templateDir() + QStringLiteral("/Bill.db"), billFile));
+    QVERIFY(QFile::setPermissions(billFile, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(execOn(billFile, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON OrginBill "
+                                            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+
+    StderrCapture capture;
+    auto restore = qScopeGuard([&] { capture.restore(); });
+    const auto program = startProgram(folder, true, true);
+    QVERIFY(program);
+    AppCore &core = *program;
+    QSignalSpy batches(&core.billWriter(), &BillWriter::batchFinished);
+    QTRY_VERIFY_WITH_TIMEOUT(core.intake().storeFailing(), 20000);
+
+    // The program holds the exchange's output and releases it (as after a batch run): the
+    // exchange sends its records again, and they fail again.
+    const auto holdAndRelease = [&core] {
+        core.link().sendCommand(QStringLiteral("06*00"));
+        core.link().armResumeReports();
+    };
+    const int failedBefore = int(batches.count());
+    holdAndRelease();
+    QTRY_VERIFY_WITH_TIMEOUT(batches.count() > failedBefore, 20000);
+    QCOMPARE(sim.exchange().outbox().trackedOutstanding(), int(records.size()));
+    QVERIFY(core.intake().storeFailing());
+
+    // The fault clears; the next resend is stored, and the rest follows.
+    QVERIFY(execOn(billFile, QStringLiteral("DROP TRIGGER refuse")));
+    holdAndRelease();
+    QVERIFY(done.wait(60000));
+    QVERIFY(!core.intake().storeFailing());
+    const QStringList lines = capture.restore();
+
+    const auto matching = [&](const QString &text) {
+        return std::count_if(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(text); });
+    };
+    QCOMPARE(matching(QStringLiteral("kelvan: call records not stored: ")), 1);
+    QCOMPARE(matching(QStringLiteral("database or disk is full")), 1);
+    QCOMPARE(matching(QStringLiteral("kelvan: call records are stored again")), 1);
+    DbPeek bill(billFile);
     verifyExactlyOnce(bill, records);
 }
 

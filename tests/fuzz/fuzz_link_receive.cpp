@@ -20,13 +20,13 @@ class FlipStore : public CallRecordStore
 {
 public:
     explicit FlipStore(bool accept) : m_accept(accept) {}
-    bool storeRecords(const QList<CallRecordMessage> &records) override
+    void storeRecords(const QList<CallRecordMessage> &records, Report report) override
     {
         for (const CallRecordMessage &r : records) {
             if (r.serialText.size() > 2 || r.serial < 0 || r.serial > 255)
                 std::abort();
         }
-        return m_accept;
+        report(m_accept);
     }
 
 private:

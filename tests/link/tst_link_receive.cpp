@@ -25,8 +25,6 @@ struct CallLog
     }
 };
 
-// A call-record store that can be told to fail, and that notes what the exchange had been
-// sent at the moment each group of records reached it.
 // Records what the dispatcher hands to the batch session.
 struct EchoLog : public BatchEchoReceiver
 {
@@ -36,12 +34,15 @@ struct EchoLog : public BatchEchoReceiver
     int handshakes = 0;
 };
 
+// A call-record store that can be told to fail or to hold its report (as the writer thread
+// does until it has committed), and that notes what the exchange had been sent at the moment
+// each group of records reached it.
 class RecordingStore : public CallRecordStore
 {
 public:
     explicit RecordingStore(FakeTransport *port) : m_port(port) {}
 
-    bool storeRecords(const QList<CallRecordMessage> &records) override
+    void storeRecords(const QList<CallRecordMessage> &records, Report report) override
     {
         QStringList serials;
         for (const CallRecordMessage &r : records)
@@ -54,11 +55,25 @@ public:
             throwNext = false;
             throw std::runtime_error("disk gone");
         }
-        return commit;
+        if (hold)
+            held = std::move(report);
+        else
+            report(commit);
+    }
+
+    // Gives the held report.
+    void release(bool committed)
+    {
+        QVERIFY(held);
+        Report r = std::move(held);
+        held = nullptr;
+        r(committed);
     }
 
     bool commit = true;
     bool throwNext = false;
+    bool hold = false;
+    Report held;
     QList<QStringList> groups;
     QStringList writtenAtStore;
     QList<CallRecordMessage> last;
@@ -108,6 +123,11 @@ private Q_SLOTS:
     void failedStoreSendsNoAcknowledgement_data();
     void failedStoreSendsNoAcknowledgement();
     void withoutStoreAcknowledgeAtOnce();
+    void linesWaitForTheStoreReport_data();
+    void linesWaitForTheStoreReport();
+    void reportAfterTheConnectionWentIsNotAcknowledged_data();
+    void reportAfterTheConnectionWentIsNotAcknowledged();
+    void reportAfterTheLinkIsGoneIsIgnored();
 
     void randomLinesNeverBreakTheDispatcher();
 };
@@ -644,6 +664,114 @@ void TestLinkReceive::withoutStoreAcknowledgeAtOnce()
     QCOMPARE(rig.sent(), (QStringList{"CC6507", "CC65FF"}));
 }
 
+void TestLinkReceive::linesWaitForTheStoreReport_data()
+{
+    QTest::addColumn<bool>("committed");
+    QTest::newRow("committed") << true;
+    QTest::newRow("not committed") << false;
+}
+
+void TestLinkReceive::linesWaitForTheStoreReport()
+{
+    // The store reports later, as the writer thread does: what arrives meanwhile (a deposit
+    // answer, more records) waits, and follows the acknowledgements in arrival order.
+    QFETCH(bool, committed);
+    LinkRig rig(Transport::Kind::Tcp);
+    RecordingStore store(rig.port);
+    store.hold = true;
+    rig.link.setCallRecordStore(&store);
+    QStringList seen;
+    rig.link.setHandler(0x12, [&](int, const QString &text) {
+        seen.append(rig.port->sentLines());
+        seen.append(QStringLiteral("12:") + text);
+        rig.port->clearWritten();
+    });
+    rig.connectUp();
+    const QByteArray r = record88(u'6').toLatin1();
+    rig.receive("CC6501" + r + "\rCC6502" + r + "\rCC120105\r");
+    rig.receive("CC6503" + r + "\rCC120106\r");
+    QCOMPARE(store.groups, (QList<QStringList>{{"01", "02"}}));
+    QVERIFY(rig.link.dispatcher().waitingForStore());
+    QCOMPARE(rig.port->sentLines(), QStringList{});
+    QCOMPARE(seen, QStringList{});
+
+    store.release(committed);
+    // The acknowledgements leave at once; the lines that waited follow from the event loop,
+    // after whatever the store does right after its report.
+    const QStringList acks = committed ? QStringList{"CC6501", "CC6502"} : QStringList{};
+    QCOMPARE(rig.port->sentLines(), acks);
+    QCOMPARE(seen, QStringList{});
+    QCoreApplication::processEvents();
+    // The next group went to the store right behind the line that ended the first.
+    QCOMPARE(store.groups, (QList<QStringList>{{"01", "02"}, {"03"}}));
+    QCOMPARE(seen, (acks + QStringList{"12:05"}));
+    QVERIFY(rig.link.dispatcher().waitingForStore());
+    store.release(true);
+    QCoreApplication::processEvents();
+    seen.append(rig.port->sentLines());
+    QCOMPARE(seen, (acks + QStringList{"12:05", "CC6503", "12:06"}));
+    QVERIFY(!rig.link.dispatcher().waitingForStore());
+}
+
+void TestLinkReceive::reportAfterTheConnectionWentIsNotAcknowledged_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("reconnected") << "reconnected";
+    QTest::newRow("new transport") << "new transport";
+    QTest::newRow("shut down") << "shut down";
+}
+
+void TestLinkReceive::reportAfterTheConnectionWentIsNotAcknowledged()
+{
+    // Records committed after their connection went are not acknowledged on another one:
+    // the exchange sends them again over the new connection, where they count as repeated.
+    QFETCH(QString, how);
+    LinkRig rig(Transport::Kind::Tcp);
+    RecordingStore store(rig.port);
+    store.hold = true;
+    rig.link.setCallRecordStore(&store);
+    CallLog log;
+    rig.link.setHandler(0x12, log.handler(0x12));
+    rig.connectUp();
+    const QByteArray r = record88(u'7').toLatin1();
+    rig.receive("CC6501" + r + "\rCC120105\r");
+    QCOMPARE(store.groups, (QList<QStringList>{{"01"}}));
+
+    FakeTransport *port = rig.port;
+    if (how == QLatin1String("reconnected")) {
+        Q_EMIT port->connectionMade();
+    } else if (how == QLatin1String("new transport")) {
+        auto fresh = std::make_unique<FakeTransport>(Transport::Kind::Tcp);
+        port = fresh.get();
+        rig.link.setConnection(std::move(fresh), 1, QStringLiteral("127.0.0.1"));
+        rig.link.openLink();
+    } else {
+        rig.link.shutdown();
+    }
+    port->clearWritten();
+    store.release(true);
+    QVERIFY(!rig.link.dispatcher().waitingForStore());
+    rig.drain();
+    QVERIFY2(!port->sentLines().contains(QStringLiteral("CC6501")), qPrintable(port->sentLines().join(' ')));
+    QVERIFY(!rig.port->sentLines().contains(QStringLiteral("CC6501")));
+    // The line that waited behind the records came over the old connection: dropped.
+    QCOMPARE(log.calls, QStringList{});
+}
+
+void TestLinkReceive::reportAfterTheLinkIsGoneIsIgnored()
+{
+    auto rig = std::make_unique<LinkRig>(Transport::Kind::Tcp);
+    RecordingStore store(rig->port);
+    store.hold = true;
+    rig->link.setCallRecordStore(&store);
+    rig->connectUp();
+    rig->receive("CC6501" + record88(u'8').toLatin1() + "\r");
+    QCOMPARE(store.groups.size(), 1);
+    rig.reset();
+    store.release(true); // nothing to acknowledge it on, and no crash
+    QVERIFY(!store.held);
+}
+
 // ---- malformed input ----
 
 void TestLinkReceive::randomLinesNeverBreakTheDispatcher()
@@ -681,10 +809,10 @@ void TestLinkReceive::randomLinesNeverBreakTheDispatcher()
     {
     public:
         int records = 0;
-        bool storeRecords(const QList<CallRecordMessage> &r) override
+        void storeRecords(const QList<CallRecordMessage> &r, Report report) override
         {
             records += int(r.size());
-            return r.size() % 2 == 1;
+            report(r.size() % 2 == 1);
         }
     } store;
     rig.link.setCallRecordStore(&store);

@@ -5,6 +5,7 @@
 #include "MonitorRig.h"
 
 #include "../billing/RecordBuilder.h"
+#include "billing/BillWriter.h"
 #include "billing/CallRecordIntake.h"
 #include "billing/TodayCounters.h"
 #include "core/Database.h"
@@ -239,7 +240,9 @@ void TestMonitorBill::countersFollowTheIntake()
 {
     MonitorRig rig;
     rig.now = QDateTime::currentDateTime(); // the records are built on the real day
-    CallRecordIntake intake;
+    BillWriter writer;
+    QVERIFY(writer.start(rig.home.paths().billDb(), rig.home.paths().switchDb()));
+    CallRecordIntake intake(&writer);
     TodayCounters &counters = intake.todayCounters();
     QVERIFY(counters.recount());
     rig.monitor.setTodayCounters(&counters);
@@ -256,7 +259,9 @@ void TestMonitorBill::countersFollowTheIntake()
     RecordBuilder old;
     old.start = QDateTime(QDate::currentDate().addDays(-1), QTime(12, 0));
     batch.append({QStringLiteral("09"), 9, old.text()});
-    QVERIFY(intake.storeRecords(batch));
+    bool committed = false;
+    intake.storeRecords(batch, [&](bool ok) { committed = ok; });
+    QTRY_VERIFY(committed);
 
     BillRollModel *bills = rig.monitor.bills();
     QCOMPARE(bills->recordCount(), 5);

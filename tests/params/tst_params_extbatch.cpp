@@ -137,7 +137,7 @@ void TestParamsExtBatch::plan_data()
         return out;
     };
 
-    // The cases the Part gives.
+    // The worked cases of the extension batch.
     QTest::newRow("0-7 PC data, grade A and password")
         << 1 << 0 << 7 << QStringList{"等级A", "密码"} << QStringList{"3:GradeA=2", "5:Pass=1234"}
         << QStringList(eight("03", 0, 2, "07") + QStringList{"22*03*0003*02"} + eight("03", 4, 7, "07")

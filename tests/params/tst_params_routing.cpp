@@ -55,18 +55,18 @@ QMap<int, QStringList> tableRows(const QString &table, const QStringList &column
 
 void addTable(Snapshot &s, const QString &prefix, const RouteTableModel &model)
 {
-    const RouteTableSpec &spec = model.spec();
+    const RouteTableLayout &layout = model.layout();
     QStringList columns;
-    for (const RouteTableSpec::Field &f : spec.fields)
+    for (const RouteTableLayout::Field &f : layout.fields)
         columns.append(f.column);
-    const QMap<int, QStringList> rows = tableRows(spec.table, columns);
+    const QMap<int, QStringList> rows = tableRows(layout.table, columns);
     for (int r = 0; r < model.count(); ++r) {
-        for (int f = 0; f < spec.fields.size(); ++f) {
-            const QString key = prefix + QString::number(r) + u'.' + spec.fields.at(f).column;
+        for (int f = 0; f < layout.fields.size(); ++f) {
+            const QString key = prefix + QString::number(r) + u'.' + layout.fields.at(f).column;
             const QString table = rows.contains(r) ? rows.value(r).at(f).trimmed() : QStringLiteral("<no row>");
             const QString memory = model.value(r, f);
             const QString grid = model.data(model.index(r, f + 1)).toString();
-            const QString shown = spec.shownText ? spec.shownText(f, memory) : memory;
+            const QString shown = layout.shownText ? layout.shownText(f, memory) : memory;
             if (table != memory || grid != shown)
                 s.disagreements.append(QStringLiteral("%1: table %2 memory %3 grid %4").arg(key, table, memory, grid));
             s.values.insert(key, memory);

@@ -193,6 +193,16 @@ int BatchWindow::typedNumber(const QString &text)
     return ok ? int(qBound(qint64(-1), n, qint64(1000000))) : -1;
 }
 
+void BatchWindow::beginChanged(int extent)
+{
+    keepInRange(m_begin, 0, extent, QStringLiteral("0"));
+}
+
+void BatchWindow::lastLeft(int extent)
+{
+    keepInRange(m_last, 0, extent - 1, QString::number(extent - 1));
+}
+
 QCheckBox *BatchWindow::fieldBox(int index) const
 {
     return m_boxes.value(index, nullptr);

@@ -88,6 +88,11 @@ protected:
     // The range rule the windows share: an empty edit becomes `reset`; a number outside
     // min-max shows "物理地址超出范围！" (caption "No") and becomes `reset`.
     static void keepInRange(QLineEdit *edit, qint64 min, qint64 max, const QString &reset);
+    // The same rule for ranges 0 .. extent - 1: when "从" changes, empty becomes "0" and a
+    // value above extent becomes "0"; when "到" is left, empty or a value above extent - 1
+    // becomes extent - 1. The confirmation checks again.
+    void beginChanged(int extent);
+    void lastLeft(int extent);
     // A number typed into a range edit, bounded to -1 … 1000000; -1 when there is none.
     static int typedNumber(const QString &text);
     virtual void prepare() {}

@@ -54,12 +54,12 @@ void TfrmUExtParaEditSetBatch::prepare()
 
 void TfrmUExtParaEditSetBatch::Edit_BeginChange()
 {
-    keepInRange(beginEdit(), 0, extent(), QStringLiteral("0"));
+    beginChanged(extent());
 }
 
 void TfrmUExtParaEditSetBatch::Edit_LastIDExit()
 {
-    keepInRange(lastEdit(), 0, extent() - 1, QString::number(extent() - 1));
+    lastLeft(extent());
 }
 
 void TfrmUExtParaEditSetBatch::modeChosen(int mode)

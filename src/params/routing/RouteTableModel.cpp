@@ -14,16 +14,16 @@ namespace {
 
 const QString kKey = QStringLiteral("CsIndex");
 
-RouteTableSpec::Field field(const char16_t *column, const char16_t *title, int length, bool shown = true)
+RouteTableLayout::Field field(const char16_t *column, const char16_t *title, int length, bool shown = true)
 {
     return {QString::fromUtf16(column), QString::fromUtf16(title), length, shown};
 }
 
 } // namespace
 
-RouteTableSpec RouteTableSpec::trkGroup()
+RouteTableLayout RouteTableLayout::trkGroup()
 {
-    RouteTableSpec s;
+    RouteTableLayout s;
     s.table = QStringLiteral("TrkGroup");
     s.count = GroupCount;
     s.numberTitle = QStringLiteral("组号");
@@ -61,9 +61,9 @@ RouteTableSpec RouteTableSpec::trkGroup()
     return s;
 }
 
-RouteTableSpec RouteTableSpec::trkRouter()
+RouteTableLayout RouteTableLayout::trkRouter()
 {
-    RouteTableSpec s;
+    RouteTableLayout s;
     s.table = QStringLiteral("TrkRouter");
     s.count = SmartRouteCount;
     s.grid = GridSetup::TrkRoute; // titles and record numbers from the grid set-up
@@ -76,9 +76,9 @@ RouteTableSpec RouteTableSpec::trkRouter()
     return s;
 }
 
-RouteTableSpec RouteTableSpec::router()
+RouteTableLayout RouteTableLayout::router()
 {
-    RouteTableSpec s;
+    RouteTableLayout s;
     s.table = QStringLiteral("Router");
     s.count = VirtualRouteCount;
     s.grid = GridSetup::Router; // titles and record numbers from the grid set-up
@@ -90,32 +90,32 @@ RouteTableSpec RouteTableSpec::router()
     return s;
 }
 
-RouteTableModel::RouteTableModel(RouteTableSpec spec, QObject *parent)
-    : QAbstractTableModel(parent), m_spec(std::move(spec))
+RouteTableModel::RouteTableModel(RouteTableLayout layout, QObject *parent)
+    : QAbstractTableModel(parent), m_layout(std::move(layout))
 {
-    m_records.fill(QStringList(m_spec.fields.size()), m_spec.count);
+    m_records.fill(QStringList(m_layout.fields.size()), m_layout.count);
 }
 
 bool RouteTableModel::load()
 {
     QStringList columns{kKey};
-    for (const RouteTableSpec::Field &f : m_spec.fields)
+    for (const RouteTableLayout::Field &f : m_layout.fields)
         columns.append(f.column);
     // Table and column names are code constants; the range is bound.
     QSqlQuery q(Db::switchDb());
     q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE CsIndex BETWEEN ? AND ? ORDER BY CsIndex")
-                  .arg(columns.join(QStringLiteral(", ")), m_spec.table));
+                  .arg(columns.join(QStringLiteral(", ")), m_layout.table));
     q.addBindValue(0);
-    q.addBindValue(m_spec.count - 1);
+    q.addBindValue(m_layout.count - 1);
     if (!q.exec()) {
-        qWarning("load %s: %s", qPrintable(m_spec.table), qPrintable(q.lastError().text()));
+        qWarning("load %s: %s", qPrintable(m_layout.table), qPrintable(q.lastError().text()));
         return false;
     }
-    QVector<QStringList> records(m_spec.count, QStringList(m_spec.fields.size()));
+    QVector<QStringList> records(m_layout.count, QStringList(m_layout.fields.size()));
     while (q.next()) {
         QStringList &r = records[q.value(0).toInt()];
-        for (int f = 0; f < m_spec.fields.size(); ++f)
-            r[f] = q.value(f + 1).toString().trimmed().left(m_spec.fields.at(f).length);
+        for (int f = 0; f < m_layout.fields.size(); ++f)
+            r[f] = q.value(f + 1).toString().trimmed().left(m_layout.fields.at(f).length);
     }
     beginResetModel();
     m_records = std::move(records);
@@ -125,10 +125,10 @@ bool RouteTableModel::load()
 
 bool RouteTableModel::store(const RoutingCodec::Value &value)
 {
-    if (value.record < 0 || value.record >= m_spec.count || value.field < 0 || value.field >= m_spec.fields.size())
+    if (value.record < 0 || value.record >= m_layout.count || value.field < 0 || value.field >= m_layout.fields.size())
         return false;
-    const RouteTableSpec::Field &f = m_spec.fields.at(value.field);
-    if (!UpdateField(f.column, m_spec.table, value.text, value.record, kKey))
+    const RouteTableLayout::Field &f = m_layout.fields.at(value.field);
+    if (!UpdateField(f.column, m_layout.table, value.text, value.record, kKey))
         return false;
     m_records[value.record][value.field] = value.text.left(f.length);
     const QModelIndex cell = index(value.record, value.field + 1);
@@ -139,7 +139,7 @@ bool RouteTableModel::store(const RoutingCodec::Value &value)
 
 QString RouteTableModel::value(int record, int field) const
 {
-    if (record < 0 || record >= m_spec.count || field < 0 || field >= m_spec.fields.size())
+    if (record < 0 || record >= m_layout.count || field < 0 || field >= m_layout.fields.size())
         return QString();
     return m_records.at(record).at(field);
 }
@@ -149,27 +149,27 @@ QString RouteTableModel::columnTitle(int column) const
     if (const GridSetup::Layout *grid = GridSetup::layout(m_spec.grid))
         return grid->header(column);
     if (column == 0)
-        return m_spec.numberTitle;
-    if (column < 1 || column > m_spec.fields.size())
+        return m_layout.numberTitle;
+    if (column < 1 || column > m_layout.fields.size())
         return QString();
-    return m_spec.fields.at(column - 1).title;
+    return m_layout.fields.at(column - 1).title;
 }
 
 bool RouteTableModel::isColumnShown(int column) const
 {
     if (column == 0)
         return true;
-    return column >= 1 && column <= m_spec.fields.size() && m_spec.fields.at(column - 1).shown;
+    return column >= 1 && column <= m_layout.fields.size() && m_layout.fields.at(column - 1).shown;
 }
 
 int RouteTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_spec.count;
+    return parent.isValid() ? 0 : m_layout.count;
 }
 
 int RouteTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_spec.fields.size()) + 1;
+    return parent.isValid() ? 0 : int(m_layout.fields.size()) + 1;
 }
 
 QVariant RouteTableModel::data(const QModelIndex &index, int role) const
@@ -184,7 +184,7 @@ QVariant RouteTableModel::data(const QModelIndex &index, int role) const
     }
     const int f = index.column() - 1;
     const QString &text = m_records.at(index.row()).at(f);
-    return m_spec.shownText ? m_spec.shownText(f, text) : text;
+    return m_layout.shownText ? m_layout.shownText(f, text) : text;
 }
 
 QVariant RouteTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -13,7 +13,7 @@
 // how many records it has (keyed by CsIndex 0 … count - 1), and its fields in array order,
 // each with its column, the title of its grid column, the characters the array keeps and
 // whether the grid shows it.
-struct RouteTableSpec
+struct RouteTableLayout
 {
     struct Field
     {
@@ -32,9 +32,9 @@ struct RouteTableSpec
     std::function<QString(int field, const QString &text)> shownText;
 
     // The three tables.
-    static RouteTableSpec trkGroup();  // TrkGroup, 12 records
-    static RouteTableSpec trkRouter(); // TrkRouter, 32 records ("智能路由字头", "加发字头", "指定中继组", "说明")
-    static RouteTableSpec router();    // Router, 256 records ("虚拟号码", "中继", "说明")
+    static RouteTableLayout trkGroup();  // TrkGroup, 12 records
+    static RouteTableLayout trkRouter(); // TrkRouter, 32 records ("智能路由字头", "加发字头", "指定中继组", "说明")
+    static RouteTableLayout router();    // Router, 256 records ("虚拟号码", "中继", "说明")
 };
 
 // One routing table in memory (the trunk groups, the smart routes or the virtual routes):
@@ -43,7 +43,7 @@ struct RouteTableSpec
 //
 // Model row r is record r (grid row r + 1 of the original grids, whose row 0 is the
 // title row: the view's header here). Column 0 shows the record number, column f + 1
-// field f of the spec.
+// field f of the layout.
 //
 // A value reported by the exchange goes through store(): the table row first (a bound
 // UPDATE), then the array and the grid cell. When the update fails neither changes.
@@ -51,10 +51,10 @@ class RouteTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    explicit RouteTableModel(RouteTableSpec spec, QObject *parent = nullptr);
+    explicit RouteTableModel(RouteTableLayout layout, QObject *parent = nullptr);
 
-    const RouteTableSpec &spec() const { return m_spec; }
-    int count() const { return m_spec.count; }
+    const RouteTableLayout &layout() const { return m_layout; }
+    int count() const { return m_layout.count; }
 
     // Fills the array from the table: the row with CsIndex i into record i, texts cut to
     // their lengths; records without a row stay empty. False when the table cannot be read
@@ -86,6 +86,6 @@ Q_SIGNALS:
     void recordChanged(int record);
 
 private:
-    RouteTableSpec m_spec;
+    RouteTableLayout m_layout;
     QVector<QStringList> m_records;
 };

@@ -28,9 +28,9 @@ EditRequest inputRequest(const RoutingEdit::Prompt &prompt)
 
 RoutingFamily::RoutingFamily(QObject *parent)
     : QObject(parent),
-      m_groups(RouteTableSpec::trkGroup()),
-      m_smartRoutes(RouteTableSpec::trkRouter()),
-      m_virtualRoutes(RouteTableSpec::router())
+      m_groups(RouteTableLayout::trkGroup()),
+      m_smartRoutes(RouteTableLayout::trkRouter()),
+      m_virtualRoutes(RouteTableLayout::router())
 {
 }
 

@@ -34,7 +34,7 @@ Request requestFor(const QString &key, const TrkRecord &record, const Extensions
 EditOutcome outcomeFor(const QString &key, int trunk, const TrkRecord &record, const QString &input,
                        const Extensions &extensions);
 
-// The message of a refused dialog input whose text the Part names by the column caption.
+// The message of a refused dialog input, named by the column caption.
 QString captionError(const QString &caption);
 
 } // namespace TrkEdit

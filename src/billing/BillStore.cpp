@@ -1,0 +1,385 @@
+#include "billing/BillStore.h"
+
+#include "billing/CallRecordCodec.h"
+#include "core/Database.h"
+#include "core/TimeHelpers.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtDebug>
+
+#include <atomic>
+#include <exception>
+
+namespace {
+
+// The message code of call records.
+constexpr int CallRecordCode = 0x65;
+
+// BadBill.CsBill holds at most this much of a rejected text (the declared column width);
+// a garbage line of any length still leaves a bounded row.
+constexpr int RawTextLimit = 200;
+
+// Switch.db's write-ahead log is copied back after this many stored records.
+constexpr int SwitchCheckpointRecords = 200;
+
+QString rawInsertSql(const char *table)
+{
+    return QStringLiteral("INSERT INTO %1 (CsIndex, CsDate, CsBill, CsBezh) VALUES (?, ?, ?, ?)")
+        .arg(QLatin1String(table));
+}
+
+// Texts bound for NOT NULL columns: a null QString would be bound as SQL NULL.
+QString notNull(const QString &text)
+{
+    return text.isNull() ? QString::fromLatin1("", 0) : text;
+}
+
+QString nextConnectionName(const char *kind)
+{
+    static std::atomic_int counter{0};
+    return QStringLiteral("%1-%2").arg(QLatin1String(kind)).arg(++counter);
+}
+
+} // namespace
+
+// Every statement of the store, prepared once per connection.
+struct BillStore::Statements
+{
+    Statements(const QSqlDatabase &bill, const QSqlDatabase &switchDb)
+        : begin(bill), commit(bill), rollback(bill), duplicate(bill), orgin(bill), last(bill), bad(bill),
+          bill(bill), switchCheckpoint(switchDb), destinations(switchDb)
+    {
+    }
+
+    // False, with error set, when one cannot be prepared (a table or column missing).
+    bool prepare(QString *error)
+    {
+        duplicate.setForwardOnly(true);
+        const std::pair<QSqlQuery *, QString> all[] = {
+            // IMMEDIATE: the write lock is taken at once, so a batch never fails half-way
+            // for want of it.
+            {&begin, QStringLiteral("BEGIN IMMEDIATE")},
+            {&commit, QStringLiteral("COMMIT")},
+            {&rollback, QStringLiteral("ROLLBACK")},
+            {&duplicate, QStringLiteral("SELECT 1 FROM LastBill WHERE CsBill = ? LIMIT 1")},
+            {&orgin, rawInsertSql("OrginBill")},
+            {&last, rawInsertSql("LastBill")},
+            {&bad, rawInsertSql("BadBill")},
+            {&bill, QStringLiteral("INSERT INTO Bill (BillID, CsIndex, Caller, Acc, Recver, Dest, Inpass, StartTime, "
+                                   "EndTime, TimeLen, TShCls, TotalFee, Total, Feeratio, Balance, Tag) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0)")},
+            // PASSIVE: never waits for the window's thread, which goes on writing meanwhile.
+            {&switchCheckpoint, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")},
+        };
+        for (const auto &[query, sql] : all) {
+            if (!query->prepare(sql)) {
+                if (error)
+                    *error = query->lastError().text();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void finish()
+    {
+        for (QSqlQuery *q : {&begin, &commit, &rollback, &duplicate, &orgin, &last, &bad, &bill, &switchCheckpoint})
+            q->finish();
+        destinations.finish();
+    }
+
+    QSqlQuery begin;
+    QSqlQuery commit;
+    QSqlQuery rollback;
+    QSqlQuery duplicate;
+    QSqlQuery orgin;
+    QSqlQuery last;
+    QSqlQuery bad;
+    QSqlQuery bill;
+    QSqlQuery switchCheckpoint;
+    DestinationFinder destinations;
+};
+
+BillStore::BillStore() = default;
+
+BillStore::~BillStore()
+{
+    close();
+}
+
+bool BillStore::open(const QString &billPath, const QString &switchPath, QString *error)
+{
+    close();
+    m_billName = nextConnectionName("BillWriter");
+    m_switchName = nextConnectionName("BillWriterDest");
+
+    QString why;
+    if (!Db::open(m_billName, billPath, true, QStringLiteral("Bill"), &why)) {
+        if (error)
+            *error = QStringLiteral("Bill.db: %1").arg(why);
+        return false;
+    }
+
+    // Room for the inner pages of every table and index of a large Bill.db and for the leaves
+    // that records keep coming back to (one per caller and account), so that a record reads
+    // nothing it read before.
+    {
+        QSqlQuery pragma(QSqlDatabase::database(m_billName, false));
+        if (!pragma.exec(QStringLiteral("PRAGMA cache_size = -16384")))
+            qWarning("Call-record store: cache size: %s", qPrintable(pragma.lastError().text()));
+    }
+
+    // Switch.db: the window's thread writes it; here it is read (destinations) and its
+    // write-ahead log is copied back into the file now and then (see tidyUp()).
+    {
+        QSqlDatabase sw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_switchName);
+        sw.setDatabaseName(switchPath);
+        sw.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!sw.open())
+            why = QStringLiteral("Switch.db: %1").arg(sw.lastError().text());
+    }
+    if (why.isEmpty()) {
+        auto st = std::make_unique<Statements>(QSqlDatabase::database(m_billName, false),
+                                               QSqlDatabase::database(m_switchName, false));
+        if (st->prepare(&why))
+            m_st = std::move(st);
+    }
+    if (m_st)
+        return true;
+    if (error)
+        *error = why;
+    close();
+    return false;
+}
+
+void BillStore::close()
+{
+    if (m_st) {
+        m_st->finish();
+        m_st.reset();
+    }
+    if (!m_billName.isEmpty())
+        Db::close(m_billName);
+    if (!m_switchName.isEmpty())
+        Db::close(m_switchName);
+    m_billName.clear();
+    m_switchName.clear();
+}
+
+QSqlDatabase BillStore::database() const
+{
+    return m_billName.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(m_billName, false);
+}
+
+void BillStore::tidyUp()
+{
+    // Every stored record changes a deposit in Switch.db on the window's thread (a page or
+    // two of its write-ahead log). Left to itself, that connection copies the log back into
+    // the file once it reaches 1,000 pages, and waits there for the disk; done here after a
+    // few hundred records, it never has to. (The log file keeps its size once it has grown,
+    // so its size does not tell how much of it is in use.)
+    if (!m_st || m_storedSinceSwitchCheckpoint < SwitchCheckpointRecords)
+        return;
+    m_storedSinceSwitchCheckpoint = 0;
+    if (!m_st->switchCheckpoint.exec())
+        qDebug("Call-record store: Switch.db checkpoint: %s", qPrintable(m_st->switchCheckpoint.lastError().text()));
+    m_st->switchCheckpoint.finish();
+}
+
+Destination BillStore::destination(const QString &dialled)
+{
+    return m_st ? m_st->destinations.find(dialled) : LocalDestination();
+}
+
+bool BillStore::begin(QString *error)
+{
+    if (m_st->begin.exec())
+        return true;
+    *error = QStringLiteral("begin: %1").arg(m_st->begin.lastError().text());
+    return false;
+}
+
+bool BillStore::commit(QString *error)
+{
+    if (m_st->commit.exec())
+        return true;
+    *error = QStringLiteral("commit: %1").arg(m_st->commit.lastError().text());
+    return false;
+}
+
+void BillStore::rollback()
+{
+    // After some failures SQLite has already rolled back; then there is nothing to end.
+    if (!m_st->rollback.exec())
+        qDebug("Call-record store: rollback: %s", qPrintable(m_st->rollback.lastError().text()));
+}
+
+BatchResult BillStore::storeBatch(const QList<CallRecordMessage> &records, const BatchLimits &limits,
+                                  const QDateTime &receivedAt)
+{
+    BatchResult result;
+    if (!m_st) {
+        result.error = QStringLiteral("the call-record database is not open");
+        return result;
+    }
+    if (records.isEmpty()) {
+        result.committed = true;
+        return result;
+    }
+    if (!begin(&result.error))
+        return result;
+
+    const QString received = DbTime::text(receivedAt);
+    result.outcomes.reserve(records.size());
+    bool ok = true;
+    for (const CallRecordMessage &m : records) {
+        RecordOutcome out;
+        ok = storeOne(m, limits, received, out);
+        if (!ok) {
+            // The statements that failed name the reason.
+            for (QSqlQuery *q : {&m_st->duplicate, &m_st->orgin, &m_st->last, &m_st->bad, &m_st->bill}) {
+                if (q->lastError().isValid()) {
+                    result.error = q->lastError().text();
+                    break;
+                }
+            }
+            break;
+        }
+        result.outcomes.append(std::move(out));
+    }
+    if (ok)
+        ok = commit(&result.error);
+    if (!ok) {
+        rollback();
+        result.outcomes.clear();
+        return result;
+    }
+    result.committed = true;
+    m_storedSinceSwitchCheckpoint += int(result.outcomes.size());
+    return result;
+}
+
+bool BillStore::storeOne(const CallRecordMessage &message, const BatchLimits &limits, const QString &receivedAt,
+                         RecordOutcome &out)
+{
+    const QString serial = QString::number(message.serial);
+    const QString &record = message.record;
+    out.record = record;
+    const auto addRaw = [&](QSqlQuery &q, const QString &text, const QString &remark) {
+        q.bindValue(0, serial);
+        q.bindValue(1, receivedAt);
+        q.bindValue(2, notNull(text));
+        q.bindValue(3, notNull(remark));
+        return q.exec();
+    };
+    const auto reject = [&](const QString &reason) {
+        out.reason = reason;
+        return addRaw(m_st->bad, record.left(RawTextLimit), reason);
+    };
+
+    if (record.size() != CallRecordCodec::RecordLength)
+        return reject(IntakeTexts::badLength());
+
+    QSqlQuery &dup = m_st->duplicate;
+    dup.bindValue(0, record);
+    if (!dup.exec())
+        return false;
+    const bool seen = dup.next();
+    dup.finish();
+    if (seen)
+        return reject(IntakeTexts::duplicate());
+
+    if (!addRaw(m_st->orgin, record, QString()) || !addRaw(m_st->last, record, QString()))
+        return false;
+    out.relay = true;
+
+    // A fresh value for every record: nothing of an earlier one can leak in.
+    const CallRecordCodec::Fields f = CallRecordCodec::parse(record);
+    if (f.error != CallRecordCodec::FieldError::None)
+        return reject(IntakeTexts::badFormat());
+    if (f.extension >= limits.extensions)
+        return reject(IntakeTexts::extensionOutOfRange());
+    if (f.hasAccount() && f.account >= limits.accounts)
+        return reject(IntakeTexts::accountOutOfRange());
+
+    const Destination dest = m_st->destinations.find(f.dialled);
+
+    BillRow &row = out.row;
+    row.billId = CallRecordCodec::billIdFromSerial(message.serial);
+    row.extension = f.extension;
+    row.caller = f.caller;
+    row.acc = f.accText();
+    row.account = f.account;
+    row.recver = f.recver;
+    row.dest = dest.name;
+    row.inpass = f.inpass;
+    row.startTime = f.startText();
+    row.endTime = f.endText();
+    row.timeLen = f.timeLen;
+    row.callClass = dest.callClass;
+    row.totalCents = f.totalCents;
+    row.rateCents = f.rateCents;
+    row.balanceCents = f.balanceCents;
+    row.serialText = message.serialText;
+    row.record = record;
+
+    QSqlQuery &q = m_st->bill;
+    int i = 0;
+    q.bindValue(i++, row.billId);
+    q.bindValue(i++, row.extension);
+    q.bindValue(i++, notNull(row.caller));
+    q.bindValue(i++, notNull(row.acc));
+    q.bindValue(i++, notNull(row.recver));
+    q.bindValue(i++, notNull(row.dest));
+    q.bindValue(i++, notNull(row.inpass));
+    q.bindValue(i++, notNull(row.startTime));
+    q.bindValue(i++, notNull(row.endTime));
+    q.bindValue(i++, row.timeLen);
+    q.bindValue(i++, row.callClass);
+    q.bindValue(i++, double(row.totalCents) / 100.0);
+    q.bindValue(i++, double(row.rateCents) / 100.0);
+    q.bindValue(i++, double(row.balanceCents) / 100.0);
+    if (!q.exec())
+        return false;
+    row.id = q.lastInsertId().toLongLong();
+    out.accepted = true;
+    return true;
+}
+
+BillJobResult BillStore::runJob(const BillJob &job, const std::shared_ptr<std::atomic_bool> &cancelled,
+                                BillJobContext::ProgressSink progress)
+{
+    if (!m_st)
+        return BillJobResult::failure(QStringLiteral("the call-record database is not open"));
+    if (cancelled && cancelled->load()) {
+        BillJobResult r;
+        r.cancelled = true;
+        return r;
+    }
+    QString error;
+    if (!begin(&error))
+        return BillJobResult::failure(error);
+
+    BillJobContext context(database(), [this](const QString &dialled) { return destination(dialled); }, cancelled,
+                           std::move(progress));
+    BillJobResult result;
+    try {
+        result = job ? job(context) : BillJobResult::failure(QStringLiteral("no job"));
+    } catch (const std::exception &e) {
+        result = BillJobResult::failure(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        result = BillJobResult::failure(QStringLiteral("the job failed"));
+    }
+    if (context.isCancelled()) {
+        result.ok = false;
+        result.cancelled = true;
+    }
+    if (result.ok && !commit(&error)) {
+        result.ok = false;
+        result.error = error;
+    }
+    if (!result.ok)
+        rollback();
+    return result;
+}
