@@ -7,6 +7,7 @@
 #include "ScriptedExtDialogs.h"
 #include "core/GridView.h"
 #include "core/Operators.h"
+#include "params/TFormEditCre.h"
 #include "params/extensions/CallLimitEditor.h"
 #include "params/extensions/ExtEditDialog.h"
 #include "params/extensions/ExtensionFamily.h"
@@ -298,7 +299,18 @@ void TestParamsExtDialogs::windowedDialogsAnswerTheFamily()
     });
     rig.family.editCell(3, QStringLiteral("CallLimit"));
     QCOMPARE(rig.link.lastCommand(), QStringLiteral("22*14*0003*FFFFFFFFFFFFFFFF"));
-    QCOMPARE(rig.link.commands.size(), 4);
+
+    // The balance in deposit mode: the shared deposit dialog, opened with the balance.
+    rig.link.receive(QStringList{QStringLiteral("CC2243000300"), QStringLiteral("CC2245000300000C32")});
+    whenShown<TFormEditCre>([](TFormEditCre *d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("押金设置"));
+        QCOMPARE(d->editCre()->text(), QStringLiteral("12.50"));
+        d->editCre()->setText(QStringLiteral("-12.5"));
+        d->addButton()->click();
+    });
+    rig.family.editCell(3, QStringLiteral("Fore"));
+    QCOMPARE(rig.link.lastCommand(), QStringLiteral("22*460003*01*000C*32"));
+    QCOMPARE(rig.link.commands.size(), 5);
     ExtDialogs::install(nullptr);
 }
 

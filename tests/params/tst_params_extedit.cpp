@@ -456,7 +456,9 @@ void TestParamsExtEdit::deposit()
     QFETCH(bool, add);
     QFETCH(QString, amount);
     QFETCH(QStringList, commands);
-    const EditOutcome o = ExtEdit::depositOutcome(5, recordOf("CsCreType=1;CsFore=" + balance), add, amount);
+    const ExtRecord record = recordOf("CsCreType=1;CsFore=" + balance);
+    const EditOutcome o = ExtEdit::depositOutcome(
+        5, record, DepositEntry{add ? DepositEntry::Action::Add : DepositEntry::Action::Set, amount});
     QCOMPARE(o.commands, commands);
     QCOMPARE(o.message, commands.isEmpty() ? QStringLiteral("押金金额不能低于或超过999，请重新输入！") : QString());
 }

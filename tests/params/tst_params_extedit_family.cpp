@@ -79,6 +79,7 @@ private Q_SLOTS:
     void cumulativeDepositChangesAtOnce();
     void dialogsOpenOnTheStoredTarget();
     void cancelledDialogsSendNothing();
+    void depositDialog();
     void callLimitDialog();
     void quickSettings_data();
     void quickSettings();
@@ -284,6 +285,45 @@ void TestParamsExtEditFamily::cancelledDialogsSendNothing()
     QCOMPARE(rig.prompter.lastText(), QStringLiteral("分机号码输入错误！"));
     QCOMPARE(rig.prompter.shown().last().caption, QStringLiteral("转移分机"));
     QVERIFY(rig.link.commands.isEmpty());
+}
+
+// The balance goes through the shared deposit dialog: opened with the stored balance, the
+// amount set or added by the family's rule, the balance changed by the exchange's answer.
+void TestParamsExtEditFamily::depositDialog()
+{
+    ExtEditRig rig;
+    QVERIFY(rig.isReady() && rig.loaded);
+    // Not in deposit mode: no dialog.
+    rig.family.editCell(5, QStringLiteral("Fore"));
+    QVERIFY(rig.dialogs.opened.isEmpty());
+
+    rig.link.receive(QStringList{QStringLiteral("CC2243000500"), QStringLiteral("CC2245000500006432")});
+    QCOMPARE(rig.model()->record(5)[Ext::Fore], QStringLiteral("100.5"));
+    rig.dialogs.chooseDeposit(DepositEntry{DepositEntry::Action::Add, QStringLiteral("5")});
+    rig.dialogs.chooseDeposit(DepositEntry{DepositEntry::Action::Add, QStringLiteral("900")});
+    rig.dialogs.chooseDeposit(DepositEntry{DepositEntry::Action::Set, QStringLiteral("-12.5")});
+    rig.dialogs.chooseDeposit(std::nullopt);
+    rig.link.commands.clear();
+    rig.family.editCell(5, QStringLiteral("Fore"));
+    QCOMPARE(rig.link.commands, QStringList{QStringLiteral("22*460005*00*0005*00")});
+    QCOMPARE(rig.dialogs.depositStarts, QStringList{QStringLiteral("100.50")});
+    QCOMPARE(rig.model()->record(5)[Ext::Fore], QStringLiteral("100.5"));
+    rig.link.receive(QStringLiteral("CC2246000500000500"));
+    QCOMPARE(rig.model()->record(5)[Ext::Fore], QStringLiteral("105.5"));
+    QCOMPARE(stored(QStringLiteral("CsFore"), 5), QStringLiteral("105.5"));
+
+    // 105.50 + 900 leaves the range: refused, nothing sent.
+    rig.link.commands.clear();
+    rig.family.editCell(5, QStringLiteral("Fore"));
+    QVERIFY(rig.link.commands.isEmpty());
+    QCOMPARE(rig.prompter.lastText(), QStringLiteral("押金金额不能低于或超过999，请重新输入！"));
+    rig.family.editCell(5, QStringLiteral("Fore"));
+    QCOMPARE(rig.link.commands, QStringList{QStringLiteral("22*45*0005*01*000C*32")});
+    rig.link.commands.clear();
+    rig.family.editCell(5, QStringLiteral("Fore")); // cancelled
+    QVERIFY(rig.link.commands.isEmpty());
+    QCOMPARE(rig.dialogs.opened, (QStringList{"deposit", "deposit", "deposit", "deposit"}));
+    QCOMPARE(rig.dialogs.unused(), 0);
 }
 
 void TestParamsExtEditFamily::callLimitDialog()

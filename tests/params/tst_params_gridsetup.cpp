@@ -5,6 +5,8 @@
 #include "billing/discounts/ChargeLayout.h"
 #include "billing/discounts/ChargeTableModel.h"
 #include "core/GridSetup.h"
+#include "params/accounts/AccFields.h"
+#include "params/accounts/AccountModel.h"
 #include "params/extensions/ExtFields.h"
 #include "params/extensions/ExtensionModel.h"
 #include "params/night/NightModel.h"
@@ -32,6 +34,7 @@ private Q_SLOTS:
     void extensionHeaders();
     void modelsTakeTheTable();
     void trunkAndRoutingModelsTakeTheTable();
+    void accountModelTakesTheTable();
 };
 
 void TestParamsGridSetup::fixedGrids_data()
@@ -277,10 +280,10 @@ void TestParamsGridSetup::trunkAndRoutingModelsTakeTheTable()
     QCOMPARE(directions.data(directions.index(0, 0)).toString(), QStringLiteral("1"));
     QCOMPARE(directions.data(directions.index(31, 0)).toString(), QStringLiteral("32"));
 
-    for (const auto &[spec, number] : {std::pair{RouteTableSpec::router(), int(GridSetup::Router)},
-                                       std::pair{RouteTableSpec::trkRouter(), int(GridSetup::TrkRoute)}}) {
+    for (const auto &[routeLayout, number] : {std::pair{RouteTableLayout::router(), int(GridSetup::Router)},
+                                             std::pair{RouteTableLayout::trkRouter(), int(GridSetup::TrkRoute)}}) {
         const GridSetup::Layout *grid = GridSetup::layout(number);
-        RouteTableModel model(spec);
+        RouteTableModel model(routeLayout);
         QCOMPARE(model.rowCount() + 1, grid->rows);
         QCOMPARE(model.columnCount(), grid->columnCount());
         for (int c = 0; c < grid->columnCount(); ++c)
@@ -289,8 +292,24 @@ void TestParamsGridSetup::trunkAndRoutingModelsTakeTheTable()
         QCOMPARE(model.data(model.index(model.rowCount() - 1, 0)).toString(), QString::number(model.rowCount() - 1));
     }
     // The trunk groups (45) have no set-up: their titles stay the family's.
-    RouteTableModel groups(RouteTableSpec::trkGroup());
+    RouteTableModel groups(RouteTableLayout::trkGroup());
     QCOMPARE(groups.headerData(0, Qt::Horizontal).toString(), QStringLiteral("组号"));
+}
+
+void TestParamsGridSetup::accountModelTakesTheTable()
+{
+    const GridSetup::Layout *acc = GridSetup::layout(GridSetup::Acc);
+    AccountModel accounts;
+    QCOMPARE(accounts.columnCount(), acc->columnCount());
+    for (int c = 0; c < accounts.columnCount(); ++c) {
+        const QString key = accounts.headerData(c, Qt::Horizontal, GridSetup::KeyRole).toString();
+        QCOMPARE(key, AccGrid::keyOf(c));
+        QVERIFY(acc->columnOfKey(key) >= 0);
+        QCOMPARE(accounts.headerData(c, Qt::Horizontal).toString(), acc->header(key));
+    }
+    QCOMPARE(accounts.headerData(AccGrid::columnOfKey(QStringLiteral("LevelB")), Qt::Horizontal).toString(),
+             QStringLiteral("等\n级\nB"));
+    QCOMPARE(accounts.headerData(4, Qt::Vertical).toString(), QStringLiteral("5"));
 }
 
 QTEST_GUILESS_MAIN(TestParamsGridSetup)

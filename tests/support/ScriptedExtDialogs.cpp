@@ -30,6 +30,13 @@ std::optional<ExtEdit::ForwardChoice> ScriptedExtDialogs::askForward(const ExtEd
     return m_forwards.isEmpty() ? std::nullopt : m_forwards.takeFirst();
 }
 
+std::optional<DepositEntry> ScriptedExtDialogs::askDeposit(const QString &balance)
+{
+    opened << QStringLiteral("deposit");
+    depositStarts << balance;
+    return m_deposits.isEmpty() ? std::nullopt : m_deposits.takeFirst();
+}
+
 void ScriptedExtDialogs::editCallLimits(CallLimitEditor &editor)
 {
     opened << QStringLiteral("calllimits");

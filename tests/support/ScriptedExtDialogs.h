@@ -22,23 +22,27 @@ public:
     void chooseAttribute(std::optional<int> value) { m_attributes.append(value); }
     void chooseHotLine(std::optional<ExtEdit::HotLineChoice> choice) { m_hotLines.append(choice); }
     void chooseForward(std::optional<ExtEdit::ForwardChoice> choice) { m_forwards.append(choice); }
+    void chooseDeposit(std::optional<DepositEntry> entry) { m_deposits.append(entry); }
     void onCallLimits(std::function<void(CallLimitEditor &)> step) { m_callLimits.append(std::move(step)); }
     void onGroupCalls(std::function<void(GroupCallEditor &)> step) { m_groupCalls.append(std::move(step)); }
 
-    // The dialogs opened, in order: "attribute", "hotline", "forward", "calllimits", "groupcalls".
+    // The dialogs opened, in order: "attribute", "hotline", "forward", "deposit", "calllimits",
+    // "groupcalls".
     QStringList opened;
     QList<ExtEdit::HotLineChoice> hotLineStarts;
     QList<ExtEdit::ForwardChoice> forwardStarts;
+    QStringList depositStarts;
     // Scripted answers nobody asked for.
     int unused() const
     {
-        return int(m_attributes.size() + m_hotLines.size() + m_forwards.size() + m_callLimits.size()
+        return int(m_attributes.size() + m_hotLines.size() + m_forwards.size() + m_deposits.size() + m_callLimits.size()
                    + m_groupCalls.size());
     }
 
     std::optional<int> askAttribute() override;
     std::optional<ExtEdit::HotLineChoice> askHotLine(const ExtEdit::HotLineChoice &start) override;
     std::optional<ExtEdit::ForwardChoice> askForward(const ExtEdit::ForwardChoice &start) override;
+    std::optional<DepositEntry> askDeposit(const QString &balance) override;
     void editCallLimits(CallLimitEditor &editor) override;
     void editGroupCalls(GroupCallEditor &editor) override;
 
@@ -47,6 +51,7 @@ private:
     QList<std::optional<int>> m_attributes;
     QList<std::optional<ExtEdit::HotLineChoice>> m_hotLines;
     QList<std::optional<ExtEdit::ForwardChoice>> m_forwards;
+    QList<std::optional<DepositEntry>> m_deposits;
     QList<std::function<void(CallLimitEditor &)>> m_callLimits;
     QList<std::function<void(GroupCallEditor &)>> m_groupCalls;
 };

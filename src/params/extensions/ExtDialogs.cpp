@@ -9,6 +9,7 @@ public:
     std::optional<int> askAttribute() override { return std::nullopt; }
     std::optional<ExtEdit::HotLineChoice> askHotLine(const ExtEdit::HotLineChoice &) override { return std::nullopt; }
     std::optional<ExtEdit::ForwardChoice> askForward(const ExtEdit::ForwardChoice &) override { return std::nullopt; }
+    std::optional<DepositEntry> askDeposit(const QString &) override { return std::nullopt; }
     void editCallLimits(CallLimitEditor &) override {}
     void editGroupCalls(GroupCallEditor &) override {}
 };

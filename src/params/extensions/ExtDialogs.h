@@ -9,7 +9,7 @@ class GroupCallEditor;
 
 // The dialogs of the extension editing as logic sees them, like Prompter: the windows
 // install one built on TFormEditAttr, TfrmUextCall, TfrmUSelectACaller, TfrmUlimitCall and
-// TfrmUgroupCaller; tests install a scripted one. Until one is installed every dialog is
+// TfrmUgroupCaller and the deposit dialog TFormEditCre; tests install a scripted one. Until one is installed every dialog is
 // cancelled at once (--headless has nobody to ask).
 class ExtDialogs
 {
@@ -22,6 +22,9 @@ public:
     virtual std::optional<ExtEdit::HotLineChoice> askHotLine(const ExtEdit::HotLineChoice &start) = 0;
     // "选择模式": opens on start; nullopt for "取消".
     virtual std::optional<ExtEdit::ForwardChoice> askForward(const ExtEdit::ForwardChoice &start) = 0;
+    // "押金设置" (TFormEditCre), opened with the balance: what was typed and chosen;
+    // nullopt for "取消 ESC".
+    virtual std::optional<DepositEntry> askDeposit(const QString &balance) = 0;
     // "通话限时", modal: the editor shows the eight slots, sends the operator's changes and
     // tells the dialog when the exchange's answer changed them. Returns when it is closed.
     virtual void editCallLimits(CallLimitEditor &editor) = 0;

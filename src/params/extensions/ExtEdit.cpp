@@ -301,10 +301,21 @@ EditOutcome attributeOutcome(int physical, std::optional<int> value)
 
 // ---- the deposit dialog --------------------------------------------------------------------
 
-EditOutcome depositOutcome(int physical, const ExtRecord &record, bool add, const QString &amount)
+QString depositStart(const ExtRecord &record)
+{
+    const qint64 cents = ExtCodec::centsOf(record[Ext::Fore]).value_or(0);
+    const qint64 whole = cents < 0 ? -cents : cents;
+    return QStringLiteral("%1%2.%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(whole / 100)
+        .arg(whole % 100, 2, 10, QLatin1Char('0'));
+}
+
+EditOutcome depositOutcome(int physical, const ExtRecord &record, const DepositEntry &entry)
 {
     const EditOutcome wrong = EditOutcome::refuse(QStringLiteral("押金金额不能低于或超过999，请重新输入！"));
-    const auto cents = ExtCodec::centsOf(amount);
+    const bool add = entry.action == DepositEntry::Action::Add;
+    const auto cents = ExtCodec::centsOf(entry.text);
     if (!cents)
         return wrong;
     const qint64 balance = ExtCodec::centsOf(record[Ext::Fore]).value_or(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "params/DepositEntry.h"
 #include "params/ParamEdit.h"
 #include "params/extensions/ExtRecord.h"
 
@@ -82,9 +83,11 @@ EditOutcome forwardOutcome(int field, int physical, const ForwardChoice &choice,
 
 // ---- the deposit dialog --------------------------------------------------------------------
 
+// The balance the deposit dialog opens with, as "0.00".
+QString depositStart(const ExtRecord &record);
 // The amount typed in the deposit dialog (rounded to hundredths) set as the balance or added
 // to it; either way the balance must stay within -999 to 999.
-EditOutcome depositOutcome(int physical, const ExtRecord &record, bool add, const QString &amount);
+EditOutcome depositOutcome(int physical, const ExtRecord &record, const DepositEntry &entry);
 
 // ---- the corrected cumulative deposit (the PC's own figure, nothing is sent) ----------------
 

@@ -1,5 +1,6 @@
 #include "params/extensions/ExtEditDialog.h"
 
+#include "params/TFormEditCre.h"
 #include "params/extensions/TFormEditAttr.h"
 #include "params/extensions/TfrmUSelectACaller.h"
 #include "params/extensions/TfrmUextCall.h"
@@ -29,6 +30,11 @@ std::optional<ExtEdit::ForwardChoice> ExtEditDialog::askForward(const ExtEdit::F
     dialog.setChoice(start);
     dialog.exec();
     return dialog.answer();
+}
+
+std::optional<DepositEntry> ExtEditDialog::askDeposit(const QString &balance)
+{
+    return TFormEditCre::ask(balance, QApplication::activeWindow());
 }
 
 void ExtEditDialog::editCallLimits(CallLimitEditor &editor)

@@ -4,13 +4,14 @@
 
 // The extension dialogs of the windowed program: each question of ExtDialogs opens its
 // window modally (TFormEditAttr, TfrmUextCall, TfrmUSelectACaller, TfrmUlimitCall,
-// TfrmUgroupCaller) over the active window.
+// TfrmUgroupCaller, TFormEditCre) over the active window.
 class ExtEditDialog : public ExtDialogs
 {
 public:
     std::optional<int> askAttribute() override;
     std::optional<ExtEdit::HotLineChoice> askHotLine(const ExtEdit::HotLineChoice &start) override;
     std::optional<ExtEdit::ForwardChoice> askForward(const ExtEdit::ForwardChoice &start) override;
+    std::optional<DepositEntry> askDeposit(const QString &balance) override;
     void editCallLimits(CallLimitEditor &editor) override;
     void editGroupCalls(GroupCallEditor &editor) override;
 

@@ -115,6 +115,8 @@ void ExtensionFamily::editWithDialog(int physical, const QString &key)
         return;
     }
     case ExtEdit::Dialog::Deposit:
+        if (const auto entry = dialogs.askDeposit(ExtEdit::depositStart(record)))
+            applyOutcome(ExtEdit::depositOutcome(physical, m_model.record(physical), *entry), m_sink);
         return;
     case ExtEdit::Dialog::CumulativeDeposit:
         editCumulativeDeposit(physical);

@@ -146,7 +146,7 @@ QString RouteTableModel::value(int record, int field) const
 
 QString RouteTableModel::columnTitle(int column) const
 {
-    if (const GridSetup::Layout *grid = GridSetup::layout(m_spec.grid))
+    if (const GridSetup::Layout *grid = GridSetup::layout(m_layout.grid))
         return grid->header(column);
     if (column == 0)
         return m_layout.numberTitle;
@@ -179,7 +179,7 @@ QVariant RouteTableModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
     if (index.column() == 0) {
-        const GridSetup::Layout *grid = GridSetup::layout(m_spec.grid);
+        const GridSetup::Layout *grid = GridSetup::layout(m_layout.grid);
         return grid ? grid->rowLabel(index.row() + 1, 0) : QString::number(index.row());
     }
     const int f = index.column() - 1;

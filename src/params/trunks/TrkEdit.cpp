@@ -77,7 +77,7 @@ QString captionError(const QString &caption)
     return caption + QStringLiteral("输入错误，请重新输入！");
 }
 
-Request requestFor(const QString &key, const TrkRecord &record, const Extensions &extensions)
+Request requestFor(const QString &key, const TrkRecord &record, const Extensions & /*extensions*/)
 {
     Request r;
     r.kind = Request::Kind::Input;
