@@ -1,6 +1,7 @@
 // Extension editing against viva-sim over loopback TCP, with the program's windows: the
 // attribute dialog on the extension page, the quick wake-up setting of the main window's
-// menu, and both again after the link has dropped and come back.
+// menu, and both again after the link has dropped and come back; the deposit mode and the
+// balance through the shared deposit dialog.
 
 #include "E2eRig.h"
 #include "ScriptedPrompter.h"
@@ -10,6 +11,7 @@
 #include "core/Operators.h"
 #include "core/TextHelpers.h"
 #include "params/TfrmUMirapara.h"
+#include "params/TFormEditCre.h"
 #include "params/extensions/ExtEditDialog.h"
 #include "params/extensions/ExtensionsPage.h"
 #include "params/extensions/TFormEditAttr.h"
@@ -18,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -59,6 +62,27 @@ void pressClosedWhenAsked()
     timer->start();
 }
 
+// Types amount into the deposit dialog and presses "增加押金 &A" as soon as it shows; the text
+// it opened with lands in opened.
+void addDepositWhenAsked(const QString &amount, QString *opened)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, amount, opened] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<TFormEditCre *>(w); d && d->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                *opened = d->editCre()->text();
+                d->editCre()->setText(amount);
+                d->addButton()->click();
+                return;
+            }
+        }
+    });
+    timer->start();
+}
+
 } // namespace
 
 class TestE2eExtEdit : public QObject
@@ -69,6 +93,7 @@ private Q_SLOTS:
     void cleanupTestCase() { ExtDialogs::install(nullptr); }
     void attributeClosedOnThePage();
     void quickWakeUpFromTheMenu();
+    void depositThroughTheDialog();
 };
 
 void TestE2eExtEdit::attributeClosedOnThePage()
@@ -153,6 +178,56 @@ void TestE2eExtEdit::quickWakeUpFromTheMenu()
     grade->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(rig.sim.exchange().extensions().value(3, 3), QStringLiteral("02"), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(model->record(3)[Ext::GradeA], QStringLiteral("2"), 5000);
+}
+
+void TestE2eExtEdit::depositThroughTheDialog()
+{
+    Rig rig;
+    QVERIFY(rig.start());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.core->link().isLinkUp(), 5000);
+    OperatorSession::instance().setCurrent(0);
+    auto &family = rig.core->extensions();
+    ExtensionModel *model = family.model();
+    ScriptedPrompter prompter;
+    rig.sim.exchange().extensions().setBalance(3, 4000);
+    QVERIFY(rig.sim.exchange().extensions().hasDeposit(3));
+    // The PC reads the exchange's extensions to start from the same copy.
+    family.readAll();
+    QTRY_COMPARE_WITH_TIMEOUT(model->record(3)[Ext::Fore], QStringLiteral("40"), 5000);
+    QCOMPARE(int(ExtEdit::dialogFor(QStringLiteral("Fore"), model->record(3))), int(ExtEdit::Dialog::Deposit));
+
+    // Deposit mode off after the question: mode and balance cleared in the exchange.
+    prompter.answer(true);
+    const qsizetype before = rig.sim.received().size();
+    family.editCell(3, QStringLiteral("CreType"));
+    QCOMPARE(prompter.shown().size(), 1);
+    QCOMPARE(prompter.shown().first().text, QStringLiteral("取消押金方式将清除押金余额和初始押金！确认？"));
+    QTRY_COMPARE_WITH_TIMEOUT(int(ExtEdit::dialogFor(QStringLiteral("Fore"), model->record(3))),
+                              int(ExtEdit::Dialog::None), 5000);
+    QCOMPARE(rig.sim.exchange().extensions().balance(3), qint64(0));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.sim.received().mid(before).filter(QStringLiteral("CC224")),
+                              (QStringList{QStringLiteral("CC22430003FF"), QStringLiteral("CC2245000300000000")}),
+                              5000);
+
+    // On again (no question while it is off), then 12.50 added in the dialog.
+    family.editCell(3, QStringLiteral("CreType"));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sim.exchange().extensions().hasDeposit(3), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(ExtEdit::dialogFor(QStringLiteral("Fore"), model->record(3))),
+                              int(ExtEdit::Dialog::Deposit), 5000);
+    QString opened;
+    addDepositWhenAsked(QStringLiteral("12.5"), &opened);
+    family.editCell(3, QStringLiteral("Fore"));
+    QCOMPARE(opened, QStringLiteral("0.00"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.sim.exchange().extensions().balance(3), qint64(1250), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(model->record(3)[Ext::Fore], QStringLiteral("12.5"), 5000);
+    QCOMPARE(insideExt(3, QStringLiteral("CsFore")), QStringLiteral("12.5"));
+
+    // Adding 990 would leave 1002.50: refused on the PC, the exchange keeps 12.50.
+    addDepositWhenAsked(QStringLiteral("990"), &opened);
+    family.editCell(3, QStringLiteral("Fore"));
+    QCOMPARE(opened, QStringLiteral("12.50"));
+    QCOMPARE(prompter.lastText(), QStringLiteral("押金金额不能低于或超过999，请重新输入！"));
+    QCOMPARE(rig.sim.exchange().extensions().balance(3), qint64(1250));
 }
 
 QTEST_MAIN(TestE2eExtEdit)
