@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${KELVAN_BUILD_DIR:-build}
-scripts/build --target bench_link bench_intake bench_window_thread bench_monitor viva-sim >/dev/null
+scripts/build --target bench_link bench_intake bench_window_thread bench_charges bench_monitor viva-sim >/dev/null
 
 run() {
   local name=$1; shift
@@ -24,5 +24,6 @@ else
   run bench_link
   run bench_intake
   run bench_window_thread
+  run bench_charges
   run bench_monitor
 fi

@@ -26,7 +26,8 @@ CREATE TABLE Bill (
   Balance   REAL NOT NULL DEFAULT 0,
   Tag       REAL NOT NULL DEFAULT 0,
   Paid      INTEGER NOT NULL DEFAULT 0,
-  Inf       TEXT NOT NULL DEFAULT ''
+  Inf       TEXT NOT NULL DEFAULT '',
+  CalledRaw TEXT NOT NULL DEFAULT ''  -- the called number as sent, kind letter kept
 );
 -- Every index costs a page write per stored record; these are the ones the queries use.
 -- Time ranges: the call-charge window's period, today's rolling list and counters

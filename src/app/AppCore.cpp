@@ -1,6 +1,7 @@
 #include "app/AppCore.h"
 
 #include "app/DemoSimulator.h"
+#include "core/Database.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "core/Operators.h"
@@ -32,6 +33,9 @@ AppCore::AppCore(const AppOptions &options, QObject *parent)
         home = m_demoHome->path();
     }
     m_paths = ProgramPaths::resolve(home);
+    m_charges.setPaths(m_paths);
+    m_charges.setTodayCounters(&m_intake.todayCounters());
+    m_charges.setBillWriter(&m_writer);
 }
 
 AppCore::~AppCore()
@@ -99,7 +103,8 @@ StartupFailure AppCore::initMain()
         return stores;
     }
     m_storesOpen = true;
-    // Bill.db is written on a thread of its own, with its own connections.
+    // Bill.db is written on a thread of its own, with its own connections; opening it there
+    // also brings an older Bill.db up to date (CalledRaw, the day summary).
     QString writerError;
     if (!m_writer.start(m_paths.billDb(), m_paths.switchDb(), m_writerThreading, &writerError)) {
         m_failureDetail = QStringLiteral("call-record writer: %1").arg(writerError);
@@ -218,6 +223,9 @@ void AppCore::startMonitor()
     m_monitor.setCommandSink(&m_link);
     m_monitor.connectLink(m_link);
     connect(&m_intake, &CallRecordIntake::recordsStored, &m_monitor, &LiveMonitor::recordsStored, Qt::UniqueConnection);
+    // Records settled, marked or re-classified in the call-charge window: the rolling list
+    // shows them as they are now.
+    connect(&m_charges, &ChargeManager::recordsSettled, &m_monitor, &LiveMonitor::reloadBill, Qt::UniqueConnection);
     // Without its list the monitor still follows the exchange; the program goes on.
     QString why;
     if (!m_monitor.open(m_paths.billDb(), &why))

@@ -4,6 +4,7 @@
 #include "billing/BillWriter.h"
 #include "billing/CallRecordIntake.h"
 #include "billing/DepositSink.h"
+#include "billing/charges/ChargeManager.h"
 #include "billing/discounts/ChargeTableFamily.h"
 #include "billing/tariffs/DestinationFamily.h"
 #include "billing/tariffs/TariffFamily.h"
@@ -70,6 +71,7 @@ public:
     void setBillWriterThreading(BillWriter::Threading threading) { m_writerThreading = threading; }
     SystemFamily &system() { return m_system; }
     ExtensionFamily &extensions() { return m_extensions; }
+    ChargeManager &charges() { return m_charges; }
     AccountFamily &accounts() { return m_accounts; }
     TrunkFamily &trunks() { return m_trunks; }
     TariffFamily &tariffs() { return m_tariffs; }
@@ -138,6 +140,7 @@ private:
     BillWriter m_writer;
     BillWriter::Threading m_writerThreading = BillWriter::Threading::OwnThread;
     CallRecordIntake m_intake{&m_writer, &m_deposits};
+    ChargeManager m_charges;
     LiveMonitor m_monitor;
     std::unique_ptr<DemoSimulator> m_demo;
 };

@@ -1,5 +1,6 @@
 #include "app/AppOptions.h"
 
+#include "billing/charges/ChargeExportCommand.h"
 #include "core/TextHelpers.h"
 
 AppOptions AppOptions::parse(const QStringList &arguments)
@@ -39,6 +40,7 @@ QString AppOptions::usage()
 {
     return QStringLiteral(
         "Usage: kelvan [--home DIR] [--headless] [--demo] [-rt] [--help]\n"
+        "       kelvan [--home DIR] --export records|callers|classes [options] --out FILE\n"
         "\n"
         "Kelvan runs a Vesk-VivA telephone exchange: its settings, call records, live state\n"
         "and call charges.\n"
@@ -51,5 +53,6 @@ QString AppOptions::usage()
         "  --demo       start the exchange stand-in viva-sim on a free loopback port and\n"
         "               connect to it (in a temporary program folder unless --home is given)\n"
         "  -rt, /rt     make the rights tree editable for every operator\n"
-        "  --help       this text\n");
+        "  --help       this text\n")
+        + ChargeExportCommand::usage();
 }

@@ -7,6 +7,7 @@
 #include "app/AppOptions.h"
 #include "app/SignalWatcher.h"
 #include "app/SingleInstance.h"
+#include "billing/charges/ChargeExportCommand.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "core/TFormEditReg.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <cstdio>
@@ -134,6 +136,37 @@ int runWindowed(int argc, char **argv, const AppOptions &options)
     return exitCode ? exitCode : rc;
 }
 
+// kelvan --export ...: one query written to a file, beside a running program.
+int runExport(int argc, char **argv, const QStringList &args)
+{
+    ChargeExportCommand command;
+    const QString error = ChargeExportCommand::parse(args, &command);
+    if (!error.isEmpty()) {
+        printErr(error);
+        return ExportExit::BadArguments;
+    }
+    // stderr carries the result for the job that runs this: the toolkit's own notes stay out.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            printErr(text);
+    });
+    std::unique_ptr<QCoreApplication> app;
+    if (command.format == ChargeExportCommand::Format::Pdf) {
+        // A PDF needs fonts, not a display: nightly jobs have none.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    const ProgramPaths paths = ProgramPaths::resolve(command.home);
+    QString message;
+    const int rc = command.run(paths.billDb(), paths.dspFile(), &message);
+    if (rc != ExportExit::Ok)
+        printErr(message);
+    return rc;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -141,6 +174,8 @@ int main(int argc, char **argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
+    if (ChargeExportCommand::requested(args) && !args.contains(QStringLiteral("--help")))
+        return runExport(argc, argv, args);
     const AppOptions options = AppOptions::parse(args);
     if (!options.error.isEmpty()) {
         printErr(QStringLiteral("kelvan: ") + options.error);

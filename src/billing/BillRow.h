@@ -13,6 +13,7 @@ struct BillRow
     QString acc;           // 1-based account number, empty without an account
     int account = -1;      // 0-based account index, -1 without an account
     QString recver;
+    QString calledRaw;     // the called number as sent, kind letter kept (CalledRaw)
     QString dest;
     QString inpass;
     QString startTime;     // "yyyy-MM-dd HH:mm:ss"

@@ -1,5 +1,6 @@
 #include "billing/BillStore.h"
 
+#include "billing/BillSchema.h"
 #include "billing/CallRecordCodec.h"
 #include "core/Database.h"
 #include "core/TimeHelpers.h"
@@ -67,8 +68,8 @@ struct BillStore::Statements
             {&last, rawInsertSql("LastBill")},
             {&bad, rawInsertSql("BadBill")},
             {&bill, QStringLiteral("INSERT INTO Bill (BillID, CsIndex, Caller, Acc, Recver, Dest, Inpass, StartTime, "
-                                   "EndTime, TimeLen, TShCls, TotalFee, Total, Feeratio, Balance, Tag) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0)")},
+                                   "EndTime, TimeLen, TShCls, TotalFee, Total, Feeratio, Balance, Tag, CalledRaw) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, ?)")},
             // PASSIVE: never waits for the window's thread, which goes on writing meanwhile.
             {&switchCheckpoint, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")},
         };
@@ -128,6 +129,15 @@ bool BillStore::open(const QString &billPath, const QString &switchPath, QString
         QSqlQuery pragma(QSqlDatabase::database(m_billName, false));
         if (!pragma.exec(QStringLiteral("PRAGMA cache_size = -16384")))
             qWarning("Call-record store: cache size: %s", qPrintable(pragma.lastError().text()));
+    }
+
+    // A Bill.db of an earlier version gets the column and the day summary the statements
+    // below and the call-charge queries need, on this connection, before anything is stored.
+    if (!upgradeBillDb(QSqlDatabase::database(m_billName, false), &why)) {
+        if (error)
+            *error = QStringLiteral("Bill.db: upgrade: %1").arg(why);
+        close();
+        return false;
     }
 
     // Switch.db: the window's thread writes it; here it is read (destinations) and its
@@ -312,6 +322,7 @@ bool BillStore::storeOne(const CallRecordMessage &message, const BatchLimits &li
     row.acc = f.accText();
     row.account = f.account;
     row.recver = f.recver;
+    row.calledRaw = f.dialled;
     row.dest = dest.name;
     row.inpass = f.inpass;
     row.startTime = f.startText();
@@ -340,6 +351,7 @@ bool BillStore::storeOne(const CallRecordMessage &message, const BatchLimits &li
     q.bindValue(i++, double(row.totalCents) / 100.0);
     q.bindValue(i++, double(row.rateCents) / 100.0);
     q.bindValue(i++, double(row.balanceCents) / 100.0);
+    q.bindValue(i++, notNull(row.calledRaw));
     if (!q.exec())
         return false;
     row.id = q.lastInsertId().toLongLong();

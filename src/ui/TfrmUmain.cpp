@@ -2,6 +2,7 @@
 
 #include "app/AppCore.h"
 #include "billing/RawRecordPage.h"
+#include "billing/charges/TfrmUMiraBillResult.h"
 #include "billing/discounts/ChargeTablePage.h"
 #include "billing/tariffs/DestinationPage.h"
 #include "billing/tariffs/TariffPage.h"
@@ -219,6 +220,9 @@ void TfrmUmain::buildMenus()
     });
 
     QMenu *charges = menu(QStringLiteral("话费管理(&B)"));
+    QAction *chargeWindow = charges->addAction(QStringLiteral("话费管理"));
+    chargeWindow->setObjectName(QStringLiteral("actionCharges"));
+    connect(chargeWindow, &QAction::triggered, this, &TfrmUmain::openCharges);
     QAction *raw = charges->addAction(QStringLiteral("话单记录"));
     raw->setObjectName(QStringLiteral("actionRawRecords"));
     connect(raw, &QAction::triggered, this, [this] { openParameterPage(RawRecordsPage, 46); });
@@ -297,6 +301,18 @@ void TfrmUmain::openOperatorsPage(int page, int right)
     m_operators->setTabsVisible(false);
     m_operators->showPage(page);
     setDisplayWidget(m_operators);
+}
+
+void TfrmUmain::openCharges()
+{
+    if (!HasRight(46)) {
+        ShowNoRight();
+        return;
+    }
+    if (!m_charges)
+        m_charges = new TfrmUMiraBillResult(m_core.charges(), m_displayArea);
+    setDisplayWidget(m_charges);
+    m_charges->openWindow();
 }
 
 void TfrmUmain::openMonitor(int page, int right, bool full)

@@ -8,6 +8,7 @@ class QMenu;
 class TfrmUMiraMonPc;
 class TfrmUMirapara;
 class TfrmUMiraRight;
+class TfrmUMiraBillResult;
 class TfrmUWakeRecord;
 
 // The outer window. It holds the display area in which the pages appear, the menu bar,
@@ -42,6 +43,9 @@ public:
     void OpenFeePage(int page);
     void OpenDestPage(int page);
     void openLinkSettings();
+    // "话费管理" (right 46): the call-charge window, opened afresh.
+    void openCharges();
+    TfrmUMiraBillResult *chargesWindow() const { return m_charges; }
     // The live monitor: page with the rolling list, or page + 1 filling the display area.
     void openMonitor(int page, int right, bool full);
 
@@ -64,6 +68,7 @@ private:
     QLabel *m_storePanel = nullptr;
     TfrmUMirapara *m_parameters = nullptr;
     TfrmUMiraRight *m_operators = nullptr;
+    TfrmUMiraBillResult *m_charges = nullptr;
     TfrmUMiraMonPc *m_monitor = nullptr;
     TfrmUWakeRecord *m_wakeRecord = nullptr;
     int m_operator = -1; // the current operator the display area was last shown for

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "billing/charges/ChargeJobs.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Exports of the call-charge queries to files, written through QSaveFile: an existing file
+// is replaced only by a complete export.
+//
+// Text ("Text files (*.TXT)"): GB18030, CRLF, one line per row of the whole query, every
+// field's shown text followed by a tab, no title line.
+//   Records         every field of the records query in Bill's column order
+//   PerCaller       Caller, count, time, amount
+//   PerCallerClass  Caller, class, count, time, amount
+// CSV: UTF-8 with a byte-order mark, a title row, fields separated by commas and quoted
+// where needed.
+namespace ChargeExport {
+
+enum class Content { Records, PerCaller, PerCallerClass };
+enum class Format { Text, Csv };
+
+struct Result
+{
+    QString error;      // empty on success
+    qint64 rows = 0;
+    bool cancelled = false;
+};
+
+// Called every ProgressStep rows with the rows written so far.
+inline constexpr qint64 ProgressStep = 1000;
+using Progress = std::function<void(qint64 rows)>;
+
+// titles: the records' field titles for the CSV title row (fieldTitles(DSP.txt)).
+Result write(QSqlDatabase &db, const ChargeCondition &c, Content content, Format format, const QString &path,
+             const QStringList &recordTitles = {}, const Progress &progress = {},
+             const ChargeJobs::Cancel *cancel = nullptr);
+
+// The shown texts of one exported row (what a text line holds, tabs aside).
+QStringList recordCells(const QVariantList &row);
+QStringList statCells(Content content, const ChargeJobs::StatRow &row);
+// One CSV field, quoted when it holds a comma, a quote or a line break.
+QString csvField(const QString &text);
+
+// "导出失败：" + reason.
+inline QString failedText(const QString &reason) { return QStringLiteral("导出失败：") + reason; }
+
+} // namespace ChargeExport

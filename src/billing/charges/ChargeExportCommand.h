@@ -1,0 +1,48 @@
+#pragma once
+
+#include "billing/charges/ChargeCondition.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// The command-line export for nightly jobs and imports into other systems:
+//
+//   kelvan [--home DIR] --export records|callers|classes [--from "yyyy-MM-dd HH:mm"]
+//          [--to "yyyy-MM-dd HH:mm"] [--caller LIST] [--called LIST] [--accounts]
+//          [--paid|--unpaid|--all] [--format txt|csv|pdf] --out FILE
+//
+// It runs the condition, queries and exports of the call-charge window without windows and
+// without the link, beside a running program on the same folder: Bill.db (all it reads) is
+// opened read-only, nothing is restored from the templates, nothing is written to the
+// folder, no single-instance guard is taken.
+// Defaults: today (00:00 to tomorrow 00:00), unpaid records, txt.
+struct ChargeExportCommand
+{
+    enum class What { Records, Callers, Classes };
+    enum class Format { Text, Csv, Pdf };
+
+    QString home;
+    What what = What::Records;
+    Format format = Format::Text;
+    ChargeFilter filter;
+    QString out;
+
+    // Reads the arguments (without the program name). Returns the error message, empty
+    // when the command line is good.
+    static QString parse(const QStringList &arguments, ChargeExportCommand *command);
+    // Whether the arguments ask for an export at all.
+    static bool requested(const QStringList &arguments);
+    static QString usage();
+
+    // Runs the export on the program folder's Bill.db (DSP.txt titles the CSV columns).
+    // Returns the process exit status; message receives the text for stderr when it is not 0.
+    int run(const QString &billPath, const QString &dspFile, QString *message) const;
+};
+
+namespace ExportExit {
+inline constexpr int Ok = 0;
+inline constexpr int BadArguments = 2;
+inline constexpr int NoDatabase = 3;
+inline constexpr int Failed = 4;
+} // namespace ExportExit

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "billing/DestinationLookup.h"
+#include "billing/charges/ChargeCondition.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+// The changes the call-charge window makes to Bill.db. Each runs its statements on the
+// connection it is given, inside a transaction that the caller owns (the Bill.db writer's
+// job transaction): a failure returns ok = false and the caller rolls everything back.
+namespace ChargeWrites {
+
+struct Outcome
+{
+    bool ok = false;
+    QString error;
+    qint64 rows = 0; // records changed
+    bool cancelled = false;
+};
+
+enum class SettleMode { Keep, Delete };
+
+// Marks paid (Keep) or deletes (Delete) the records of c within its snapshot (c.maxId must
+// be set: a record stored after the query is never touched).
+Outcome settle(QSqlDatabase db, const ChargeCondition &c, SettleMode mode);
+
+// Sets the paid mark of one record; rows is 0 when the record is gone or already had it.
+Outcome setPaid(QSqlDatabase db, qint64 id, bool paid);
+
+// One record whose destination and class the destination table now names differently.
+struct ClassChange
+{
+    qint64 id = 0;
+    QString oldDest;
+    int oldClass = 0;
+    QString dest;
+    int callClass = 0;
+};
+
+using Progress = std::function<void(qint64 done, qint64 total)>;
+using Lookup = std::function<Destination(const QString &dialled)>;
+
+// The records of c (within its snapshot) whose Dest or TShCls differ from what lookup now
+// gives for the called number as sent (CalledRaw; Recver for records stored before it
+// was kept). Reads only. error is set on a database error; cancelled stops early.
+QList<ClassChange> classChanges(QSqlDatabase db, const ChargeCondition &c, const Lookup &lookup,
+                                const std::function<bool()> &cancelled, QString *error,
+                                const Progress &progress = {});
+
+// Writes the changes, each only while the record still holds its old values (a record
+// changed or deleted meanwhile is left alone). rows counts the records written.
+Outcome applyClassChanges(QSqlDatabase db, const QList<ClassChange> &changes, const Progress &progress = {},
+                          const std::function<bool()> &cancelled = {});
+
+} // namespace ChargeWrites
