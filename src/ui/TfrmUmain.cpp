@@ -8,6 +8,7 @@
 #include "billing/tariffs/TariffPage.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
+#include "core/GridView.h"
 #include "core/LoginFlow.h"
 #include "core/Operators.h"
 #include "core/TfrmUMiraRight.h"
@@ -195,6 +196,14 @@ void TfrmUmain::buildMenus()
     QAction *virtualRoutes = params->addAction(QStringLiteral("虚拟路由"));
     virtualRoutes->setObjectName(QStringLiteral("actionVirtualRoutes"));
     connect(virtualRoutes, &QAction::triggered, this, [this] { openParameterPage(VirtualRoutesPage, 26); });
+    // The quick settings (the toolbar's "快速设置" will offer them too).
+    params->addSeparator();
+    QAction *quickGrade = params->addAction(QStringLiteral("分机等级"));
+    quickGrade->setObjectName(QStringLiteral("N1231"));
+    connect(quickGrade, &QAction::triggered, this, [this] { m_core.extensions().quickGrade(); });
+    QAction *quickWake = params->addAction(QStringLiteral("叫醒服务"));
+    quickWake->setObjectName(QStringLiteral("N321311"));
+    connect(quickWake, &QAction::triggered, this, [this] { m_core.extensions().quickWakeUp(); });
 
     QMenu *fees = menu(QStringLiteral("费率参数"));
     QAction *tariffs = fees->addAction(QStringLiteral("主机费率"));
@@ -245,6 +254,13 @@ void TfrmUmain::openParameterPage(int page, int right)
     if (!HasRight(right)) {
         ShowNoRight();
         return;
+    }
+    // The extension, account and trunk grids are set up again each time their page opens.
+    if (page == ExtensionPage || page == AccountPage || page == TrunkPage) {
+        if (QWidget *p = m_parameters->page(page)) {
+            for (GridView *grid : p->findChildren<GridView *>())
+                grid->setUpAgain();
+        }
     }
     // Only the opened page shows; the operator reaches the others through the menu, which
     // asks the gate for each of them.
