@@ -2,7 +2,7 @@
 #
 # Each subsystem folder builds two libraries from the sources it holds:
 #   kelvan_<name>     logic: QtCore, QtSql, QtNetwork, QtSerialPort only
-#   kelvan_<name>_ui  windows and dialogs: every *Page, *Dialog, *Window and Tfrm*/TForm* file
+#   kelvan_<name>_ui  windows and dialogs: every *Page, *Dialog, *Window, *View and Tfrm*/TForm* file
 # so that nothing outside the _ui libraries can include a widget header.
 
 function(kelvan_subsystem name)
@@ -13,7 +13,7 @@ function(kelvan_subsystem name)
   set(ui_sources "")
   foreach(f IN LISTS all_sources)
     get_filename_component(base ${f} NAME_WE)
-    if(base MATCHES "(Page|Dialog|Window)$" OR base MATCHES "^T[Ff][Rr][Mm]" OR base MATCHES "^TForm")
+    if(base MATCHES "(Page|Dialog|Window|View)$" OR base MATCHES "^T[Ff][Rr][Mm]" OR base MATCHES "^TForm")
       list(APPEND ui_sources ${f})
     else()
       list(APPEND logic_sources ${f})

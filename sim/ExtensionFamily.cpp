@@ -177,6 +177,9 @@ bool ExtensionFamily::setValue(int index, int field, const QString &value)
 {
     if (!validIndex(index) || !isReported(field) || !isAcceptable(field, value, m_system.flexibleLength()))
         return false;
+    // A hot line or forwarding to an extension the exchange is not equipped with.
+    if (field >= 22 && field <= 25 && value.startsWith(u'A') && hexValue(QStringView(value).mid(1)).value_or(0) >= count())
+        return false;
     if (field == FlexibleNumber && value != QLatin1String("FFFFFFFF")) {
         const int holder = findByNumber(beforeF(value));
         if (holder >= 0 && holder != index)

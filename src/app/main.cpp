@@ -12,6 +12,7 @@
 #include "core/Dialogs.h"
 #include "core/TFormEditReg.h"
 #include "link/DropCounts.h"
+#include "params/extensions/ExtEditDialog.h"
 #include "ui/TfrmUflash.h"
 #include "ui/TfrmUmain.h"
 #include "ui/WidgetPrompter.h"
@@ -80,6 +81,7 @@ int runWindowed(int argc, char **argv, const AppOptions &options)
     WidgetPrompter prompter;
     Prompter::install(&prompter);
     TFormEditReg::installAsLoginAsker();
+    ExtEditDialog::install();
 
     AppCore core(options);
     SingleInstance guard(core.paths().home());

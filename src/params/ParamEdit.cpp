@@ -19,11 +19,15 @@ EditOutcome runEdit(const EditRequest &request, const std::function<EditOutcome(
         break;
     case EditRequest::Kind::Input:
         input = request.initial;
-        if (!InputText(QString(), request.prompt, request.note, input))
+        if (!InputText(request.caption, request.prompt, request.note, input))
             return EditOutcome::nothing();
         break;
     }
-    const EditOutcome outcome = outcomeFor(input);
+    return applyOutcome(outcomeFor(input), sink);
+}
+
+EditOutcome applyOutcome(const EditOutcome &outcome, CommandSink *sink)
+{
     if (outcome.refuses())
         ShowMessage(outcome.message, outcome.caption.isEmpty() ? AppInfo::title() : outcome.caption, outcome.icon);
     if (sink) {

@@ -19,6 +19,7 @@ struct EditRequest
     QString note;     // Input: the hint under the edit
     QString initial;  // Input: the value the edit starts with
     QString question; // Question: asked with Yes/No before the rule runs
+    QString caption;  // Input: the dialog's caption (usually none)
 };
 
 // The step every family's cell edit shares, so that a family supplies only its two pure
@@ -32,3 +33,6 @@ struct EditRequest
 // Returns the outcome (nothing() when the operator cancelled).
 EditOutcome runEdit(const EditRequest &request, const std::function<EditOutcome(const QString &input)> &outcomeFor,
                     CommandSink *sink);
+// Step 3 alone, for an outcome that a dialog of the family's own produced: shows the
+// refusal, sends the commands in order. Returns the outcome.
+EditOutcome applyOutcome(const EditOutcome &outcome, CommandSink *sink);

@@ -16,6 +16,7 @@
 #include "params/PlaceholderPage.h"
 #include "params/TfrmUMirapara.h"
 #include "params/accounts/AccountsPage.h"
+#include "params/extensions/ExtensionFamily.h"
 #include "params/extensions/ExtensionsPage.h"
 #include "params/trunks/TrunksPage.h"
 #include "ui/TfrmUabout.h"
@@ -414,7 +415,13 @@ bool TfrmUOroMain::open(const Navigation::Entry &entry)
 
 void TfrmUOroMain::quickSetting(const Navigation::QuickSetting &setting)
 {
-    ShowMessage(PlaceholderPage::notProvided(), setting.text);
+    // The extension family asks for the value and for its right itself.
+    if (setting.name == QLatin1String("N1231"))
+        m_core.extensions().quickGrade();
+    else if (setting.name == QLatin1String("N321311"))
+        m_core.extensions().quickWakeUp();
+    else
+        ShowMessage(PlaceholderPage::notProvided(), setting.text);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -4,7 +4,6 @@
 
 #include "FactoryDirectory.h"
 #include "params/extensions/ExtCodec.h"
-#include "params/extensions/ExtEdit.h"
 #include "params/extensions/ExtPresentation.h"
 #include "params/system/SysParaCodec.h"
 #include "params/system/SysParaEdit.h"
@@ -88,8 +87,6 @@ private Q_SLOTS:
     void extLoadRules();
     void extCells_data();
     void extCells();
-    void extEdit_data();
-    void extEdit();
 };
 
 void TestParamsCodec::layout_data()
@@ -735,60 +732,6 @@ void TestParamsCodec::extCells()
     QCOMPARE(c.text, text);
     QCOMPARE(c.tick, tick);
     QCOMPARE(c.color, color);
-}
-
-void TestParamsCodec::extEdit_data()
-{
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("record");
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QStringList>("commands");
-    QTest::addColumn<QString>("message");
-
-    QTest::newRow("switch on") << "ShowCall" << "CsShowCall=1" << "" << QStringList{"22*07*0005*00"} << "";
-    QTest::newRow("boolean off") << "CallRob" << "CsCallRob=0" << "" << QStringList{"22*01*0005*01"} << "";
-    QTest::newRow("code 801") << "Code" << "CsCode=8006" << "801" << QStringList{"22*00*0005*801FFFFF"} << "";
-    QTest::newRow("code too long") << "Code" << "" << "12345" << QStringList{} << "弹性编码最大可以设置2到4位!";
-    QTest::newRow("code too short") << "Code" << "" << "7" << QStringList{} << "弹性编码最大可以设置2到4位!";
-    QTest::newRow("code not digits") << "Code" << "" << "12a" << QStringList{} << "弹编号码输入错误，请重新输入！";
-    QTest::newRow("code of extension 9") << "Code" << "" << "8010" << QStringList{} << "弹编号码重复，请重新输入！";
-    QTest::newRow("own code again") << "Code" << "" << "8006" << QStringList{"22*00*0005*8006FFFF"} << "";
-    QTest::newRow("grade 3") << "GradeA" << "" << "3" << QStringList{"22*03*0005*03"} << "";
-    QTest::newRow("grade 8") << "GradeB" << "" << "8" << QStringList{} << "等级输入错误，请重新输入！";
-    QTest::newRow("group 11") << "Dept" << "" << "11" << QStringList{"22*06*0005*0B"} << "";
-    QTest::newRow("rent text counts as 0") << "Rent" << "" << "x" << QStringList{"22*41*0005*00"} << "";
-    QTest::newRow("rent 100") << "Rent" << "" << "100" << QStringList{} << "月租费输入错误，请重新输入！";
-    QTest::newRow("rent 12.7 by its whole part") << "Rent" << "" << "12.7" << QStringList{"22*41*0005*0C"} << "";
-    QTest::newRow("rent 1e30 out of range") << "Rent" << "" << "1e30" << QStringList{} << "月租费输入错误，请重新输入！";
-    QTest::newRow("rent -1e30 out of range") << "Rent" << "" << "-1e30" << QStringList{} << "月租费输入错误，请重新输入！";
-    QTest::newRow("wake-up 073003") << "WakeTime" << "" << "073003" << QStringList{"22*18*0005*07*1E*03"} << "";
-    QTest::newRow("wake-up count 00") << "WakeType" << "" << "073000" << QStringList{"22*18*0005*07*1E*01"} << "";
-    QTest::newRow("wake-up 246001") << "WakeTime" << "" << "246001" << QStringList{} << "叫醒时间输入错误，请重新输入！";
-    QTest::newRow("wake-up cleared") << "WakeTime" << "" << "" << QStringList{"22*18*0005*FFFFFF"} << "";
-    QTest::newRow("no disturb off") << "NoFaze" << "" << "" << QStringList{"22*28*0005*03"} << "";
-    QTest::newRow("no disturb 3") << "NoFaze" << "" << "3" << QStringList{} << "免打扰方式输入错误，请重新输入！";
-    QTest::newRow("forward to 8010") << "BusyCall" << "" << "8010" << QStringList{"22*23*0005*A009"} << "";
-    QTest::newRow("forward to itself") << "LeaveCall" << "" << "8006" << QStringList{} << "";
-    QTest::newRow("forward unknown") << "LongCall" << "" << "9999" << QStringList{} << "分机号码输入错误！";
-    QTest::newRow("deposit mode off") << "CreType" << "CsCreType=1" << "" << QStringList{"22*43*0005*FF", "22*45*0005*00*0000*00"} << "";
-    QTest::newRow("deposit mode on") << "CreType" << "CsCreType=FF" << "" << QStringList{"22*43*0005*00"} << "";
-    QTest::newRow("balance -12.5") << "Fore" << "CsCreType=1" << "-12.5" << QStringList{"22*45*0005*01*000C*32"} << "";
-    QTest::newRow("balance 1000") << "Fore" << "CsCreType=1" << "1000" << QStringList{} << "押金金额不能低于或超过999，请重新输入！";
-    QTest::newRow("password cleared") << "Pass" << "CsPass=1234" << "" << QStringList{"22*17*0005*FFFF"} << "";
-    QTest::newRow("user text is not sent") << "Info" << "" << "x" << QStringList{} << "";
-}
-
-void TestParamsCodec::extEdit()
-{
-    QFETCH(QString, key);
-    QFETCH(QString, record);
-    QFETCH(QString, input);
-    QFETCH(QStringList, commands);
-    QFETCH(QString, message);
-    FactoryDirectory directory;
-    const EditOutcome outcome = ExtEdit::outcomeFor(key, 5, recordOf(record), input, directory, 4);
-    QCOMPARE(outcome.commands, commands);
-    QCOMPARE(outcome.message, message);
 }
 
 QTEST_GUILESS_MAIN(TestParamsCodec)

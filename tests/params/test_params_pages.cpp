@@ -230,7 +230,7 @@ void TestParamsPages::extensionGrid()
     const int subst = ExtGrid::columnOfKey(QStringLiteral("Subst"));
     const int fee = ExtGrid::columnOfKey(QStringLiteral("Fee"));
     const int type = ExtGrid::columnOfKey(QStringLiteral("Type"));
-    QCOMPARE(grid->model()->headerData(code, Qt::Horizontal).toString(), QStringLiteral("弹性编码"));
+    QCOMPARE(grid->model()->headerData(code, Qt::Horizontal).toString(), QStringLiteral("弹性\n编码"));
     QVERIFY(grid->isColumnHidden(subst));
     QVERIFY(grid->isColumnHidden(ExtGrid::columnOfKey(QStringLiteral("CustId"))));
     QVERIFY(!grid->isColumnHidden(code));

@@ -5,6 +5,7 @@
 
 #include "FamilyRig.h"
 #include "core/Database.h"
+#include "core/GridSetup.h"
 #include "core/Operators.h"
 #include "params/TFormEditCre.h"
 #include "params/accounts/AccountFamily.h"
@@ -604,8 +605,18 @@ void TestParamsAccounts::page()
     QVERIFY(grid);
     QCOMPARE(page.objectName(), QStringLiteral("TabAcc"));
     QCOMPARE(grid->model()->rowCount(), InUse);
-    for (int c = 0; c < AccGrid::columnCount(); ++c)
-        QCOMPARE(grid->isColumnHidden(c), AccGrid::column(c).hidden);
+    // The grid set-up (grid 32) titles and hides the columns, by key.
+    const GridSetup::Layout *setup = GridSetup::layout(GridSetup::Acc);
+    for (int c = 0; c < AccGrid::columnCount(); ++c) {
+        const QString key = AccGrid::keyOf(c);
+        QCOMPARE(grid->isColumnHidden(c), setup->isHidden(key));
+        QCOMPARE(grid->model()->headerData(c, Qt::Horizontal).toString(), setup->header(key));
+    }
+    QCOMPARE(grid->model()->headerData(AccGrid::columnOfKey("Keep"), Qt::Horizontal).toString(),
+             QStringLiteral("维持时间\n(秒)"));
+    QVERIFY(grid->isColumnHidden(AccGrid::columnOfKey("Dept")));
+    QVERIFY(!grid->isColumnHidden(AccGrid::columnOfKey("Fore")));
+    QCOMPARE(page.grid()->fixedColumns(), setup->fixedColumns);
     QVERIFY(page.findChild<QPushButton *>(QStringLiteral("ButtonAccSetAll")));
 
     // Enter on a cell edits it as a double-click does.

@@ -522,13 +522,8 @@ void TestParamsTrunks::editTable_data()
                                                  << "外线连选号码输入错误，请重新输入！";
     QTest::newRow("hunting number cleared") << "" << "TrkOutLinkNumber" << "" << "请输入外线连选号码"
                                             << "42*27*0003*FFFFFFFFFFFFFFFF" << "";
-    QTest::newRow("group call") << "" << "TrkGroupCall" << "8001, 8003" << "请输入群呼分机"
-                                << "42*13*0003*0002FFFFFFFFFFFF" << "";
-    QTest::newRow("group call cleared") << "" << "TrkGroupCall" << "" << "请输入群呼分机"
-                                        << "42*13*0003*FFFFFFFFFFFFFFFF" << "";
-    QTest::newRow("group call unknown extension") << "" << "TrkGroupCall" << "8001,7" << "请输入群呼分机" << ""
-                                                  << "分机号码输入错误！";
 
+    QTest::newRow("group call: its dialog, no input") << "" << "TrkGroupCall" << none << "" << "" << "";
     QTest::newRow("Index") << "" << "Index" << none << "" << "" << "";
     QTest::newRow("Brd") << "" << "Brd" << none << "" << "" << "";
     QTest::newRow("Info") << "" << "Info" << none << "" << "" << "";

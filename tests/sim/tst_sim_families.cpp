@@ -72,6 +72,8 @@ private Q_SLOTS:
     void extensionRangeRead();
     void extensionWrites_data();
     void extensionWrites();
+    void extensionEditEchoes_data();
+    void extensionEditEchoes();
     void protocolFaults_data();
     void protocolFaults();
     void stateRoundTrip();
@@ -430,6 +432,64 @@ void TestSimFamilies::extensionWrites()
             QVERIFY2(found, qPrintable(echo));
         }
     }
+}
+
+// The commands the extension editing composes (with "*" between the fields, as the program
+// writes them), and the lines the exchange answers them with, in order.
+void TestSimFamilies::extensionEditEchoes_data()
+{
+    QTest::addColumn<int>("equipped");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QStringList>("echoes");
+    // The answer to all eight slots at once: one message per slot.
+    const auto all = [](const QString &value) {
+        QStringList lines;
+        for (int slot = 0; slot < 8; ++slot)
+            lines << QStringLiteral("CC22140") + QString::number(slot) + QStringLiteral("0005") + value;
+        return lines;
+    };
+    QTest::newRow("call limit, one slot") << 120 << QStringList{"22*14*030005*1E"} << QStringList{"CC22140300051E"};
+    QTest::newRow("call limit, the most") << 120 << QStringList{"22*14*070005*FF"} << QStringList{"CC2214070005FF"};
+    QTest::newRow("call limits, all set") << 120 << QStringList{"22*14*0005*FFFFFFFFFFFFFFFF"}
+                                          << all(QStringLiteral("FF"));
+    QTest::newRow("call limits, all cleared") << 120 << QStringList{"22*14*0005*0000000000000000"}
+                                              << all(QStringLiteral("00"));
+    QTest::newRow("wake-up 07:30 three times") << 120 << QStringList{"22*18*0005*07*1E*03"} << QStringList{"CC22180005071E03"};
+    QTest::newRow("wake-up cleared") << 120 << QStringList{"22*18*000C*FFFFFF"} << QStringList{"CC2218000CFFFFFF"};
+    QTest::newRow("hot line to an extension") << 120 << QStringList{"22*22*0005*A009"} << QStringList{"CC22220005A009"};
+    QTest::newRow("hot line outside") << 120 << QStringList{"22*22*0005*B000"} << QStringList{"CC22220005B000"};
+    QTest::newRow("hot line virtual") << 120 << QStringList{"22*22*0005*C000"} << QStringList{"CC22220005C000"};
+    QTest::newRow("hot line cleared") << 120 << QStringList{"22*22*0005*FFFF"} << QStringList{"CC22220005FFFF"};
+    QTest::newRow("busy to group 2") << 120 << QStringList{"22*23*0005*B001"} << QStringList{"CC22230005B001"};
+    QTest::newRow("away to extension 0") << 120 << QStringList{"22*24*0005*A000"} << QStringList{"CC22240005A000"};
+    QTest::newRow("no answer, virtual") << 120 << QStringList{"22*25*0005*C000"} << QStringList{"CC22250005C000"};
+    QTest::newRow("hot line to an extension not equipped")
+        << 16 << QStringList{"22*22*0005*A010"} << QStringList{"CC22220005FFFF"};
+    QTest::newRow("busy to the last extension equipped")
+        << 16 << QStringList{"22*23*0005*A00F"} << QStringList{"CC22230005A00F"};
+    QTest::newRow("deposit off, then the balance") << 120 << QStringList{"22*43*0003*FF", "22*45*0003*00*0000*00"}
+                                                   << QStringList{"CC22430003FF", "CC2245000300000000"};
+    QTest::newRow("deposit on") << 120 << QStringList{"22*43*0005*00"} << QStringList{"CC2243000500"};
+    QTest::newRow("balance set to -12.50") << 120 << QStringList{"22*45*0003*01*000C*32"} << QStringList{"CC2245000301000C32"};
+    QTest::newRow("5 added to 200: the amount added") << 120 << QStringList{"22*460003*00*0005*00"}
+                                                      << QStringList{"CC2246000300000500"};
+    QTest::newRow("attribute closed") << 120 << QStringList{"22*05*0003*04"} << QStringList{"CC2205000304"};
+    QTest::newRow("group call of trunk 2") << 120 << QStringList{"42*13*0002*000509FFFFFFFFFF"}
+                                           << QStringList{"CC42130002000509FFFFFFFFFF"};
+}
+
+void TestSimFamilies::extensionEditEchoes()
+{
+    QFETCH(int, equipped);
+    QFETCH(QStringList, commands);
+    QFETCH(QStringList, echoes);
+    SimFixture f;
+    if (equipped != 120)
+        f.feed(QStringLiteral("CC1203") + hex4(equipped));
+    QStringList answers;
+    for (const QString &command : commands)
+        answers << f.feed(QStringLiteral("CC") + QString(command).remove(u'*'));
+    QCOMPARE(answers, echoes);
 }
 
 void TestSimFamilies::stateRoundTrip()

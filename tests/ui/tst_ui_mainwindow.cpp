@@ -103,6 +103,7 @@ private Q_SLOTS:
     void tariffPageReadOnlyWithout76();
     void extensionPageWithoutTabs();
     void placeholders();
+    void quickSettings();
     void windowsReached_data();
     void windowsReached();
     void backToTheOverview();
@@ -460,14 +461,22 @@ void TestUiMainWindow::placeholders()
     QVERIFY(unbuilt->findChild<QLabel *>()->text().contains(QStringLiteral("本功能尚未提供")));
     QCOMPARE(main()->panel(3)->text(), QStringLiteral("字头参数"));
     QVERIFY(m_prompter->texts().isEmpty());
+}
 
-    // The quick settings that are not built yet say so under their own caption.
+void TestUiMainWindow::quickSettings()
+{
+    // The quick settings of pom_flash ask through the extension family, each with its own
+    // input dialog (cancelled here).
+    OperatorSession::instance().setCurrent(0);
     auto *flash = m_window->findChild<QToolButton *>(QStringLiteral("ButtonFlash"));
+    m_prompter->cancelInput();
     flash->menu()->findChild<QAction *>(QStringLiteral("N1231"))->trigger();
+    m_prompter->cancelInput();
     flash->menu()->findChild<QAction *>(QStringLiteral("N321311"))->trigger();
-    QCOMPARE(m_prompter->texts(), QStringList(2, QStringLiteral("本功能尚未提供")));
-    QCOMPARE(m_prompter->shown().at(0).caption, QStringLiteral("分机等级"));
-    QCOMPARE(m_prompter->shown().at(1).caption, QStringLiteral("叫醒服务"));
+    QCOMPARE(m_prompter->shown().size(), 2);
+    QVERIFY(m_prompter->shown().at(0).isInput && m_prompter->shown().at(1).isInput);
+    QCOMPARE(m_prompter->shown().at(0).caption, QStringLiteral("分机等级快速设定"));
+    QCOMPARE(m_prompter->shown().at(1).caption, QStringLiteral("分机叫醒快速设定"));
 }
 
 void TestUiMainWindow::windowsReached_data()

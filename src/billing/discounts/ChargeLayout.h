@@ -26,17 +26,16 @@ struct Column
 {
     Kind kind;
     const char *tableColumn; // nullptr for Index and Label
-    const char16_t *caption;
     int subCode;             // 0: the column is not carried by the link
     bool silver = false;     // drawn in silver
 };
 
 struct Layout
 {
+    int grid;                    // the grid set-up (GridSetup): size, captions, row labels
     const char *table;
     int rows;
     std::vector<Column> columns; // by grid column
-    int fixedColumns;
     int right;                   // the right every action of the page needs
     const char *readCommand;     // "76*FF", "80*FF"
     const char *writeCode;       // "78", "82"
@@ -49,6 +48,7 @@ const Layout &grades();
 
 // The grid column of a sub-code, -1 for none.
 int columnOfSubCode(const Layout &layout, int subCode);
+// The column's caption, its header in the grid set-up.
 QString caption(const Layout &layout, int column);
 
 } // namespace ChargeLayout

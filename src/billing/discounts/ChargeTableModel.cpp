@@ -2,7 +2,7 @@
 
 #include "billing/discounts/ChargeCodec.h"
 #include "core/Database.h"
-#include "core/PeriodText.h"
+#include "core/GridSetup.h"
 #include "core/UpdateField.h"
 
 #include <QSqlError>
@@ -82,10 +82,8 @@ QString ChargeTableModel::shownText(int row, int column) const
     if (row < 0 || row >= m_layout.rows || column < 0 || column >= int(m_layout.columns.size()))
         return {};
     const Kind kind = m_layout.columns[size_t(column)].kind;
-    if (kind == Kind::Index)
-        return QString::number(row);
-    if (kind == Kind::Label)
-        return PeriodText::label(row);
+    if (kind == Kind::Index || kind == Kind::Label)
+        return GridSetup::layout(m_layout.grid)->rowLabel(row + 1, column);
     return ChargeCodec::shown(kind, held(row, column));
 }
 
@@ -109,7 +107,7 @@ QVariant ChargeTableModel::data(const QModelIndex &index, int role) const
     case TextColorRole:
         return m_layout.columns[size_t(index.column())].silver ? QStringLiteral("#C0C0C0") : QString();
     case FixedRole:
-        return index.column() < m_layout.fixedColumns;
+        return index.column() < GridSetup::layout(m_layout.grid)->fixedColumns;
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
     default:

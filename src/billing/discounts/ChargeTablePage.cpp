@@ -1,6 +1,7 @@
 #include "billing/discounts/ChargeTablePage.h"
 
 #include "billing/discounts/ChargeTableFamily.h"
+#include "core/GridView.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -50,7 +51,8 @@ ChargeTablePage::ChargeTablePage(ChargeTableFamily *family, const Names &names, 
     setObjectName(names.page);
     setWindowTitle(names.title);
 
-    m_grid = new QTableView(this);
+    auto *grid = new GridView(this);
+    m_grid = grid;
     m_grid->setObjectName(names.grid);
     m_grid->setModel(family->model());
     m_grid->setItemDelegate(new ChargeDelegate(m_grid));
@@ -58,6 +60,7 @@ ChargeTablePage::ChargeTablePage(ChargeTableFamily *family, const Names &names, 
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->setUp(family->model()->layout().grid);
     m_grid->installEventFilter(this);
     connect(m_grid, &QTableView::doubleClicked, this, &ChargeTablePage::gridDblClick);
 

@@ -18,7 +18,7 @@ constexpr qint64 MaxField = 65535 * 100 + 99;
 
 EditRequest input(const QString &prompt, const QString &note, const QString &initial)
 {
-    return {EditRequest::Kind::Input, prompt, note, initial, QString()};
+    return {EditRequest::Kind::Input, prompt, note, initial, QString(), QString()};
 }
 
 std::optional<qint64> wholeNumber(const QString &text)
@@ -31,7 +31,7 @@ std::optional<qint64> wholeNumber(const QString &text)
 EditRequest requestFor(const QString &key, const AccRecord &record)
 {
     if (key == QLatin1String("OnOff"))
-        return {EditRequest::Kind::Immediate, {}, {}, {}, {}};
+        return {EditRequest::Kind::Immediate, {}, {}, {}, {}, {}};
     if (key == QLatin1String("LevelA"))
         return input(QStringLiteral("请输入帐号等级A"), QStringLiteral("（输入帐号等级A并回车）"),
                      QString::number(record.levelA));
@@ -39,11 +39,11 @@ EditRequest requestFor(const QString &key, const AccRecord &record)
         return input(QStringLiteral("请输入维持时间"), QStringLiteral("（输入维持时间(5-240秒)并回车！）"),
                      record.keep >= KeepUnlimited ? QString() : QString::number(record.keep));
     if (key == QLatin1String("Pass"))
-        return record.hasPassword() ? EditRequest{EditRequest::Kind::Immediate, {}, {}, {}, {}} : EditRequest{};
+        return record.hasPassword() ? EditRequest{EditRequest::Kind::Immediate, {}, {}, {}, {}, {}} : EditRequest{};
     if (key == QLatin1String("ForeMode")) {
         if (record.hasDeposit())
-            return {EditRequest::Kind::Question, {}, {}, {}, QStringLiteral("取消押金方式将清除押金余额和初始押金！确认？")};
-        return {EditRequest::Kind::Immediate, {}, {}, {}, {}};
+            return {EditRequest::Kind::Question, {}, {}, {}, QStringLiteral("取消押金方式将清除押金余额和初始押金！确认？"), {}};
+        return {EditRequest::Kind::Immediate, {}, {}, {}, {}, {}};
     }
     if (key == QLatin1String("IniFore") && record.hasDeposit())
         return input(QStringLiteral("请输入修正的累计押金"), QStringLiteral("(0-9999)"),

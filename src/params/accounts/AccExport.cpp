@@ -1,5 +1,6 @@
 #include "params/accounts/AccExport.h"
 
+#include "core/GridSetup.h"
 #include "params/accounts/AccountModel.h"
 
 #include <QStringList>
@@ -22,15 +23,16 @@ QString field(QString text)
 
 QByteArray csv(const AccountModel &model)
 {
+    const GridSetup::Layout *grid = GridSetup::layout(GridSetup::Acc);
     QList<int> columns;
     for (int c = 0; c < AccGrid::columnCount(); ++c) {
-        if (!AccGrid::column(c).hidden)
+        if (!grid->isHidden(AccGrid::keyOf(c)))
             columns.append(c);
     }
     QString out;
     QStringList line;
     for (int c : columns)
-        line << field(QString::fromUtf16(AccGrid::column(c).header).remove(QLatin1Char('\r')));
+        line << field(grid->header(AccGrid::keyOf(c)).remove(QLatin1Char('\n')));
     out += line.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     for (int row = 0; row < model.rowCount(); ++row) {
         line.clear();

@@ -44,26 +44,27 @@ namespace {
 
 using namespace Acc;
 
-// The visible columns in their order, then the hidden ones.
+// The visible columns in their order, then the hidden ones (headers and hidden columns:
+// GridSetup, grid 32).
 const ColumnInfo kColumns[] = {
-    {"Index", u"帐号", false, -1},
-    {"OnOff", u"开\r关", false, OnOff},
-    {"Info", u"用户信息", false, Info},
-    {"LevelA", u"等\r级", false, LevelA},
-    {"Roam", u"漫游范围", false, Roam},
-    {"Keep", u"维持时间\r(秒)", false, Keep},
-    {"Pass", u"密\r码", false, Pass},
-    {"ForeMode", u"押金方式", false, ForeMode},
-    {"IniFore", u"累计押金", false, IniFore},
-    {"Fore", u"押金余额", false, Fore},
-    {"Dept", u"所属组号", true, Dept},
-    {"LevelB", u"等级B", true, LevelB},
-    {"Loc", u"本地网", true, Loc},
-    {"Spe", u"特服", true, Spe},
-    {"TRT", u"指定中继组", true, TRT},
-    {"Dur", u"通话限时", true, Dur},
-    {"Rent", u"月租费", true, Rent},
-    {"CustId", u"所属用户", true, CustId},
+    {"Index", -1},
+    {"OnOff", OnOff},
+    {"Info", Info},
+    {"LevelA", LevelA},
+    {"Roam", Roam},
+    {"Keep", Keep},
+    {"Pass", Pass},
+    {"ForeMode", ForeMode},
+    {"IniFore", IniFore},
+    {"Fore", Fore},
+    {"Dept", Dept},
+    {"LevelB", LevelB},
+    {"Loc", Loc},
+    {"Spe", Spe},
+    {"TRT", TRT},
+    {"Dur", Dur},
+    {"Rent", Rent},
+    {"CustId", CustId},
 };
 
 constexpr int kColumnCount = int(sizeof(kColumns) / sizeof(kColumns[0]));

@@ -53,13 +53,12 @@ int fieldOfSubCode(int subCode);
 } // namespace Acc
 
 // The columns of GridAcc, addressed by key. Column 0 shows the account number (index + 1).
+// Header texts and hidden columns come from the grid set-up (GridSetup, grid 32).
 namespace AccGrid {
 
 struct ColumnInfo
 {
     const char *key;
-    const char16_t *header; // "\r" stacks the header over two lines
-    bool hidden;
     int field; // an Acc::Field; -1 for the account number
 };
 

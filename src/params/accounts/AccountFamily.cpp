@@ -98,7 +98,7 @@ void AccountFamily::editCell(int index, const QString &key)
     if (!allowed() || !linkUp())
         return;
     const AccRecord &record = m_model.record(index);
-    const EditRequest now{EditRequest::Kind::Immediate, {}, {}, {}, {}};
+    const EditRequest now{EditRequest::Kind::Immediate, {}, {}, {}, {}, {}};
 
     // The roaming range and the balance are asked for by their dialogs.
     if (key == QLatin1String("Roam")) {

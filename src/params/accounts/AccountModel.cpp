@@ -1,6 +1,7 @@
 #include "params/accounts/AccountModel.h"
 
 #include "core/Database.h"
+#include "core/GridSetup.h"
 #include "core/OperationLog.h"
 #include "params/ExtensionDirectory.h"
 #include "params/ParamRights.h"
@@ -247,12 +248,14 @@ Qt::ItemFlags AccountModel::flags(const QModelIndex &index) const
 
 QVariant AccountModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole)
-        return QVariant();
     if (orientation == Qt::Vertical)
-        return QString::number(section + 1);
+        return role == Qt::DisplayRole ? QVariant(GridSetup::layout(GridSetup::Acc)->rowLabel(section + 1, 0)) : QVariant();
     if (section < 0 || section >= columnCount())
         return QVariant();
-    // "\r" stacks a header over two lines; the header view breaks lines at "\n".
-    return QString::fromUtf16(AccGrid::column(section).header).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QString key = AccGrid::keyOf(section);
+    if (role == GridSetup::KeyRole)
+        return key;
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    return GridSetup::layout(GridSetup::Acc)->header(key);
 }

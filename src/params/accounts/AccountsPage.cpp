@@ -2,6 +2,7 @@
 
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
+#include "core/GridSetup.h"
 #include "params/ParamGridPage.h"
 #include "params/TFormEditCre.h"
 #include "params/accounts/AccountFamily.h"
@@ -22,12 +23,10 @@ AccountsPage::AccountsPage(AccountFamily *family, QWidget *parent)
 {
     setObjectName(QStringLiteral("TabAcc"));
 
-    m_grid = new QTableView(this);
+    m_grid = new GridView(this);
     m_grid->setObjectName(QStringLiteral("GridAcc"));
     m_grid->setModel(family->model());
     m_grid->setItemDelegate(new ParamCellDelegate(AccountModel::TickRole, AccountModel::TextColorRole, m_grid));
-    // Only Info is editable (the model says so); a double-click there edits it in place.
-    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->hide();
     m_grid->installEventFilter(this);
@@ -67,8 +66,9 @@ AccountsPage::AccountsPage(AccountFamily *family, QWidget *parent)
 
 void AccountsPage::setUpColumns()
 {
-    for (int c = 0; c < AccGrid::columnCount(); ++c)
-        m_grid->setColumnHidden(c, AccGrid::column(c).hidden);
+    // The grid set-up (grid 32): fixed column, hidden columns, movable columns. Only Info is
+    // editable (the model says so); it is edited in place.
+    m_grid->setUp(GridSetup::Acc);
     m_grid->verticalHeader()->setDefaultSectionSize(18);
 }
 

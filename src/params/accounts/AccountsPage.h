@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/GridView.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -8,7 +10,6 @@
 class AccountFamily;
 class QPushButton;
 class TfrmUAccParaEditSetBatch;
-class QTableView;
 
 // The page "帐号参数" (TabAcc): the grid GridAcc on the account model, and below it the
 // buttons "参数提取" (ButtonAccRead), "数据导出" (ButtonAccExport) and "批处理"
@@ -22,7 +23,7 @@ class AccountsPage : public QWidget
 public:
     explicit AccountsPage(AccountFamily *family, QWidget *parent = nullptr);
 
-    QTableView *grid() const { return m_grid; }
+    GridView *grid() const { return m_grid; }
     // Hides the columns that are kept but not shown; sets the row heights.
     void setUpColumns();
 
@@ -49,7 +50,7 @@ protected:
 
 private:
     AccountFamily *m_family;
-    QTableView *m_grid;
+    GridView *m_grid;
     QPushButton *m_read;
     QPushButton *m_export;
     QPushButton *m_batch;

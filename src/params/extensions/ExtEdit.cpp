@@ -49,8 +49,6 @@ const NumberField *numberField(const QString &key)
     static const QHash<QString, NumberField> fields = {
         {QStringLiteral("GradeA"), {3, Ext::GradeA, u"等级A", u"(等级为1-7)", 1, 7, u"等级输入错误，请重新输入！", false, false}},
         {QStringLiteral("GradeB"), {4, Ext::GradeB, u"等级B", u"(等级为1-7)", 1, 7, u"等级输入错误，请重新输入！", false, false}},
-        {QStringLiteral("Type"), {5, Ext::Type, u"分机属性", u"(0-特权分机，1-普通分机，2-跨组禁止，3-本组禁止，4-关闭)", 0, 5,
-                                  u"分机属性输入错误，请重新输入！", false, false}},
         {QStringLiteral("Dept"), {6, Ext::Dept, u"分机组号", u"(0-11)", 0, 11, u"分机组号输入错误，请重新输入！", false, false}},
         {QStringLiteral("PassGrade"), {16, Ext::PassGrade, u"密码等级", u"(等级为1-8)", 1, 8, u"等级输入错误，请重新输入！", false, false}},
         {QStringLiteral("InGrade"), {32, Ext::InGrade, u"强插/强拆等级", u"(1-8，只能强插/强拆设置等级以下的分机。)", 0, 8,
@@ -63,19 +61,6 @@ const NumberField *numberField(const QString &key)
     };
     const auto it = fields.constFind(key);
     return it == fields.constEnd() ? nullptr : &it.value();
-}
-
-int targetField(const QString &key)
-{
-    if (key == QLatin1String("HotType"))
-        return 22;
-    if (key == QLatin1String("BusyCall"))
-        return 23;
-    if (key == QLatin1String("LeaveCall"))
-        return 24;
-    if (key == QLatin1String("LongCall"))
-        return 25;
-    return -1;
 }
 
 QString ask(const char16_t *name)
@@ -92,6 +77,21 @@ bool isDigits(const QString &text)
     return !text.isEmpty();
 }
 
+// A decimal number (fractions allowed, as the operator may type them) that is whole; a
+// fraction such as 2.5 cannot travel as "%2.2x" and counts as a wrong entry.
+enum class Reading { NotNumber, NotWhole, Whole };
+Reading readWhole(const QString &text, qint64 *value)
+{
+    double v = 0;
+    if (!IsFloatText(text, &v) || !std::isfinite(v))
+        return Reading::NotNumber;
+    if (v != std::trunc(v))
+        return Reading::NotWhole;
+    // Far outside every range, yet kept away from the limits of the integer conversion.
+    *value = std::fabs(v) > 1e9 ? (v > 0 ? qint64(1e9) : qint64(-1e9)) : qint64(v);
+    return Reading::Whole;
+}
+
 bool wakeUpSet(const ExtRecord &record)
 {
     const QString &time = record[Ext::WakeTime];
@@ -103,35 +103,101 @@ bool depositMode(const ExtRecord &record)
     return !record[Ext::CreType].startsWith(QLatin1Char('F'));
 }
 
+EditOutcome numberOutcome(const NumberField &f, int physical, const QString &text)
+{
+    const EditOutcome wrong = EditOutcome::refuse(QString::fromUtf16(f.error));
+    qint64 value = 0;
+    if (f.hex) {
+        const auto v = Num::hex(text);
+        if (!v)
+            return wrong;
+        value = *v;
+    } else {
+        const Reading r = readWhole(text, &value);
+        if (r == Reading::NotWhole || (r == Reading::NotNumber && !f.zeroIfText))
+            return wrong;
+        if (r == Reading::NotNumber)
+            value = 0;
+    }
+    if (value < f.low || value > f.high)
+        return wrong;
+    return EditOutcome::send(ExtCodec::byteCommand(f.field, physical, int(value)));
+}
+
+// The wake-up entry HHMMTT: four to seven digits, hour 0-23, minute 0-59 and a count that
+// is taken as 1 when it is missing or outside 1-255.
 EditOutcome wakeUpOutcome(int physical, const QString &input)
 {
-    const QString wrong = QStringLiteral("叫醒时间输入错误，请重新输入！");
-    QString entry = input.trimmed();
+    const EditOutcome wrong = EditOutcome::refuse(QStringLiteral("叫醒时间输入错误，请重新输入！"));
+    const QString entry = input.trimmed();
     if (entry.isEmpty())
         return EditOutcome::send(ExtCodec::clearWakeUpCommand(physical));
-    auto count = Num::dec(entry.mid(4, 3));
-    if (!count || *count < 1 || *count > 255) {
-        entry = entry.left(6) + QLatin1Char('1');
-        count = Num::dec(entry.mid(4, 3));
-    }
-    const auto hour = Num::dec(entry.mid(0, 2));
-    const auto minute = Num::dec(entry.mid(2, 2));
-    if (!hour || !minute || entry.mid(0, 2).size() != 2 || entry.mid(2, 2).size() != 2 || *hour < 0 || *hour > 23
-        || *minute < 0 || *minute > 59 || !count || *count < 1 || *count > 255)
-        return EditOutcome::refuse(wrong);
-    return EditOutcome::send(ExtCodec::wakeUpCommand(physical, int(*hour), int(*minute), int(*count)));
+    if (!isDigits(entry) || entry.size() < 4 || entry.size() > 7)
+        return wrong;
+    const int hour = entry.mid(0, 2).toInt();
+    const int minute = entry.mid(2, 2).toInt();
+    if (hour > 23 || minute > 59)
+        return wrong;
+    int count = entry.mid(4).isEmpty() ? 0 : entry.mid(4).toInt();
+    if (count < 1 || count > 255)
+        count = 1;
+    return EditOutcome::send(ExtCodec::wakeUpCommand(physical, hour, minute, count));
+}
+
+Request input(const QString &prompt, const QString &note, const QString &initial)
+{
+    Request r;
+    r.kind = Request::Kind::Input;
+    r.prompt = prompt;
+    r.note = note;
+    r.initial = initial;
+    return r;
+}
+
+Request question(const QString &text)
+{
+    Request r;
+    r.kind = Request::Kind::Question;
+    r.question = text;
+    return r;
+}
+
+Request immediate()
+{
+    Request r;
+    r.kind = Request::Kind::Immediate;
+    return r;
 }
 
 } // namespace
 
+int flexibleLength(const QString &systemValue)
+{
+    const auto n = Num::dec(systemValue.trimmed());
+    return (n && *n >= 1 && *n <= 7) ? int(*n) : 7;
+}
+
+Dialog dialogFor(const QString &key, const ExtRecord &record)
+{
+    if (key == QLatin1String("Type"))
+        return Dialog::Attribute;
+    if (key == QLatin1String("HotType"))
+        return Dialog::HotLine;
+    if (forwardField(key) >= 0)
+        return Dialog::Forward;
+    if (key == QLatin1String("CallLimit"))
+        return Dialog::CallLimit;
+    if (key == QLatin1String("Fore"))
+        return depositMode(record) ? Dialog::Deposit : Dialog::None;
+    if (key == QLatin1String("IniFore"))
+        return depositMode(record) ? Dialog::CumulativeDeposit : Dialog::None;
+    return Dialog::None;
+}
+
 Request requestFor(const QString &key, const ExtRecord &record, int flexibleLength)
 {
-    const auto input = [](const QString &prompt, const QString &note, const QString &initial) {
-        return Request{Request::Kind::Input, prompt, note, initial, QString()};
-    };
-
     if (toggleField(key) >= 0)
-        return {Request::Kind::Immediate, {}, {}, {}, {}};
+        return immediate();
     if (const NumberField *f = numberField(key)) {
         QString initial = record[f->column];
         if (key == QLatin1String("CreGrade") && initial.isEmpty())
@@ -146,7 +212,7 @@ Request requestFor(const QString &key, const ExtRecord &record, int flexibleLeng
         const QString &pass = record[Ext::Pass];
         if (pass.isEmpty() || pass == QLatin1String("FFFF"))
             return {};
-        return {Request::Kind::Question, {}, {}, {}, QStringLiteral("确认要清除密码？")};
+        return question(QStringLiteral("确认要清除密码？"));
     }
     if (key == QLatin1String("WakeTime") || key == QLatin1String("WakeType")) {
         QString initial;
@@ -159,8 +225,6 @@ Request requestFor(const QString &key, const ExtRecord &record, int flexibleLeng
         }
         return input(ask(u"叫醒时间"), QStringLiteral("(格式为HHMMTT/时时分分叫醒次数)"), initial);
     }
-    if (targetField(key) >= 0)
-        return input(ask(u"分机弹编号码"), QStringLiteral("(清除设置请清空后回车)"), QString());
     if (key == QLatin1String("NoFaze")) {
         const QString &mode = record[Ext::NoFaze];
         const bool off = mode.isEmpty() || mode == QLatin1String("FF") || mode == QLatin1String("03");
@@ -169,11 +233,9 @@ Request requestFor(const QString &key, const ExtRecord &record, int flexibleLeng
     }
     if (key == QLatin1String("CreType")) {
         if (record[Ext::CreType] != QLatin1String("FF"))
-            return {Request::Kind::Question, {}, {}, {}, QStringLiteral("取消押金方式将清除押金余额和初始押金！确认？")};
-        return {Request::Kind::Immediate, {}, {}, {}, {}};
+            return question(QStringLiteral("取消押金方式将清除押金余额和初始押金！确认？"));
+        return immediate();
     }
-    if (key == QLatin1String("Fore") && depositMode(record))
-        return input(ask(u"押金余额"), QStringLiteral("(-999~999)"), record[Ext::Fore]);
     return {};
 }
 
@@ -186,23 +248,8 @@ EditOutcome outcomeFor(const QString &key, int physical, const ExtRecord &record
         return EditOutcome::send(ExtCodec::toggleCommand(field, physical, record.isOn(ExtGrid::column(
             ExtGrid::columnOfKey(key)).field)));
 
-    if (const NumberField *f = numberField(key)) {
-        std::optional<qint64> value = f->hex ? Num::hex(text) : Num::dec(text);
-        if (!value && f->zeroIfText) {
-            // A decimal such as "12.7" counts by its whole part; a number far outside any
-            // range is kept out of reach of the integer conversion.
-            double fraction = 0;
-            if (!IsFloatText(text, &fraction))
-                value = 0;
-            else if (std::fabs(fraction) > 1e9)
-                value = fraction > 0 ? qint64(1e9) : qint64(-1e9);
-            else
-                value = qint64(std::trunc(fraction));
-        }
-        if (!value || *value < f->low || *value > f->high)
-            return EditOutcome::refuse(QString::fromUtf16(f->error));
-        return EditOutcome::send(ExtCodec::byteCommand(f->field, physical, int(*value)));
-    }
+    if (const NumberField *f = numberField(key))
+        return numberOutcome(*f, physical, text);
 
     if (key == QLatin1String("Code")) {
         const QString length = QString::number(flexibleLength);
@@ -224,18 +271,6 @@ EditOutcome outcomeFor(const QString &key, int physical, const ExtRecord &record
     if (key == QLatin1String("WakeTime") || key == QLatin1String("WakeType"))
         return wakeUpOutcome(physical, input);
 
-    if (const int field = targetField(key); field >= 0) {
-        if (text.isEmpty())
-            return EditOutcome::send(ExtCodec::targetCommand(field, physical, ExtCodec::noTarget()));
-        const int target = directory.findByFlexible(text);
-        if (target < 0)
-            return EditOutcome::refuse(QStringLiteral("分机号码输入错误！"), Prompter::Icon::Warning,
-                                       QStringLiteral("转移分机"));
-        if (target == physical)
-            return EditOutcome::nothing();
-        return EditOutcome::send(ExtCodec::targetCommand(field, physical, ExtCodec::extensionTarget(target)));
-    }
-
     if (key == QLatin1String("NoFaze")) {
         if (text.isEmpty())
             return EditOutcome::send(ExtCodec::byteCommand(28, physical, 3));
@@ -252,14 +287,104 @@ EditOutcome outcomeFor(const QString &key, int physical, const ExtRecord &record
         return EditOutcome::send(ExtCodec::depositModeCommand(physical, true));
     }
 
-    if (key == QLatin1String("Fore")) {
-        const auto cents = ExtCodec::centsOf(text);
-        if (!cents || *cents < -99900 || *cents > 99900)
-            return EditOutcome::refuse(QStringLiteral("押金金额不能低于或超过999，请重新输入！"));
-        return EditOutcome::send(ExtCodec::setDepositCommand(physical, *cents));
-    }
-
     return EditOutcome::nothing();
+}
+
+// ---- the attribute dialog ----------------------------------------------------------------
+
+EditOutcome attributeOutcome(int physical, std::optional<int> value)
+{
+    if (!value || *value < 0 || *value > 5)
+        return EditOutcome::nothing();
+    return EditOutcome::send(ExtCodec::byteCommand(5, physical, *value));
+}
+
+// ---- the deposit dialog --------------------------------------------------------------------
+
+QString depositStart(const ExtRecord &record)
+{
+    const qint64 cents = ExtCodec::centsOf(record[Ext::Fore]).value_or(0);
+    const qint64 whole = cents < 0 ? -cents : cents;
+    return QStringLiteral("%1%2.%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(whole / 100)
+        .arg(whole % 100, 2, 10, QLatin1Char('0'));
+}
+
+EditOutcome depositOutcome(int physical, const ExtRecord &record, const DepositEntry &entry)
+{
+    const EditOutcome wrong = EditOutcome::refuse(QStringLiteral("押金金额不能低于或超过999，请重新输入！"));
+    const bool add = entry.action == DepositEntry::Action::Add;
+    const auto cents = ExtCodec::centsOf(entry.text);
+    if (!cents)
+        return wrong;
+    const qint64 balance = ExtCodec::centsOf(record[Ext::Fore]).value_or(0);
+    const qint64 result = add ? balance + *cents : *cents;
+    if (result < -99900 || result > 99900)
+        return wrong;
+    return EditOutcome::send(add ? ExtCodec::addDepositCommand(physical, *cents)
+                                 : ExtCodec::setDepositCommand(physical, *cents));
+}
+
+// ---- the corrected cumulative deposit ------------------------------------------------------
+
+Request cumulativeRequest(const ExtRecord &record)
+{
+    return input(QStringLiteral("请输入修正的累计押金"), QStringLiteral("(0-9999)"), record[Ext::IniFore]);
+}
+
+Cumulative cumulativeValue(const QString &input)
+{
+    const QString text = input.trimmed();
+    if (text.isEmpty())
+        return {qint64(0), QString()};
+    const auto cents = ExtCodec::centsOf(text);
+    if (!cents || *cents < 0 || *cents > 999900)
+        return {std::nullopt, QStringLiteral("输入错误，请重新输入！")};
+    return {cents, QString()};
+}
+
+QString cumulativeLogText(const QString &flexible, const QString &oldText, const QString &newText)
+{
+    return QStringLiteral("把分机") + flexible + QStringLiteral("的累计押金=>￥") + oldText + QStringLiteral("设置为￥")
+           + newText;
+}
+
+// ---- the call-limit dialog -----------------------------------------------------------------
+
+QStringList callLimitHeaders()
+{
+    return {QStringLiteral("内线"), QStringLiteral("国际"), QStringLiteral("国内"), QStringLiteral("郊县"),
+            QStringLiteral("市话"), QStringLiteral("特服"), QStringLiteral("移动"), QStringLiteral("呼入")};
+}
+
+QStringList callLimitCells(const QString &limits)
+{
+    QStringList cells;
+    for (int k = 0; k < CallLimitSlots; ++k) {
+        const QString slot = limits.mid(2 * k, 2);
+        const auto minutes = slot.size() == 2 ? Num::hex(slot) : std::nullopt;
+        cells << QString::number(minutes.value_or(0));
+    }
+    return cells;
+}
+
+Request callLimitRequest(const QString &cell)
+{
+    return input(ask(u"通话限时"), QStringLiteral("（0~255分）"), cell);
+}
+
+EditOutcome callLimitOutcome(int physical, int slot, const QString &input)
+{
+    if (slot < 0 || slot >= CallLimitSlots)
+        return EditOutcome::nothing();
+    const auto minutes = Num::dec(input.trimmed());
+    return EditOutcome::send(ExtCodec::callLimitSlotCommand(physical, slot, int(qBound(qint64(0), minutes.value_or(0), qint64(255)))));
+}
+
+EditOutcome callLimitAllOutcome(int physical, bool set)
+{
+    return EditOutcome::send(ExtCodec::callLimitAllCommand(physical, QString(16, set ? QLatin1Char('F') : QLatin1Char('0'))));
 }
 
 } // namespace ExtEdit

@@ -88,11 +88,10 @@ enum class Show {
     Amount,    // two decimals, coloured
 };
 
+// Header texts and hidden columns come from the grid set-up (GridSetup, grid 22).
 struct ColumnInfo
 {
     const char *key;
-    const char16_t *header;
-    bool hidden;
     Show show;
     Ext::Column field; // the record field shown (unused for Physical and Blank)
 };

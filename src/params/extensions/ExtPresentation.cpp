@@ -1,5 +1,6 @@
 #include "params/extensions/ExtPresentation.h"
 
+#include "core/GridSetup.h"
 #include "core/TextHelpers.h"
 #include "params/ExtensionDirectory.h"
 #include "params/extensions/ExtCodec.h"
@@ -63,7 +64,8 @@ Cell cell(const ExtGrid::ColumnInfo &column, const ExtRecord &record, int physic
     Cell c;
     switch (column.show) {
     case Show::Physical:
-        c.text = QString::number(physical);
+        // The row label of the grid set-up: grid row physical + 1 shows the physical number.
+        c.text = GridSetup::layout(GridSetup::Ext)->rowLabel(physical + 1, 0);
         break;
     case Show::Blank:
         break;

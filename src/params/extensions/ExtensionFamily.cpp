@@ -8,7 +8,10 @@
 #include "params/ParamEdit.h"
 #include "params/ParamRights.h"
 #include "params/batch/BatchSession.h"
+#include "params/extensions/CallLimitEditor.h"
+#include "params/extensions/ExtDialogs.h"
 #include "params/extensions/ExtEdit.h"
+#include "params/extensions/ExtQuickSettings.h"
 #include "params/system/SysParaModel.h"
 
 ExtensionFamily::ExtensionFamily(QObject *parent)
@@ -73,10 +76,87 @@ void ExtensionFamily::editCell(int physical, const QString &key)
         return;
     if (physical < 0 || physical >= m_model.equipped())
         return;
-    const ExtRecord &record = m_model.record(physical);
+    if (ExtEdit::dialogFor(key, m_model.record(physical)) != ExtEdit::Dialog::None) {
+        editWithDialog(physical, key);
+        return;
+    }
+    // The record is copied: the dialog runs an event loop in which an answer may arrive.
+    const ExtRecord record = m_model.record(physical);
     const int length = flexibleLength();
     runEdit(ExtEdit::requestFor(key, record, length),
             [&](const QString &input) { return ExtEdit::outcomeFor(key, physical, record, input, m_model, length); },
+            m_sink);
+}
+
+void ExtensionFamily::editWithDialog(int physical, const QString &key)
+{
+    ExtDialogs &dialogs = ExtDialogs::instance();
+    const ExtRecord record = m_model.record(physical);
+    switch (ExtEdit::dialogFor(key, record)) {
+    case ExtEdit::Dialog::None:
+        return;
+    case ExtEdit::Dialog::Attribute:
+        applyOutcome(ExtEdit::attributeOutcome(physical, dialogs.askAttribute()), m_sink);
+        return;
+    case ExtEdit::Dialog::HotLine:
+        if (const auto choice = dialogs.askHotLine(ExtEdit::hotLineStart(record, m_model)))
+            applyOutcome(ExtEdit::hotLineOutcome(physical, *choice, m_model), m_sink);
+        return;
+    case ExtEdit::Dialog::Forward: {
+        const int field = ExtEdit::forwardField(key);
+        const Ext::Column column = Ext::fieldInfo(field)->column;
+        if (const auto choice = dialogs.askForward(ExtEdit::forwardStart(record[column], m_model)))
+            applyOutcome(ExtEdit::forwardOutcome(field, physical, *choice, m_model), m_sink);
+        return;
+    }
+    case ExtEdit::Dialog::CallLimit: {
+        CallLimitEditor editor(m_model, physical, m_sink);
+        dialogs.editCallLimits(editor);
+        return;
+    }
+    case ExtEdit::Dialog::Deposit:
+        if (const auto entry = dialogs.askDeposit(ExtEdit::depositStart(record)))
+            applyOutcome(ExtEdit::depositOutcome(physical, m_model.record(physical), *entry), m_sink);
+        return;
+    case ExtEdit::Dialog::CumulativeDeposit:
+        editCumulativeDeposit(physical);
+        return;
+    }
+}
+
+void ExtensionFamily::editCumulativeDeposit(int physical)
+{
+    const EditRequest request = ExtEdit::cumulativeRequest(m_model.record(physical));
+    QString input = request.initial;
+    if (!InputText(QString(), request.prompt, request.note, input))
+        return;
+    const ExtEdit::Cumulative value = ExtEdit::cumulativeValue(input);
+    if (!value.cents) {
+        ShowMessage(value.message, AppInfo::title(), Prompter::Icon::Warning);
+        return;
+    }
+    const QString oldText = m_model.record(physical)[Ext::IniFore];
+    if (!m_model.setCumulativeDeposit(physical, *value.cents))
+        return;
+    const QString flexible = m_model.record(physical)[Ext::Code];
+    const QString newText = m_model.record(physical)[Ext::IniFore];
+    WriteLog(ParamRights::Extensions, 0, 1, double(*value.cents) / 100.0, flexible, QString(),
+             ExtEdit::cumulativeLogText(flexible, oldText, newText), physical);
+}
+
+void ExtensionFamily::quickGrade()
+{
+    if (!allowed())
+        return;
+    runEdit(ExtQuick::gradeRequest(), [this](const QString &input) { return ExtQuick::gradeOutcome(input, m_model); },
+            m_sink);
+}
+
+void ExtensionFamily::quickWakeUp()
+{
+    if (!allowed())
+        return;
+    runEdit(ExtQuick::wakeUpRequest(), [this](const QString &input) { return ExtQuick::wakeUpOutcome(input, m_model); },
             m_sink);
 }
 

@@ -46,8 +46,13 @@ public:
 
     // "20*FF*FFFF*FFFF": the exchange answers with every setting of every extension.
     void readAll();
-    // Double-click or Enter on a cell: edits that setting of that extension.
+    // Double-click or Enter on a cell: edits that setting of that extension, through the
+    // input dialog or the extension dialogs (ExtDialogs). Right 62 first.
     void editCell(int physical, const QString &key);
+
+    // The quick settings of the main window's menu: "分机等级" and "叫醒服务". Right 62 first.
+    void quickGrade();
+    void quickWakeUp();
 
     // "批处理" (ButtonExtSetAll): what the button does. Right 62 first (a refusal shows the
     // gate's message); nothing while the link is down or no session is set, or while
@@ -68,6 +73,9 @@ private:
     bool allowed() const;
     void send(const QString &command);
     int flexibleLength() const;
+    void editWithDialog(int physical, const QString &key);
+    // "累计押金": the PC's own figure, stored at once and logged; nothing is sent.
+    void editCumulativeDeposit(int physical);
 
     ExtensionModel m_model;
     CommandSink *m_sink = nullptr;

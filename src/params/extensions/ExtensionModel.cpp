@@ -1,6 +1,7 @@
 #include "params/extensions/ExtensionModel.h"
 
 #include "core/Database.h"
+#include "core/GridSetup.h"
 #include "core/OperationLog.h"
 #include "core/TextHelpers.h"
 #include "params/CellMarks.h"
@@ -258,6 +259,8 @@ QVariant ExtensionModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return QVariant();
+    if (role == Qt::EditRole)
+        return isUserTextColumn(index.column()) ? QVariant(m_records[size_t(index.row())][Ext::Info]) : QVariant();
     if (role != Qt::DisplayRole && role != TickRole && role != TextColorRole)
         return QVariant();
     const ExtGrid::ColumnInfo &column = ExtGrid::column(index.column());
@@ -279,11 +282,36 @@ QVariant ExtensionModel::data(const QModelIndex &index, int role) const
 
 QVariant ExtensionModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole)
-        return QVariant();
     if (orientation == Qt::Vertical)
-        return QString::number(section + 1);
+        return role == Qt::DisplayRole ? QVariant(QString::number(section + 1)) : QVariant();
     if (section < 0 || section >= columnCount())
         return QVariant();
-    return QString::fromUtf16(ExtGrid::column(section).header);
+    const QString key = QLatin1String(ExtGrid::column(section).key);
+    if (role == GridSetup::KeyRole)
+        return key;
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    return GridSetup::layout(GridSetup::Ext)->header(key);
+}
+
+Qt::ItemFlags ExtensionModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && isUserTextColumn(index.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool ExtensionModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    // The user text is the PC's own: an in-place edit stores it at once, nothing is sent.
+    if (role != Qt::EditRole || !index.isValid() || !isUserTextColumn(index.column()))
+        return false;
+    return setUserText(index.row(), value.toString());
+}
+
+bool ExtensionModel::isUserTextColumn(int column)
+{
+    return column >= 0 && column < ExtGrid::columnCount()
+           && QLatin1String(ExtGrid::column(column).key) == GridSetup::layout(GridSetup::Ext)->editableKey;
 }

@@ -94,7 +94,12 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // Headers come from the grid set-up (grid 22); GridSetup::KeyRole gives a column's key.
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Only the user text (Info) is edited in place: setData stores it as setUserText does.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    static bool isUserTextColumn(int column);
 
 Q_SIGNALS:
     // A record changed (a decode, the balance, the user text, the busy flag).

@@ -1,5 +1,7 @@
 #include "params/extensions/ExtensionsPage.h"
 
+#include "core/GridSetup.h"
+#include "core/GridView.h"
 #include "params/ParamGridPage.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/extensions/TfrmUExtParaEditSetBatch.h"
@@ -14,19 +16,41 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace {
+
+// The cells of GridExt as the parameter grids draw them; the user text's editor takes at
+// most 50 characters.
+class ExtCellDelegate : public ParamCellDelegate
+{
+public:
+    explicit ExtCellDelegate(QObject *parent)
+        : ParamCellDelegate(ExtensionModel::TickRole, ExtensionModel::TextColorRole, parent)
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = ParamCellDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->setMaxLength(Ext::columnInfo(Ext::Info).maxLength);
+        return editor;
+    }
+};
+
+} // namespace
+
 ExtensionsPage::ExtensionsPage(ExtensionFamily *family, QWidget *parent)
     : QWidget(parent), m_family(family)
 {
     setObjectName(QStringLiteral("TabExt"));
 
-    m_grid = new QTableView(this);
+    m_grid = new GridView(this);
     m_grid->setObjectName(QStringLiteral("GridExt"));
     m_grid->setModel(family->model());
-    m_grid->setItemDelegate(new ParamCellDelegate(ExtensionModel::TickRole, ExtensionModel::TextColorRole, m_grid));
+    m_grid->setItemDelegate(new ExtCellDelegate(m_grid));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setSectionsMovable(true);
     m_grid->installEventFilter(this);
     connect(m_grid, &QTableView::doubleClicked, this, &ExtensionsPage::GridExtDblClick);
 
@@ -62,15 +86,14 @@ ExtensionsPage::ExtensionsPage(ExtensionFamily *family, QWidget *parent)
 
 void ExtensionsPage::setUpColumns()
 {
-    for (int c = 0; c < ExtGrid::columnCount(); ++c)
-        m_grid->setColumnHidden(c, ExtGrid::column(c).hidden);
-    m_grid->verticalHeader()->setDefaultSectionSize(18);
+    m_grid->setUp(GridSetup::Ext);
 }
 
 bool ExtensionsPage::eventFilter(QObject *watched, QEvent *event)
 {
     // Enter in the grid edits the current cell as a double-click does.
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+    // (An Enter that ends the in-place edit of the user text is that editor's.)
+    if (watched == m_grid && event->type() == QEvent::KeyPress && !m_grid->isEditing()) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             GridExtDblClick();
@@ -85,6 +108,11 @@ void ExtensionsPage::GridExtDblClick()
     const QModelIndex current = m_grid->currentIndex();
     if (!current.isValid())
         return;
+    // The user text is edited in place.
+    if (ExtensionModel::isUserTextColumn(current.column())) {
+        m_grid->edit(current);
+        return;
+    }
     m_family->editCell(current.row(), QLatin1String(ExtGrid::column(current.column()).key));
 }
 

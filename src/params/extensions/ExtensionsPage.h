@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/GridView.h"
+
 #include <QWidget>
 
 class ExtensionFamily;
@@ -18,8 +20,10 @@ class ExtensionsPage : public QWidget
 public:
     explicit ExtensionsPage(ExtensionFamily *family, QWidget *parent = nullptr);
 
-    QTableView *grid() const { return m_grid; }
-    // Hides the columns that are kept but not shown; sets the row heights.
+    GridView *grid() const { return m_grid; }
+    // The grid set-up of GridExt (grid 22): the fixed column, the hidden columns, the header
+    // and row heights, the in-place edit of the user text. Run when the page is made and
+    // each time the main window opens it.
     void setUpColumns();
 
 public Q_SLOTS:
@@ -43,7 +47,7 @@ protected:
 
 private:
     ExtensionFamily *m_family;
-    QTableView *m_grid;
+    GridView *m_grid;
     QLineEdit *m_find;
     QPushButton *m_read;
     QPushButton *m_batch;

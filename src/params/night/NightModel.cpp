@@ -1,6 +1,7 @@
 #include "params/night/NightModel.h"
 
 #include "core/Database.h"
+#include "core/GridSetup.h"
 #include "core/PeriodText.h"
 #include "core/TextHelpers.h"
 #include "core/UpdateField.h"
@@ -85,13 +86,7 @@ QString NightModel::time(int period, int column) const
 
 QString NightModel::columnTitle(int column)
 {
-    switch (column) {
-    case LabelColumn: return QStringLiteral("夜服时段");
-    case BeginColumn: return QStringLiteral("进入夜服时间");
-    case EndColumn: return QStringLiteral("退出夜服时间");
-    case InfoColumn: return QStringLiteral("说明");
-    default: return QString();
-    }
+    return GridSetup::layout(GridSetup::AutoTime)->header(column);
 }
 
 int NightModel::rowCount(const QModelIndex &parent) const
@@ -113,8 +108,8 @@ QVariant NightModel::data(const QModelIndex &index, int role) const
     const int period = index.row();
     const Entry &e = m_entries[size_t(period)];
     switch (index.column()) {
-    case PeriodColumn: return QString::number(period);
-    case LabelColumn: return PeriodText::label(period);
+    case PeriodColumn:
+    case LabelColumn: return GridSetup::layout(GridSetup::AutoTime)->rowLabel(period + 1, index.column());
     case BeginColumn: return e.begin;
     case EndColumn: return e.end;
     case InfoColumn: return e.info;

@@ -1,5 +1,7 @@
 #include "params/night/NightServicePage.h"
 
+#include "core/GridSetup.h"
+#include "core/GridView.h"
 #include "params/night/NightFamily.h"
 
 #include <QHBoxLayout>
@@ -14,7 +16,8 @@ NightServicePage::NightServicePage(NightFamily *family, QWidget *parent)
 {
     setObjectName(QStringLiteral("TabAutoTime"));
 
-    m_grid = new QTableView(this);
+    auto *grid = new GridView(this);
+    m_grid = grid;
     m_grid->setObjectName(QStringLiteral("GridAutoTime"));
     m_grid->setModel(family->model());
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -26,6 +29,7 @@ NightServicePage::NightServicePage(NightFamily *family, QWidget *parent)
     m_grid->setColumnWidth(NightModel::BeginColumn, 110);
     m_grid->setColumnWidth(NightModel::EndColumn, 110);
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setUp(GridSetup::AutoTime);
     m_grid->installEventFilter(this);
     connect(m_grid, &QTableView::doubleClicked, this, &NightServicePage::GridAutoTimeDblClick);
 

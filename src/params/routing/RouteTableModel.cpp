@@ -1,6 +1,7 @@
 #include "params/routing/RouteTableModel.h"
 
 #include "core/Database.h"
+#include "core/GridSetup.h"
 #include "core/UpdateField.h"
 
 #include <QSqlError>
@@ -65,12 +66,12 @@ RouteTableLayout RouteTableLayout::trkRouter()
     RouteTableLayout s;
     s.table = QStringLiteral("TrkRouter");
     s.count = SmartRouteCount;
-    s.numberTitle = QStringLiteral("物理号");
+    s.grid = GridSetup::TrkRoute; // titles and record numbers from the grid set-up
     s.fields = {
-        field(u"RouterNumber", u"智能路由字头", smartRouteLength(SmartNumber)),
-        field(u"AddNumber", u"加发字头", smartRouteLength(SmartAddNumber)),
-        field(u"TrkGroup", u"指定中继组", smartRouteLength(SmartGroup)),
-        field(u"CsInfo", u"说明", smartRouteLength(SmartInfo)),
+        field(u"RouterNumber", u"", smartRouteLength(SmartNumber)),
+        field(u"AddNumber", u"", smartRouteLength(SmartAddNumber)),
+        field(u"TrkGroup", u"", smartRouteLength(SmartGroup)),
+        field(u"CsInfo", u"", smartRouteLength(SmartInfo)),
     };
     return s;
 }
@@ -80,11 +81,11 @@ RouteTableLayout RouteTableLayout::router()
     RouteTableLayout s;
     s.table = QStringLiteral("Router");
     s.count = VirtualRouteCount;
-    s.numberTitle = QStringLiteral("物理号");
+    s.grid = GridSetup::Router; // titles and record numbers from the grid set-up
     s.fields = {
-        field(u"RouterNumber", u"虚拟号码", virtualRouteLength(VirtualNumber)),
-        field(u"RouterTrk", u"中继", virtualRouteLength(VirtualTrunk)),
-        field(u"CsInfo", u"说明", virtualRouteLength(VirtualInfo)),
+        field(u"RouterNumber", u"", virtualRouteLength(VirtualNumber)),
+        field(u"RouterTrk", u"", virtualRouteLength(VirtualTrunk)),
+        field(u"CsInfo", u"", virtualRouteLength(VirtualInfo)),
     };
     return s;
 }
@@ -145,6 +146,8 @@ QString RouteTableModel::value(int record, int field) const
 
 QString RouteTableModel::columnTitle(int column) const
 {
+    if (const GridSetup::Layout *grid = GridSetup::layout(m_layout.grid))
+        return grid->header(column);
     if (column == 0)
         return m_layout.numberTitle;
     if (column < 1 || column > m_layout.fields.size())
@@ -175,8 +178,10 @@ QVariant RouteTableModel::data(const QModelIndex &index, int role) const
         return QVariant();
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
-    if (index.column() == 0)
-        return QString::number(index.row());
+    if (index.column() == 0) {
+        const GridSetup::Layout *grid = GridSetup::layout(m_layout.grid);
+        return grid ? grid->rowLabel(index.row() + 1, 0) : QString::number(index.row());
+    }
     const int f = index.column() - 1;
     const QString &text = m_records.at(index.row()).at(f);
     return m_layout.shownText ? m_layout.shownText(f, text) : text;

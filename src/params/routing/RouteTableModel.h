@@ -24,6 +24,8 @@ struct RouteTableLayout
     };
     QString table;       // a code constant
     int count = 0;
+    int grid = 0;        // the grid set-up (GridSetup) that titles the columns and numbers
+                         // the records; 0 (the trunk groups) for the titles here
     QString numberTitle; // the title of grid column 0, the record number
     QList<Field> fields;
     // What a cell shows for a stored text (the text itself when unset).

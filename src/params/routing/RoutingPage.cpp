@@ -1,5 +1,7 @@
 #include "params/routing/RoutingPage.h"
 
+#include "core/GridSetup.h"
+#include "core/GridView.h"
 #include "params/routing/RoutingFamily.h"
 #include "params/routing/TfrmUTrkGruParaEditSetBatch.h"
 #include "params/trunks/TrunksPage.h"
@@ -16,7 +18,7 @@ namespace {
 
 QTableView *makeGrid(const QString &name, QAbstractItemModel *model, QWidget *parent)
 {
-    auto *grid = new QTableView(parent);
+    auto *grid = new GridView(parent);
     grid->setObjectName(name);
     grid->setModel(model);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -25,6 +27,13 @@ QTableView *makeGrid(const QString &name, QAbstractItemModel *model, QWidget *pa
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->horizontalHeader()->setStretchLastSection(true);
     return grid;
+}
+
+// The grid set-up of a routing grid (its fixed column); after the page's own widths.
+void setUpGrid(QTableView *grid, int number)
+{
+    if (auto *view = qobject_cast<GridView *>(grid))
+        view->setUp(number);
 }
 
 // The batch window of a run that goes (collapsed to its bar), whatever its family.
@@ -92,6 +101,7 @@ SmartRoutePage::SmartRoutePage(RoutingFamily *family, QWidget *parent)
     grid()->setColumnWidth(1, 110);
     grid()->setColumnWidth(2, 100);
     grid()->setColumnWidth(3, 90);
+    setUpGrid(grid(), GridSetup::TrkRoute);
     QPushButton *read = addButton(QStringLiteral("ButtonRoute"), QStringLiteral("参数提取"));
     connect(read, &QPushButton::clicked, family, &RoutingFamily::ButtonRouteClick);
 }
@@ -102,6 +112,7 @@ DirectionPrefixPage::DirectionPrefixPage(RoutingFamily *family, QWidget *parent)
 {
     grid()->setColumnWidth(TrkAutoWayModel::NumberColumn, 50);
     grid()->setColumnWidth(TrkAutoWayModel::RouteColumn, 90);
+    setUpGrid(grid(), GridSetup::AutoWay);
     connect(addButton(QStringLiteral("Button6"), QStringLiteral("参数提取")), &QPushButton::clicked, family,
             &RoutingFamily::Button6Click);
     connect(addButton(QStringLiteral("Button7"), QStringLiteral("全部清除")), &QPushButton::clicked, family,
@@ -117,6 +128,7 @@ VirtualRoutePage::VirtualRoutePage(RoutingFamily *family, QWidget *parent)
     grid()->setColumnWidth(0, 50);
     grid()->setColumnWidth(1, 150);
     grid()->setColumnWidth(2, 60);
+    setUpGrid(grid(), GridSetup::Router);
     QPushButton *read = addButton(QStringLiteral("BintRouter"), QStringLiteral("参数提取"));
     connect(read, &QPushButton::clicked, family, &RoutingFamily::BintRouterClick);
 }

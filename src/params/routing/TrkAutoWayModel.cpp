@@ -1,6 +1,7 @@
 #include "params/routing/TrkAutoWayModel.h"
 
 #include "core/Database.h"
+#include "core/GridSetup.h"
 #include "core/UpdateField.h"
 
 #include <QSqlError>
@@ -121,12 +122,7 @@ void TrkAutoWayModel::showRows(int first, int last)
 
 QString TrkAutoWayModel::columnTitle(int column)
 {
-    switch (column) {
-    case NumberColumn: return QStringLiteral("序号");
-    case RouteColumn: return QStringLiteral("局向号码");
-    case PrefixColumn: return QStringLiteral("局向字头");
-    default: return QString();
-    }
+    return GridSetup::layout(GridSetup::AutoWay)->header(column);
 }
 
 int TrkAutoWayModel::rowCount(const QModelIndex &parent) const
@@ -147,7 +143,7 @@ QVariant TrkAutoWayModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const int entry = index.row();
     if (index.column() == NumberColumn)
-        return QString::number(entry + 1);
+        return GridSetup::layout(GridSetup::AutoWay)->rowLabel(entry + 1, NumberColumn);
     const QString &mark = m_marks[size_t(entry)];
     if (!mark.isEmpty())
         return mark;

@@ -1,6 +1,7 @@
 #include "params/system/SysParaModel.h"
 
 #include "core/Database.h"
+#include "core/GridSetup.h"
 #include "core/TextHelpers.h"
 #include "core/UpdateField.h"
 #include "params/CellMarks.h"
@@ -207,10 +208,5 @@ QVariant SysParaModel::headerData(int section, Qt::Orientation orientation, int 
         return QVariant();
     if (orientation == Qt::Vertical)
         return QString::number(section + 1);
-    switch (section) {
-    case NameColumn: return QStringLiteral("系统参数");
-    case ValueColumn: return QStringLiteral("设置");
-    case DefineColumn: return QStringLiteral("参数说明");
-    default: return QString();
-    }
+    return GridSetup::layout(GridSetup::Sys)->header(section);
 }

@@ -1,5 +1,7 @@
 #include "params/system/SystemParamsPage.h"
 
+#include "core/GridSetup.h"
+#include "core/GridView.h"
 #include "params/system/SystemFamily.h"
 
 #include <QDateEdit>
@@ -19,7 +21,8 @@ SystemParamsPage::SystemParamsPage(SystemFamily *family, QWidget *parent)
 {
     setObjectName(QStringLiteral("TabSys"));
 
-    m_grid = new QTableView(this);
+    auto *grid = new GridView(this);
+    m_grid = grid;
     m_grid->setObjectName(QStringLiteral("GridSys"));
     m_grid->setModel(family->model());
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -31,6 +34,7 @@ SystemParamsPage::SystemParamsPage(SystemFamily *family, QWidget *parent)
     m_grid->setColumnWidth(SysParaModel::NameColumn, 150);
     m_grid->setColumnWidth(SysParaModel::ValueColumn, 100);
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setUp(GridSetup::Sys);
     m_grid->installEventFilter(this);
     connect(m_grid, &QTableView::doubleClicked, this, &SystemParamsPage::GridSysDblClick);
 

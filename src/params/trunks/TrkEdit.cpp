@@ -4,9 +4,7 @@
 #include "params/ExtensionDirectory.h"
 #include "params/trunks/TrkCodec.h"
 #include "params/trunks/TrkFields.h"
-#include "params/trunks/TrkPresentation.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace TrkEdit {
@@ -72,37 +70,6 @@ QString extensionError()
     return QStringLiteral("分机号码输入错误！");
 }
 
-// The stand-in for the group-call dialog: flexible numbers joined by "," (or blanks),
-// at most eight; empty input clears every slot.
-EditOutcome groupCallOutcome(int trunk, const QString &input, const Extensions &extensions)
-{
-    std::array<int, TrkRecord::Slots> groupSlots;
-    groupSlots.fill(TrkRecord::NoExtension);
-    QString text = input;
-    text.replace(QStringLiteral("，"), QStringLiteral(","));
-    const QStringList numbers = text.split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts);
-    if (numbers.size() > TrkRecord::Slots)
-        return refuse(extensionError());
-    for (int i = 0; i < numbers.size(); ++i) {
-        const int p = extensionOf(numbers.at(i), extensions);
-        if (p < 0)
-            return refuse(extensionError());
-        groupSlots[size_t(i)] = p;
-    }
-    return send(13, trunk, TrkCodec::groupCallValue(groupSlots));
-}
-
-QString groupCallText(const TrkRecord &record, const Extensions &extensions)
-{
-    QStringList numbers;
-    for (int slot : record.groupSlots) {
-        const QString n = TrkPresentation::extensionText(slot, extensions.directory, extensions.count);
-        if (!n.isEmpty())
-            numbers.append(n);
-    }
-    return numbers.join(QLatin1Char(','));
-}
-
 } // namespace
 
 QString captionError(const QString &caption)
@@ -110,7 +77,7 @@ QString captionError(const QString &caption)
     return caption + QStringLiteral("输入错误，请重新输入！");
 }
 
-Request requestFor(const QString &key, const TrkRecord &record, const Extensions &extensions)
+Request requestFor(const QString &key, const TrkRecord &record, const Extensions & /*extensions*/)
 {
     Request r;
     r.kind = Request::Kind::Input;
@@ -120,10 +87,6 @@ Request requestFor(const QString &key, const TrkRecord &record, const Extensions
     } else if (is(key, "TrkInside1") || is(key, "TrkInside2")) {
         r.prompt = ask(is(key, "TrkInside1") ? QStringLiteral("日服总机") : QStringLiteral("夜服总机"));
         r.note = QStringLiteral("（输入弹性编码并回车）");
-    } else if (is(key, "TrkGroupCall")) {
-        r.prompt = ask(QStringLiteral("群呼分机"));
-        r.note = QStringLiteral("（最多8个分机弹性编码，以“,”分隔；清空则取消群呼）");
-        r.initial = groupCallText(record, extensions);
     } else if (is(key, "OutNumber")) {
         r.prompt = ask(QStringLiteral("出局号码"));
         r.note = QStringLiteral("(出局号码1~2位数字表示)");
@@ -154,7 +117,7 @@ Request requestFor(const QString &key, const TrkRecord &record, const Extensions
         r = Request();
         r.kind = record.typeKnown() ? Request::Kind::Immediate : Request::Kind::None;
     } else {
-        r = Request(); // Index, Brd, Info, TrkLinkType and anything unknown
+        r = Request(); // Index, Brd, Info, TrkLinkType, TrkGroupCall (its dialog) and anything unknown
     }
     return r;
 }
@@ -213,8 +176,6 @@ EditOutcome outcomeFor(const QString &key, int trunk, const TrkRecord &record, c
             return refuse(extensionError());
         return send(is(key, "TrkInside1") ? 11 : 12, trunk, Num::hex4(p));
     }
-    if (is(key, "TrkGroupCall"))
-        return groupCallOutcome(trunk, input, extensions);
     if (is(key, "OutNumber")) {
         if (!TrkCodec::isDigits(entry, 2))
             return refuse(QStringLiteral("出局号码输入错误，请重新输入！"));

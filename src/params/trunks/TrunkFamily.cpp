@@ -7,7 +7,9 @@
 #include "params/ParamEdit.h"
 #include "params/batch/BatchSession.h"
 #include "params/ParamRights.h"
+#include "params/extensions/ExtDialogs.h"
 #include "params/extensions/ExtensionModel.h"
+#include "params/extensions/GroupCallEditor.h"
 #include "params/system/SysParaModel.h"
 #include "params/trunks/TrkEdit.h"
 
@@ -73,14 +75,43 @@ void TrunkFamily::editCell(int trunk, const QString &key)
         return;
     if (trunk < 0 || trunk >= m_model.trunkCount())
         return;
-    if (m_groupCallEditor && key.compare(QLatin1String("TrkGroupCall"), Qt::CaseInsensitive) == 0) {
-        m_groupCallEditor(trunk);
+    if (key.compare(QLatin1String("TrkGroupCall"), Qt::CaseInsensitive) == 0) {
+        if (m_groupCallEditor)
+            m_groupCallEditor(trunk);
+        else
+            editGroupCall(trunk);
         return;
     }
     const TrkRecord &record = m_model.record(trunk);
     const TrkEdit::Extensions extensions{m_model.extensionDirectory(), m_model.extensionCount()};
     runEdit(TrkEdit::requestFor(key, record, extensions),
             [&](const QString &input) { return TrkEdit::outcomeFor(key, trunk, record, input, extensions); }, m_sink);
+}
+
+namespace {
+
+// Without the extensions no slot has a flexible number, and none can be entered.
+class NoExtensions : public ExtensionDirectory
+{
+public:
+    QString flexibleNumber(int) const override { return QString(); }
+    int findByFlexible(const QString &) const override { return -1; }
+};
+
+} // namespace
+
+void TrunkFamily::editGroupCall(int trunk)
+{
+    static const NoExtensions none;
+    const ExtensionDirectory *directory = m_model.extensionDirectory();
+    GroupCallEditor editor(
+        trunk, [this, trunk] { return m_model.record(trunk).groupCall; }, directory ? *directory : none, m_sink);
+    // The dialog shows the group call the exchange reports while it is open.
+    connect(&m_model, &TrunkModel::groupCallChanged, &editor, [&editor, trunk](int changed) {
+        if (changed == trunk)
+            editor.refresh();
+    });
+    ExtDialogs::instance().editGroupCalls(editor);
 }
 
 TrunkFamily::BatchOpening TrunkFamily::openBatch()

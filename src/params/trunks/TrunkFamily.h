@@ -56,10 +56,10 @@ public:
     // The in-place edit of the description (GridTrkExUserChanged): no right, no command.
     bool setInfo(int trunk, const QString &text) { return m_model.setInfo(trunk, text); }
 
-    // The group-call dialog, once there is one, edits the group call of a trunk in place of
-    // the input of flexible numbers joined by ","; it reads the slots from the record
-    // (TrunkModel::groupCallChanged tells it when they change) and sends the new ones with
-    // sendGroupCall().
+    // "群呼分机" (TrkGroupCall) opens the group-call dialog TfrmUgroupCaller through
+    // ExtDialogs: it shows the trunk's group call as the record holds it (again whenever
+    // TrunkModel::groupCallChanged reports a new one) and sends each changed slot itself.
+    // An editor set here opens instead of it.
     void setGroupCallEditor(std::function<void(int trunk)> editor) { m_groupCallEditor = std::move(editor); }
     // "42*13*" + trunk + the eight slots (two hex digits each, "FF" for an empty one).
     // Right 64 first; nothing for a trunk outside 0-14.
@@ -84,6 +84,7 @@ public:
 
 private:
     void send(const QString &command);
+    void editGroupCall(int trunk);
 
     TrunkModel m_model;
     CommandSink *m_sink = nullptr;

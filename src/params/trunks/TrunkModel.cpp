@@ -1,6 +1,7 @@
 #include "params/trunks/TrunkModel.h"
 
 #include "core/Database.h"
+#include "core/GridSetup.h"
 #include "params/ParamStore.h"
 
 #include <QSqlError>
@@ -244,13 +245,20 @@ QVariant TrunkModel::data(const QModelIndex &index, int role) const
 
 QVariant TrunkModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole)
-        return QVariant();
     if (orientation == Qt::Vertical)
-        return QString::number(section + 1);
+        return role == Qt::DisplayRole ? QVariant(QString::number(section + 1)) : QVariant();
     if (section < 0 || section >= columnCount())
         return QVariant();
-    // The title cell breaks the line where the caption has "\r".
+    const QString key = QLatin1String(TrkGrid::column(section).key);
+    if (role == GridSetup::KeyRole)
+        return key;
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    // The grid set-up (grid 42) gives the titles; a column it does not list keeps its
+    // caption, whose "\r" breaks the line.
+    const QString header = GridSetup::layout(GridSetup::TrkEx)->header(key);
+    if (!header.isNull())
+        return header;
     return QString::fromUtf16(TrkGrid::column(section).caption).replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 

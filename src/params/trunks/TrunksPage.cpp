@@ -1,5 +1,8 @@
 #include "params/trunks/TrunksPage.h"
 
+#include "core/GridSetup.h"
+#include "core/GridView.h"
+
 #include "params/ParamGridPage.h"
 #include "params/trunks/TfrmUTrkParaEditSetBatch.h"
 #include "params/trunks/TrunkFamily.h"
@@ -22,7 +25,7 @@ TrunksPage::TrunksPage(TrunkFamily *family, QWidget *parent)
     m_general = new QWidget(m_pages);
     m_general->setObjectName(QStringLiteral("TabGenTrk"));
 
-    m_grid = new QTableView(m_general);
+    m_grid = new GridView(m_general);
     m_grid->setObjectName(QStringLiteral("GridTrkEx"));
     m_grid->setModel(family->model());
     m_grid->setItemDelegate(new ParamCellDelegate(TrunkModel::TickRole, TrunkModel::TextColorRole, m_grid));
@@ -69,10 +72,19 @@ void TrunksPage::addSubPage(QWidget *page, const QString &title)
 
 void TrunksPage::setUpColumns()
 {
-    for (int c = 0; c < TrkGrid::columnCount(); ++c)
-        m_grid->setColumnHidden(c, TrkGrid::column(c).hidden);
     m_grid->verticalHeader()->setDefaultSectionSize(20);
     m_grid->horizontalHeader()->setMinimumSectionSize(24);
+    // The grid set-up (grid 42: fixed column, hidden columns); the columns the family keeps
+    // out of sight stay hidden too.
+    QStringList kept;
+    for (int c = 0; c < TrkGrid::columnCount(); ++c) {
+        if (TrkGrid::column(c).hidden)
+            kept << QLatin1String(TrkGrid::column(c).key);
+    }
+    m_grid->setKeptHidden(kept);
+    m_grid->setUp(GridSetup::TrkEx);
+    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                            | QAbstractItemView::EditKeyPressed);
 }
 
 bool TrunksPage::eventFilter(QObject *watched, QEvent *event)

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/GridView.h"
+
 #include <QWidget>
 
 class QPushButton;
 class QTabWidget;
-class QTableView;
 class TfrmUTrkParaEditSetBatch;
 class TrunkFamily;
 
@@ -22,7 +23,7 @@ class TrunksPage : public QWidget
 public:
     explicit TrunksPage(TrunkFamily *family, QWidget *parent = nullptr);
 
-    QTableView *grid() const { return m_grid; }
+    GridView *grid() const { return m_grid; }
     QTabWidget *pageControl() const { return m_pages; }
     QWidget *generalPage() const { return m_general; }
     // Appends a page after "一般中继参数"; the page control takes ownership.
@@ -48,7 +49,7 @@ private:
     TrunkFamily *m_family;
     QTabWidget *m_pages;
     QWidget *m_general;
-    QTableView *m_grid;
+    GridView *m_grid;
     QPushButton *m_batch;
     QPushButton *m_read;
     TfrmUTrkParaEditSetBatch *m_batchWindow = nullptr;
