@@ -159,7 +159,7 @@ StartupFailure AppCore::initMain()
     connect(&m_relay, &RelayOutput::socketError, this, [](const QString &text) { ShowMessage(text, AppInfo::title()); });
     m_intake.setRelayHook([this](const QString &text) {
         if (m_relay.mode() != 0)
-            m_relay.write(text.toLatin1() + '\r');
+            m_relay.RelayRecord(text);
     });
     if (m_options.headless)
         connectHeadlessLog();

@@ -64,6 +64,7 @@ public:
     const ProgramPaths &paths() const { return m_paths; }
     LinkSettings &linkSettings() { return m_linkSettings; }
     ExchangeLink &link() { return m_link; }
+    RelayOutput &relay() { return m_relay; }
     CallRecordIntake &intake() { return m_intake; }
     // The one writer of Bill.db (call records, and jobs such as settlement).
     BillWriter &billWriter() { return m_writer; }

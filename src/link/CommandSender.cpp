@@ -1,6 +1,7 @@
 #include "link/CommandSender.h"
 
 #include "link/Frame.h"
+#include "link/MonitorMask.h"
 
 #include <QTime>
 
@@ -36,7 +37,7 @@ void CommandSender::sendCommand(const QString &command)
         return;
     const QString framed = FrameCommand(command);
     if (!m_transport->pacesCharacters()) {
-        Q_EMIT sendLogLine(SendLogText(QTime::currentTime(), TcpLoggedText(framed)), false);
+        Q_EMIT sendLogLine(SendLogText(QTime::currentTime(), MaskPasswords(TcpLoggedText(framed))), false);
         m_transport->write(framed.toLatin1());
         Q_EMIT sendIndicatorChanged(false);
         return;
@@ -86,7 +87,7 @@ void CommandSender::sendPiece(QChar piece)
     } else if (!IsBlankText(m_logLine)) {
         const QString line = m_logLine;
         m_logLine.clear();
-        Q_EMIT sendLogLine(SendLogText(QTime::currentTime(), line), true);
+        Q_EMIT sendLogLine(SendLogText(QTime::currentTime(), MaskPasswords(line)), true);
     }
     Q_EMIT sendIndicatorChanged(false);
 }

@@ -1,6 +1,7 @@
 #include "link/ExchangeLink.h"
 
 #include "link/Frame.h"
+#include "link/MonitorMask.h"
 
 #include <QMetaMethod>
 #include <QTime>
@@ -147,23 +148,53 @@ void ExchangeLink::setIntervals(const LinkIntervals &intervals)
 void ExchangeLink::receiveBytes(const QByteArray &bytes)
 {
     Q_EMIT receiveIndicatorChanged(true);
-    // The monitor's feeds cost a signal per character and a formatted text per line; they
-    // are only made while somebody listens.
-    static const QMetaMethod charSignal = QMetaMethod::fromSignal(&ExchangeLink::receivedChar);
+    // The monitor's feeds cost a formatted text per line; they are only made while somebody
+    // listens. Passwords are masked before anything leaves for the monitor.
+    static const QMetaMethod textSignal = QMetaMethod::fromSignal(&ExchangeLink::receivedText);
     static const QMetaMethod logSignal = QMetaMethod::fromSignal(&ExchangeLink::receiveLogLine);
-    if (isSignalConnected(charSignal)) {
-        for (char b : bytes)
-            Q_EMIT receivedChar(QLatin1Char(b));
+    if (isSignalConnected(textSignal)) {
+        // The buffer view keeps only the latest characters: of a long read only the tail
+        // goes out, the mask taking up the line it starts in.
+        QByteArrayView tail(bytes);
+        if (tail.size() > MonitorTextTail) {
+            const qsizetype cut = tail.size() - MonitorTextTail;
+            qsizetype from = 0;
+            for (qsizetype i = cut - 1; i >= 0; --i) {
+                if (tail[i] == '\r' || tail[i] == '\n') {
+                    m_textMask.reset();
+                    from = i + 1;
+                    break;
+                }
+            }
+            for (qsizetype i = from; i < cut; ++i)
+                m_textMask.feed(QLatin1Char(tail[i]));
+            tail = tail.sliced(cut);
+        }
+        QString text = QString::fromLatin1(tail);
+        m_textMask.feed(text);
+        Q_EMIT receivedText(text);
     }
     if (isSignalConnected(logSignal)) {
-        m_assembler.feed(bytes, [this](const QString &line) {
-            Q_EMIT receiveLogLine(ReceiveLogText(QTime::currentTime(), line));
-        });
+        // The lines of one read share their time stamp; the monitor formats what it shows.
+        const int time = QTime::currentTime().msecsSinceStartOfDay();
+        m_assembler.feed(bytes, [this, time](const QString &line) { Q_EMIT receiveLogLine(time, MaskPasswords(line)); });
     } else {
         m_assembler.feed(bytes);
     }
     m_dispatcher.dispatchPending();
     Q_EMIT receiveIndicatorChanged(false);
+}
+
+void ExchangeLink::connectNotify(const QMetaMethod &signal)
+{
+    // A monitor that starts listening in the middle of a line: the mask learns where that
+    // line began from the characters still waiting to make it.
+    if (signal == QMetaMethod::fromSignal(&ExchangeLink::receivedText)) {
+        m_textMask.reset();
+        for (QChar c : m_assembler.pendingLine())
+            m_textMask.feed(c);
+    }
+    QObject::connectNotify(signal);
 }
 
 LinkDropCounts ExchangeLink::dropCounts() const

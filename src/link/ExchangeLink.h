@@ -7,6 +7,7 @@
 #include "link/LinkIntervals.h"
 #include "link/LinkSupervisor.h"
 #include "link/LinkTypes.h"
+#include "link/MonitorMask.h"
 #include "link/Transport.h"
 
 #include <QByteArray>
@@ -26,6 +27,8 @@ class ExchangeLink : public QObject, public CommandSink, public MessageRouter
 {
     Q_OBJECT
 public:
+    // The most characters of one read handed to the monitor's buffer view, which keeps no more.
+    static constexpr int MonitorTextTail = 240;
     explicit ExchangeLink(QObject *parent = nullptr);
     ~ExchangeLink() override;
 
@@ -93,16 +96,23 @@ Q_SIGNALS:
     void linkIndicatorChanged(int picture);        // 2 disconnected, 0/1 alternating while connected
     void sendIndicatorChanged(bool busy);
     void receiveIndicatorChanged(bool busy);
-    // For the signalling monitor. withSeparator: the monitor adds its separator line after
+    // For the signalling monitor, passwords masked (MonitorMask.h). withSeparator: the monitor adds its separator line after
     // it (serial sends); TCP sends are logged without one.
     void sendLogLine(const QString &line, bool withSeparator);
-    void receiveLogLine(const QString &line);       // the monitor adds its separator line
-    void receivedChar(QChar c);                     // feeds the monitor's buffer view
+    // A received line and the time of day it came (ms since midnight), for the monitor's
+    // log; the monitor formats it (ReceiveLogText) and adds its separator line.
+    void receiveLogLine(int msecsOfDay, const QString &line);
+    // The characters of one read (its last MonitorTextTail when longer), for the monitor's
+    // buffer view.
+    void receivedText(const QString &text);
     void monitorClearRequested();                   // handshake answer, end of a batch run: the live monitor clears itself
     void clockTick();                               // Timer_MacDateTime, once a second
     void linkLost();                                // watchdog expiry or a connection lost while connected
                                                     // (live monitor and batch stop their timers)
     void socketError(const QString &message);       // the transport's error texts, for the prompter
+
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
 
 private:
     LinkIntervals m_intervals;
@@ -111,4 +121,5 @@ private:
     CommandSender m_sender;
     LineAssembler m_assembler;
     Dispatcher m_dispatcher;
+    PasswordMaskStream m_textMask;
 };

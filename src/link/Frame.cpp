@@ -29,17 +29,55 @@ QString LogGroups(QStringView text)
 
 QString LogTime(const QTime &time)
 {
-    return time.toString(QStringLiteral("HH:mm:ss:zzz"));
+    // By hand: QTime::toString parses its format at each call, and the monitor stamps
+    // every line of a busy link.
+    if (!time.isValid())
+        return QString();
+    const int fields[] = {time.hour(), time.minute(), time.second(), time.msec()};
+    QString out(12, QLatin1Char(':'));
+    QChar *d = out.data();
+    for (int i = 0; i < 3; ++i) {
+        d[3 * i] = QLatin1Char(char('0' + fields[i] / 10));
+        d[3 * i + 1] = QLatin1Char(char('0' + fields[i] % 10));
+    }
+    d[9] = QLatin1Char(char('0' + fields[3] / 100));
+    d[10] = QLatin1Char(char('0' + fields[3] / 10 % 10));
+    d[11] = QLatin1Char(char('0' + fields[3] % 10));
+    return out;
 }
+
+namespace {
+
+QString logText(QLatin1StringView arrow, const QString &time, QStringView line)
+{
+    QString out;
+    out.reserve(arrow.size() + time.size() + 1 + line.size() / 2 * 3);
+    out.append(arrow);
+    out.append(time);
+    out.append(QLatin1Char(' '));
+    const qsizetype pairs = line.size() / 2;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        out.append(QLatin1Char(' '));
+        out.append(line.mid(2 * i, 2));
+    }
+    return out;
+}
+
+} // namespace
 
 QString ReceiveLogText(const QTime &time, QStringView line)
 {
-    return QStringLiteral("<- ") + LogTime(time) + QLatin1Char(' ') + LogGroups(line);
+    return logText(QLatin1StringView("<- "), LogTime(time), line);
+}
+
+QString ReceiveLogText(const QString &time, QStringView line)
+{
+    return logText(QLatin1StringView("<- "), time, line);
 }
 
 QString SendLogText(const QTime &time, QStringView line)
 {
-    return QStringLiteral("-> ") + LogTime(time) + QLatin1Char(' ') + LogGroups(line);
+    return logText(QLatin1StringView("-> "), LogTime(time), line);
 }
 
 QString TcpLoggedText(QStringView framed)

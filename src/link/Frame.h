@@ -21,6 +21,8 @@ QString LogTime(const QTime &time);
 
 // "<- " + time + " " + groups: the log line of a received line.
 QString ReceiveLogText(const QTime &time, QStringView line);
+// The same with the time already as LogTime gives it (the lines of one read share it).
+QString ReceiveLogText(const QString &time, QStringView line);
 
 // "-> " + time + " " + groups: the log line of a sent command.
 QString SendLogText(const QTime &time, QStringView line);

@@ -5,18 +5,26 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
+#include <QTimer>
 
 #include <memory>
 
 // The relay output to a second device (OpenRelay): a serial port or a TCP connection made
-// from the relay settings. The caller composes the relay text ("T " + record + CR); each
-// write passes one whole text on. There is no character queue or pacer of its own: a serial
-// port takes the whole text into its output buffer and the driver sends it at the line's
-// speed, so records leave one after the other, never mixed, and nobody waits for the line.
+// from the relay settings, fed with every accepted call record by RelayRecord.
+//
+// Over TCP (mode 2) a record leaves at once, whole. Over a serial line (mode 1) its
+// characters are queued and the pacer, a 2 ms QTimer owned here, writes one per tick: the
+// receiving device may rely on those gaps, and records never mix because the queue keeps
+// their order. Characters that find the port closed are dropped one per tick, so a queue
+// never outlives a port that went away. Everything runs on the thread that owns the
+// object; tick() is public so tests drive the pacer without waiting.
 class RelayOutput : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int PacerMs = 2;
+
     explicit RelayOutput(QObject *parent = nullptr);
     ~RelayOutput() override;
 
@@ -28,16 +36,26 @@ public:
     // The same with a transport made elsewhere (tests, or a transport prepared by the
     // caller); mode is what mode() reports for it (1 serial, 2 TCP).
     bool open(std::unique_ptr<Transport> transport, int mode);
-    // Passes the bytes on; dropped while the output is off or its serial port is closed.
-    // Over TCP a lost connection is set up again by the write.
-    void write(const QByteArray &bytes);
+    // Closes the output; queued characters stay and are dropped by the pacer.
     void close();
+
+    // RelayRecord: text is "T " + the record; CR is added here. Mode 2 writes it whole
+    // (a connection that went away is made again by the write); any other mode queues its
+    // characters for the pacer, which starts if it is stopped.
+    void RelayRecord(const QString &text);
+
+    // One pacer step: the queue empty stops the pacer; otherwise the first character is
+    // taken and written when the mode is 1 and the port is open, else dropped.
+    void tick();
 
     // True while a serial port is open or a TCP connection is being made or stands.
     bool isOpen() const;
     // 0 off, 1 serial, 2 TCP: what the last open() set up.
     int mode() const;
     Transport *transport() const { return m_transport.get(); }
+    // Characters waiting for the pacer.
+    qsizetype queued() const { return m_queue.size() - m_head; }
+    const QTimer &pacer() const { return m_pacer; }
 
 Q_SIGNALS:
     // A socket error of the TCP output with its fixed text, for the prompter.
@@ -46,4 +64,7 @@ Q_SIGNALS:
 private:
     std::unique_ptr<Transport> m_transport;
     int m_mode = 0;
+    QByteArray m_queue; // characters to relay; those before m_head have left
+    qsizetype m_head = 0;
+    QTimer m_pacer;
 };

@@ -1,5 +1,7 @@
 #include "params/TfrmUMirapara.h"
 
+#include "params/PlaceholderPage.h"
+
 #include "params/extensions/ExtensionsPage.h"
 #include "params/system/SystemParamsPage.h"
 
@@ -16,6 +18,9 @@ TfrmUMirapara::TfrmUMirapara(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pageOption);
+    // Every number starts with a placeholder; the family that builds the page replaces it.
+    for (int number = 0; number < PageCount; ++number)
+        setPage(number, new PlaceholderPage(pageTitle(number)));
 }
 
 QString TfrmUMirapara::pageTitle(int number)
@@ -24,7 +29,8 @@ QString TfrmUMirapara::pageTitle(int number)
         u"分机参数", u"帐号参数", u"中继参数", u"综合参数", u"字头管理", u"押金策略", u"夜服时段",
         u"折价时段", u"虚拟路由", u"等级定义", u"本机费率", u"话单字头", u"原始话单无效话单",
     };
-    if (number < 0 || number >= int(sizeof(titles) / sizeof(titles[0])))
+    static_assert(sizeof(titles) / sizeof(titles[0]) == PageCount);
+    if (number < 0 || number >= PageCount)
         return QString();
     return QString::fromUtf16(titles[number]);
 }
@@ -34,9 +40,21 @@ void TfrmUMirapara::setPage(int number, QWidget *page, const QString &title)
     if (!page)
         return;
     if (QWidget *old = m_pages.value(number, nullptr)) {
+        const bool wasCurrent = m_pageOption->currentWidget() == old;
         m_pageOption->removeTab(m_pageOption->indexOf(old));
         old->deleteLater();
+        m_pages.remove(number);
+        if (wasCurrent) {
+            insertPage(number, page, title);
+            m_pageOption->setCurrentWidget(page);
+            return;
+        }
     }
+    insertPage(number, page, title);
+}
+
+void TfrmUMirapara::insertPage(int number, QWidget *page, const QString &title)
+{
     // The tab goes after every page with a smaller number.
     int position = 0;
     for (auto it = m_pages.constBegin(); it != m_pages.constEnd() && it.key() < number; ++it)

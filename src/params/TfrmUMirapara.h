@@ -12,12 +12,15 @@ class SystemFamily;
 // settings, each at its fixed number (0 "分机参数", 1 "帐号参数", 2 "中继参数", 3 "综合参数",
 // 4 "字头管理", 5 "押金策略", 6 "夜服时段", 7 "折价时段", 8 "虚拟路由", 9 "等级定义",
 // 10 "本机费率", 11 "话单字头", 12 "原始话单无效话单"). Families add their pages with
-// setPage(); the tabs keep the order of the numbers whatever the order of adding.
+// setPage(), which replaces the placeholder every number starts with ("本功能尚未提供");
+// the tabs keep the order of the numbers whatever the order of adding.
 // The navigation opens one page with the tabs hidden, so that the operator stays on it.
 class TfrmUMirapara : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int PageCount = 13;
+
     explicit TfrmUMirapara(QWidget *parent = nullptr);
 
     // The title of a page number (the list above); empty for another number.
@@ -43,6 +46,8 @@ public:
     QTabWidget *pageOption() const { return m_pageOption; }
 
 private:
+    void insertPage(int number, QWidget *page, const QString &title);
+
     QTabWidget *m_pageOption;
     QMap<int, QWidget *> m_pages;
 };

@@ -4,6 +4,7 @@
 // outer window's menus open them.
 
 #include "ChargingLink.h"
+#include "NavigationDriver.h"
 #include "ScriptedPrompter.h"
 #include "TestHome.h"
 #include "app/AppCore.h"
@@ -71,19 +72,6 @@ int stateOf(const QString &prefix)
     return q.exec() && q.next() ? q.value(0).toInt() : -1;
 }
 
-QAction *menuAction(QMainWindow &window, const QString &menuTitle, const QString &text)
-{
-    for (QAction *m : window.menuBar()->actions()) {
-        if (!m->menu() || m->text() != menuTitle)
-            continue;
-        for (QAction *a : m->menu()->actions()) {
-            if (a->text() == text)
-                return a;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TestBillingChargingPages : public QObject
@@ -100,7 +88,7 @@ private Q_SLOTS:
     void titleSortingIsShared();
     void destinationPage();
     void periodsAndGradesGrids();
-    void mainWindowMenus();
+    void mainWindowNavigation();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -375,7 +363,7 @@ void TestBillingChargingPages::periodsAndGradesGrids()
     QCOMPARE(m_link->sent, (QStringList{QStringLiteral("76*FF"), QStringLiteral("80*FF")}));
 }
 
-void TestBillingChargingPages::mainWindowMenus()
+void TestBillingChargingPages::mainWindowNavigation()
 {
     m_tariffs.reset();
     m_destinations.reset();
@@ -395,37 +383,35 @@ void TestBillingChargingPages::mainWindowMenus()
     QCOMPARE(parameters->page(7)->objectName(), QStringLiteral("TabSheet2"));
     QCOMPARE(parameters->page(5)->objectName(), QStringLiteral("TabCre"));
 
-    QAction *tariffs = menuAction(window, QStringLiteral("费率参数"), QStringLiteral("主机费率"));
-    QAction *dests = menuAction(window, QStringLiteral("费率参数"), QStringLiteral("话单字头"));
-    QAction *periods = menuAction(window, QStringLiteral("主机参数(&P)"), QStringLiteral("折价时段"));
-    QAction *grades = menuAction(window, QStringLiteral("主机参数(&P)"), QStringLiteral("押金策略"));
-    QVERIFY(tariffs && dests && periods && grades);
+    const auto choose = [&window](const char *list, const char16_t *text) {
+        return NavigationDriver::click(&window, QLatin1String(list), QString::fromUtf16(text));
+    };
 
     // The front desk may open the tariff page (36) but not change it (76).
     OperatorSession::instance().setCurrent(2);
-    tariffs->trigger();
+    QVERIFY(choose("fclblist_Feediscount", u"主机费率"));
     QCOMPARE(parameters->currentPage(), 10);
     QVERIFY(!parameters->tabsVisible());
     QVERIFY(parameters->isVisible());
     QVERIFY(qobject_cast<TariffPage *>(parameters->page(10))->isReadOnly());
-    dests->trigger();
+    QVERIFY(choose("fclblist_Feediscount", u"话单字头"));
     QCOMPARE(parameters->currentPage(), 11);
     QCOMPARE(qobject_cast<DestinationPage *>(parameters->page(11))->grid()->editTriggers(),
              QAbstractItemView::NoEditTriggers);
-    periods->trigger();
+    QVERIFY(choose("fclblist_Mirapara", u"折价时段"));
     QCOMPARE(parameters->currentPage(), 7);
-    grades->trigger();
+    QVERIFY(choose("fclblist_Mirapara", u"押金策略"));
     QCOMPARE(parameters->currentPage(), 5);
     QVERIFY(prompter.texts().isEmpty());
 
     OperatorSession::instance().setCurrent(0);
-    tariffs->trigger();
+    QVERIFY(choose("fclblist_Feediscount", u"主机费率"));
     QVERIFY(!qobject_cast<TariffPage *>(parameters->page(10))->isReadOnly());
 
     // Without right 36 the page does not open.
     OperatorSession::instance().setCurrent(-1);
-    dests->trigger();
-    tariffs->trigger();
+    QVERIFY(choose("fclblist_Feediscount", u"话单字头"));
+    QVERIFY(choose("fclblist_Feediscount", u"主机费率"));
     QCOMPARE(prompter.texts(), QStringList(2, QStringLiteral("没有本功能的操作权限")));
     core.shutdown();
 }

@@ -1,5 +1,6 @@
 // The outer window, the exit question, the single-instance guard and the input dialog.
 
+#include "NavigationDriver.h"
 #include "ScriptedPrompter.h"
 #include "app/AppCore.h"
 #include "app/SingleInstance.h"
@@ -7,14 +8,14 @@
 #include "core/LoginFlow.h"
 #include "core/Operators.h"
 #include "core/TfrmUMiraRight.h"
+#include "monitor/TfrmUMiraMonPc.h"
 #include "params/TfrmUMirapara.h"
 #include "ui/InputDialog.h"
+#include "ui/TfrmUOroMain.h"
 #include "ui/TfrmUmain.h"
 
 #include <QDir>
 #include <QFile>
-#include <QAction>
-#include <QMenu>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -33,8 +34,8 @@ private Q_SLOTS:
     void folderCreatedAfterTheGuard();
     void noteWrapping_data();
     void noteWrapping();
-    void parameterMenus_data();
-    void parameterMenus();
+    void parameterNavigation_data();
+    void parameterNavigation();
 };
 
 void TestShell::exitQuestion()
@@ -120,18 +121,20 @@ void TestShell::operatorChangeReturnsToOverview()
 
     // The administrator opens the operation log, which the default operator may not.
     LoginAs(1);
-    window.openOperatorsPage(TfrmUMiraRight::LogPage, 58);
+    QVERIFY(NavigationDriver::click(&window, QStringLiteral("Tlist_xtgl"), QStringLiteral("操作记录")));
     QVERIFY(window.operatorsWindow()->isVisible());
 
     if (doubleClick)
-        ReturnToDefaultLogin();
+        QTest::mouseDClick(window.mainForm()->panel(1), Qt::LeftButton);
     else
         LoginAs(2);
-    QCOMPARE(window.operatorPanel()->text(), QStringLiteral("操作员"));
+    QCOMPARE(window.mainForm()->panel(1)->text(), QStringLiteral("操作员"));
     QVERIFY(!window.operatorsWindow()->isVisible());
+    QVERIFY(window.monitorWindow()->isVisible());
+    QCOMPARE(window.mainForm()->panel(3)->text(), QStringLiteral("综合监控"));
 
     // Opening it again goes through the gate.
-    window.openOperatorsPage(TfrmUMiraRight::LogPage, 58);
+    QVERIFY(NavigationDriver::click(&window, QStringLiteral("Tlist_xtgl"), QStringLiteral("操作记录")));
     QVERIFY(!window.operatorsWindow()->isVisible());
     QCOMPARE(prompter.texts(), QStringList{QStringLiteral("没有本功能的操作权限")});
 }
@@ -192,21 +195,19 @@ void TestShell::noteWrapping()
     QCOMPARE(InputDialog::wrapNote(QString(30 * 42, QLatin1Char('z'))).size(), 20);
 }
 
-void TestShell::parameterMenus_data()
+void TestShell::parameterNavigation_data()
 {
-    QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("pageName");
-    QTest::newRow("accounts") << "actionAccounts" << "帐号参数" << 1 << "TabAcc";
-    QTest::newRow("prefixes") << "actionPrefixes" << "字头参数" << 4 << "TabNumber";
-    QTest::newRow("night service") << "actionNightService" << "夜服时段" << 6 << "TabAutoTime";
-    QTest::newRow("virtual routes") << "actionVirtualRoutes" << "虚拟路由" << 8 << "TabSheet3";
+    QTest::newRow("accounts") << "帐号参数" << 1 << "TabAcc";
+    QTest::newRow("prefixes") << "字头参数" << 4 << "TabNumber";
+    QTest::newRow("night service") << "夜服时段" << 6 << "TabAutoTime";
+    QTest::newRow("virtual routes") << "虚拟路由" << 8 << "TabSheet3";
 }
 
-void TestShell::parameterMenus()
+void TestShell::parameterNavigation()
 {
-    QFETCH(QString, action);
     QFETCH(QString, text);
     QFETCH(int, page);
     QFETCH(QString, pageName);
@@ -218,22 +219,21 @@ void TestShell::parameterMenus()
     ScriptedPrompter prompter;
     TfrmUmain window(core);
     window.show();
-    auto *item = window.findChild<QAction *>(action);
-    QVERIFY(item);
-    QCOMPARE(item->text(), text);
-    QVERIFY(window.menu(QStringLiteral("主机参数(&P)"))->actions().contains(item));
+    const QString list = QStringLiteral("fclblist_Mirapara");
+    QVERIFY(NavigationDriver::item(&window, list, text));
 
     // Without the page's right the gate refuses and nothing opens.
     OperatorSession::instance().setCurrent(-1);
-    item->trigger();
+    QVERIFY(NavigationDriver::click(&window, list, text));
     QVERIFY(!window.parameterWindow()->isVisible());
     QCOMPARE(prompter.texts(), QStringList{QStringLiteral("没有本功能的操作权限")});
 
     OperatorSession::instance().setCurrent(0);
-    item->trigger();
+    QVERIFY(NavigationDriver::click(&window, list, text));
     QVERIFY(window.parameterWindow()->isVisible());
     QCOMPARE(window.parameterWindow()->currentPage(), page);
     QCOMPARE(window.parameterWindow()->page(page)->objectName(), pageName);
+    QCOMPARE(window.mainForm()->panel(3)->text(), text);
 }
 
 QTEST_MAIN(TestShell)

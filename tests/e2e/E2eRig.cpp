@@ -88,6 +88,13 @@ void ProgramFolder::useSerial(const QString &device)
           "[Devices]\nCOM1=" + device.toUtf8() + "\n");
 }
 
+void ProgramFolder::relayTcp(quint16 port)
+{
+    QFile f(m_dir.path() + QStringLiteral("/ComInit.INI"));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+        f.write("\n[TrancMode]\nMode=2\n\n[TrantTCP]\nIPADD=127.0.0.1\nPort=" + QByteArray::number(port) + "\n");
+}
+
 LinkIntervals fastIntervals()
 {
     LinkIntervals i;

@@ -55,6 +55,8 @@ public:
     QString path() const { return m_dir.path(); }
     void useTcp(quint16 port);
     void useSerial(const QString &device);
+    // Adds the relay of call records over TCP to 127.0.0.1:port (after useTcp/useSerial).
+    void relayTcp(quint16 port);
 
 private:
     void write(const QByteArray &ini);

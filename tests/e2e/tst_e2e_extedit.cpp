@@ -4,6 +4,7 @@
 // balance through the shared deposit dialog.
 
 #include "E2eRig.h"
+#include "NavigationDriver.h"
 #include "ScriptedPrompter.h"
 
 #include "app/AppCore.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 
 namespace {
@@ -145,7 +147,8 @@ void TestE2eExtEdit::quickWakeUpFromTheMenu()
     QVERIFY(wake && grade);
     QCOMPARE(wake->text(), QStringLiteral("叫醒服务"));
     QCOMPARE(grade->text(), QStringLiteral("分机等级"));
-    QVERIFY(window.menu(QStringLiteral("主机参数(&P)"))->actions().contains(wake));
+    auto *flash = window.findChild<QToolButton *>(QStringLiteral("ButtonFlash"));
+    QVERIFY(flash && flash->menu()->actions().contains(wake) && flash->menu()->actions().contains(grade));
 
     prompter.type(QStringLiteral("8004-0630"));
     wake->trigger();
@@ -158,7 +161,7 @@ void TestE2eExtEdit::quickWakeUpFromTheMenu()
     // The extension page opened by the main window shows it too, its grid set up again.
     auto *page = qobject_cast<ExtensionsPage *>(window.parameterWindow()->page(0));
     QVERIFY(page);
-    window.findChild<QAction *>(QStringLiteral("actionExtensions"))->trigger();
+    QVERIFY(NavigationDriver::click(&window, QStringLiteral("fclblist_Mirapara"), QStringLiteral("分机参数")));
     QCOMPARE(page->grid()->horizontalHeader()->height(), 119);
     QCOMPARE(page->grid()->model()->data(page->grid()->model()->index(3, page->grid()->columnOfKey(QStringLiteral("WakeTime"))))
                  .toString(),

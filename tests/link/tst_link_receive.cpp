@@ -2,6 +2,7 @@
 // and call records committed before they are acknowledged.
 
 #include "LinkRig.h"
+#include "link/Frame.h"
 #include "link/LineAssembler.h"
 
 #include <QRandomGenerator>
@@ -270,20 +271,32 @@ void TestLinkReceive::monitorFeeds()
 {
     LinkRig rig;
     rig.connectUp();
-    QSignalSpy chars(&rig.link, &ExchangeLink::receivedChar);
+    QSignalSpy chars(&rig.link, &ExchangeLink::receivedText);
     QSignalSpy logs(&rig.link, &ExchangeLink::receiveLogLine);
     QSignalSpy busy(&rig.link, &ExchangeLink::receiveIndicatorChanged);
     rig.receive("CC0901\r\n");
-    QCOMPARE(chars.size(), 8);
-    QCOMPARE(chars.at(6).at(0).value<QChar>(), QChar(u'\r'));
+    QCOMPARE(chars.size(), 1);
+    QCOMPARE(chars.at(0).at(0).toString(), QStringLiteral("CC0901\r\n"));
     QCOMPARE(logs.size(), 1);
-    QVERIFY2(QRegularExpression(QStringLiteral("^<- \\d\\d:\\d\\d:\\d\\d:\\d{3}  CC 09 01$"))
-                 .match(logs.at(0).at(0).toString())
-                 .hasMatch(),
-             qPrintable(logs.at(0).at(0).toString()));
+    QCOMPARE(logs.at(0).at(1).toString(), QStringLiteral("CC0901"));
+    const QTime arrived = QTime::fromMSecsSinceStartOfDay(logs.at(0).at(0).toInt());
+    QVERIFY(qAbs(arrived.msecsTo(QTime::currentTime())) < 5000);
+    const QString shown = ReceiveLogText(arrived, logs.at(0).at(1).toString());
+    QVERIFY2(QRegularExpression(QStringLiteral("^<- \\d\\d:\\d\\d:\\d\\d:\\d{3}  CC 09 01$")).match(shown).hasMatch(),
+             qPrintable(shown));
     QCOMPARE(busy.size(), 2);
     QCOMPARE(busy.at(0).at(0).toBool(), true);
     QCOMPARE(busy.at(1).at(0).toBool(), false);
+
+    // A read longer than the buffer view hands over its last 240 characters, and a password
+    // whose line began before them is still masked.
+    chars.clear();
+    const QByteArray head = "CC0901\r" + QByteArray(100, 'x') + "\r";
+    const QByteArray password = "CC2117000012345678" + QByteArray(250, '9');
+    rig.receive(head + password + "\r");
+    QCOMPARE(chars.size(), 1);
+    const QString tail = chars.at(0).at(0).toString();
+    QCOMPARE(tail, QString(QString(257, QLatin1Char('*')) + QLatin1Char('\r')).right(ExchangeLink::MonitorTextTail));
 }
 
 // ---- dispatch ----

@@ -3,6 +3,7 @@
 // the wake-up window, and the monitor in the program's main window.
 
 #include "MonitorRig.h"
+#include "NavigationDriver.h"
 
 #include "ScriptedPrompter.h"
 #include "app/AppCore.h"
@@ -225,14 +226,11 @@ void TestMonitorWindow::mainWindowStartsOnTheMonitor()
     QVERIFY(window.monitorWindow()->isVisible());
     QCOMPARE(window.monitorWindow()->pageMon()->currentIndex(), 0);
 
-    auto *talk = window.findChild<QAction *>(QStringLiteral("actionTalkMonitor"));
-    auto *combined = window.findChild<QAction *>(QStringLiteral("actionMonitor"));
-    auto *wake = window.findChild<QAction *>(QStringLiteral("actionWakeRecord"));
-    QVERIFY(talk && combined && wake);
-
-    window.openParameterPage(0, 22);
+    // The parameter window replaces the monitor; "通话监控" brings back its static page,
+    // filling the display.
+    QVERIFY(NavigationDriver::clickButton(&window, QStringLiteral("ButtonPara")));
     QVERIFY(!window.monitorWindow()->isVisible());
-    talk->trigger();
+    QVERIFY(NavigationDriver::clickButton(&window, QStringLiteral("ButtonTalkMon")));
     QVERIFY(window.monitorWindow()->isVisible());
     QCOMPARE(window.monitorWindow()->pageMon()->currentIndex(), 3);
     QVERIFY(!window.monitorWindow()->pageResult()->isVisible());
@@ -240,9 +238,9 @@ void TestMonitorWindow::mainWindowStartsOnTheMonitor()
     // Nobody logged in: the monitor pages refuse, the wake-up records open.
     OperatorSession::instance().setCurrent(-1);
     prompter.clear();
-    combined->trigger();
+    QVERIFY(NavigationDriver::clickButton(&window, QStringLiteral("ButtonMon")));
     QCOMPARE(prompter.texts(), QStringList{QStringLiteral("没有本功能的操作权限")});
-    wake->trigger();
+    QVERIFY(NavigationDriver::clickButton(&window, QStringLiteral("ButtonWake")));
     QVERIFY(window.wakeRecordWindow()->isVisible());
     window.wakeRecordWindow()->hide();
 

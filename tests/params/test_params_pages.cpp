@@ -5,6 +5,7 @@
 #include "ScriptedPrompter.h"
 #include "TestHome.h"
 #include "core/Operators.h"
+#include "params/PlaceholderPage.h"
 #include "params/TfrmUMirapara.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/extensions/ExtensionsPage.h"
@@ -297,20 +298,26 @@ void TestParamsPages::parameterWindowPages()
     window.addSystemAndExtensionPages(m_system.get(), m_extensions.get());
     auto *pages = window.findChild<QTabWidget *>(QStringLiteral("PageOption"));
     QVERIFY(pages);
-    QCOMPARE(pages->count(), 2);
+    // Every number has a page from the start: a placeholder until its family puts its own.
+    QCOMPARE(pages->count(), TfrmUMirapara::PageCount);
     QCOMPARE(pages->tabText(0), QStringLiteral("分机参数"));
-    QCOMPARE(pages->tabText(1), QStringLiteral("综合参数"));
+    QCOMPARE(pages->tabText(3), QStringLiteral("综合参数"));
     QVERIFY(window.findChild<QWidget *>(QStringLiteral("TabExt")));
     QVERIFY(window.findChild<QWidget *>(QStringLiteral("TabSys")));
+    auto *placeholder = qobject_cast<PlaceholderPage *>(window.page(9));
+    QVERIFY(placeholder);
+    QCOMPARE(placeholder->title(), QStringLiteral("等级定义"));
+    QVERIFY(placeholder->findChild<QLabel *>()->text().contains(QStringLiteral("本功能尚未提供")));
 
-    // Later pages go in at their numbers, whatever the order of adding.
+    // Pages replace their placeholders at their numbers, whatever the order of adding.
     auto *trunks = new QWidget;
     auto *night = new QWidget;
     window.setPage(6, night);
     window.setPage(2, trunks);
-    QCOMPARE(pages->count(), 4);
-    QCOMPARE(pages->tabText(1), QStringLiteral("中继参数"));
-    QCOMPARE(pages->tabText(3), QStringLiteral("夜服时段"));
+    QCOMPARE(pages->count(), TfrmUMirapara::PageCount);
+    QCOMPARE(pages->tabText(2), QStringLiteral("中继参数"));
+    QCOMPARE(pages->indexOf(trunks), 2);
+    QCOMPARE(pages->indexOf(night), 6);
     QCOMPARE(window.page(2), trunks);
 
     // The navigation shows one page with the tabs hidden.
@@ -319,17 +326,19 @@ void TestParamsPages::parameterWindowPages()
     QCOMPARE(window.currentPage(), 3);
     QVERIFY(!window.tabsVisible());
     QVERIFY(pages->tabBar()->isHidden());
-    QVERIFY(!window.showOnlyPage(9));
+    QVERIFY(!window.showOnlyPage(13));
     QCOMPARE(window.currentPage(), 3);
     window.setTabsVisible(true);
     QVERIFY(window.tabsVisible());
 
-    // A page given again replaces the old one.
+    // A page given again replaces the old one, and stays shown when the old one was.
     auto *other = new QWidget;
+    QVERIFY(window.showPage(6));
     window.setPage(6, other, QStringLiteral("夜服"));
-    QCOMPARE(pages->count(), 4);
-    QCOMPARE(pages->tabText(3), QStringLiteral("夜服"));
+    QCOMPARE(pages->count(), TfrmUMirapara::PageCount);
+    QCOMPARE(pages->tabText(6), QStringLiteral("夜服"));
     QCOMPARE(window.page(6), other);
+    QCOMPARE(window.currentPage(), 6);
     QCOMPARE(TfrmUMirapara::pageTitle(12), QStringLiteral("原始话单无效话单"));
     QCOMPARE(TfrmUMirapara::pageTitle(13), QString());
 }

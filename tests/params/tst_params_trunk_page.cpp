@@ -2,6 +2,7 @@
 // description edited in place, and the menu entry of the outer window.
 
 #include "FamilyRig.h"
+#include "NavigationDriver.h"
 #include "ScriptedPrompter.h"
 #include "TestHome.h"
 #include "TestLink.h"
@@ -12,6 +13,7 @@
 #include "params/TfrmUMirapara.h"
 #include "params/trunks/TrunkFamily.h"
 #include "params/trunks/TrunksPage.h"
+#include "ui/TfrmUOroMain.h"
 #include "ui/TfrmUmain.h"
 
 #include <QAction>
@@ -53,7 +55,7 @@ private Q_SLOTS:
     void controls();
     void editsByDoubleClickAndEnter();
     void descriptionEditedInPlace();
-    void menuOpensThePage();
+    void navigationOpensThePage();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -161,7 +163,7 @@ void TestParamsTrunkPage::descriptionEditedInPlace()
     QVERIFY(m_link->commands.isEmpty());
 }
 
-void TestParamsTrunkPage::menuOpensThePage()
+void TestParamsTrunkPage::navigationOpensThePage()
 {
     m_trunks.reset();
     m_link.reset();
@@ -174,20 +176,19 @@ void TestParamsTrunkPage::menuOpensThePage()
     ScriptedPrompter prompter;
     TfrmUmain window(core);
     window.show();
-    auto *action = window.findChild<QAction *>(QStringLiteral("actionTrunks"));
-    QVERIFY(action);
-    QCOMPARE(action->text(), QStringLiteral("中继参数"));
-    QCOMPARE(window.menu(QStringLiteral("主机参数(&P)"))->actions().contains(action), true);
+    const QString list = QStringLiteral("fclblist_Mirapara");
+    const QString text = QStringLiteral("中继参数");
+    QVERIFY(NavigationDriver::item(&window, list, text));
     // The default operator holds right 24.
-    action->trigger();
+    QVERIFY(NavigationDriver::click(&window, list, text));
     QVERIFY(window.parameterWindow()->isVisible());
     QCOMPARE(window.parameterWindow()->currentPage(), 2);
     QVERIFY(window.parameterWindow()->page(2)->findChild<QTableView *>(QStringLiteral("GridTrkEx")));
     QCOMPARE(window.parameterWindow()->page(2)->objectName(), QStringLiteral("TabTrk"));
     // Without it, the gate refuses.
     OperatorSession::instance().setCurrent(-1);
-    window.setDisplayWidget(new QWidget);
-    action->trigger();
+    window.mainForm()->setDisplayWidget(new QWidget);
+    QVERIFY(NavigationDriver::click(&window, list, text));
     QVERIFY(!window.parameterWindow()->isVisible());
     QCOMPARE(prompter.texts(), QStringList{QStringLiteral("没有本功能的操作权限")});
     prompter.answer(true);

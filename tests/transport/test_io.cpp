@@ -507,7 +507,13 @@ void TestIo::relayOffOpensNothing()
     QVERIFY(!relay.isOpen());
     QCOMPARE(relay.mode(), 0);
     QVERIFY(!relay.transport());
-    relay.write("T x\r"); // dropped
+    relay.RelayRecord(QStringLiteral("T x"));
+    relay.tick();
+    QCOMPARE(relay.queued(), qsizetype(3)); // dropped one per tick
+    for (int i = 0; i < 4; ++i)
+        relay.tick();
+    QCOMPARE(relay.queued(), qsizetype(0));
+    QVERIFY(!relay.pacer().isActive());
 }
 
 void TestIo::relayOverSerial()
@@ -530,14 +536,19 @@ void TestIo::relayOverSerial()
     QVERIFY(relay.open(settings));
     QVERIFY(relay.isOpen());
     QCOMPARE(relay.mode(), 1);
-    const QByteArray record = "T " + QByteArray(88, '7') + "\r";
-    relay.write(record);
-    relay.write(record);
-    QTRY_COMPARE(far.received(), record + record);
+    // The pacer's own timer sends the characters, 2 ms apart.
+    const QString record = QStringLiteral("T ") + QString(88, QLatin1Char('7'));
+    relay.RelayRecord(record);
+    relay.RelayRecord(record);
+    QVERIFY(relay.pacer().isActive());
+    const QByteArray wire = record.toLatin1() + "\r";
+    QTRY_COMPARE(far.received(), wire + wire);
+    QTRY_VERIFY(!relay.pacer().isActive());
 
     relay.close();
     QVERIFY(!relay.isOpen());
-    relay.write(record); // dropped
+    relay.RelayRecord(record); // dropped by the pacer
+    QTRY_COMPARE(relay.queued(), qsizetype(0));
     QCOMPARE(prompter.shown().size(), 0);
 }
 
@@ -551,7 +562,8 @@ void TestIo::relaySerialPortMissing()
     QVERIFY(!relay.open(settings));
     QVERIFY(!relay.isOpen());
     QCOMPARE(relay.mode(), 1);
-    relay.write("T 1\r"); // dropped, no crash
+    relay.RelayRecord(QStringLiteral("T 1")); // dropped, no crash
+    QTRY_COMPARE(relay.queued(), qsizetype(0));
     QCOMPARE(prompter.shown().size(), 0);
 }
 
@@ -567,12 +579,14 @@ void TestIo::relayOverTcp()
     QSignalSpy errors(&relay, &RelayOutput::socketError);
     QVERIFY(relay.open(settings));
     QCOMPARE(relay.mode(), 2);
-    const QByteArray record = "T " + QByteArray(88, '5') + "\r";
-    relay.write(record);
+    const QString record = QStringLiteral("T ") + QString(88, QLatin1Char('5'));
+    relay.RelayRecord(record);
+    QVERIFY(!relay.pacer().isActive()); // over TCP the record leaves whole, at once
     QVERIFY(peer.waitForNewConnection(5000));
     QTcpSocket *socket = peer.nextPendingConnection();
-    QTRY_COMPARE(socket->bytesAvailable(), qint64(record.size()));
-    QCOMPARE(socket->readAll(), record);
+    const QByteArray wire = record.toLatin1() + "\r";
+    QTRY_COMPARE(socket->bytesAvailable(), qint64(wire.size()));
+    QCOMPARE(socket->readAll(), wire);
 
     // The relay peer's errors come out with their texts.
     LinkSettings nobody = settingsOnDevice(dir, QString(), "[TrancMode]\nMode=2\n[TrantTCP]\nIPADD=127.0.0.1\nPort="

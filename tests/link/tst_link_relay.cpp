@@ -1,0 +1,153 @@
+// The relay output driven by its pacer's tick(): over a serial line one character per
+// tick, records whole and in order; a closed port drops what is queued; over TCP a record
+// leaves at once.
+
+#include "FakeTransport.h"
+#include "link/RelayOutput.h"
+
+#include <QTest>
+
+namespace {
+
+QString record(char fill)
+{
+    return QStringLiteral("T ") + QString(88, QLatin1Char(fill));
+}
+
+QByteArray wire(const QString &relayed)
+{
+    return relayed.toLatin1() + '\r';
+}
+
+// Ticks until the pacer stops; the number of ticks it took.
+int drain(RelayOutput &relay)
+{
+    int ticks = 0;
+    while (relay.pacer().isActive() && ticks < 100000) {
+        relay.tick();
+        ++ticks;
+    }
+    return ticks;
+}
+
+} // namespace
+
+class TestLinkRelay : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void pacerSettings();
+    void serialOneCharacterPerTick();
+    void recordsNeverMix();
+    void closedPortDrops();
+    void tcpLeavesWhole();
+};
+
+void TestLinkRelay::pacerSettings()
+{
+    RelayOutput relay;
+    QCOMPARE(relay.pacer().interval(), 2);
+    QCOMPARE(relay.pacer().timerType(), Qt::PreciseTimer);
+    QVERIFY(!relay.pacer().isActive());
+}
+
+void TestLinkRelay::serialOneCharacterPerTick()
+{
+    auto fake = std::make_unique<FakeTransport>(Transport::Kind::Serial);
+    FakeTransport *port = fake.get();
+    RelayOutput relay;
+    QVERIFY(relay.open(std::move(fake), 1));
+
+    relay.RelayRecord(record('1'));
+    relay.RelayRecord(record('2'));
+    QVERIFY(relay.pacer().isActive());
+    QVERIFY(port->written().isEmpty()); // nothing leaves before the pacer runs
+    QCOMPARE(relay.queued(), qsizetype(2 * 91));
+
+    for (int i = 1; i <= 91; ++i) {
+        relay.tick();
+        QCOMPARE(port->writes().size(), i);
+        QCOMPARE(port->writes().last().size(), 1);
+    }
+    QCOMPARE(port->written(), wire(record('1')));
+    QCOMPARE(port->written().left(2), QByteArray("T "));
+    QCOMPARE(port->written().right(1), QByteArray("\r"));
+
+    // The second record, then one more tick finds the queue empty and stops the pacer.
+    QCOMPARE(drain(relay), 92);
+    QCOMPARE(port->written(), wire(record('1')) + wire(record('2')));
+    QCOMPARE(port->writes().size(), 182);
+}
+
+void TestLinkRelay::recordsNeverMix()
+{
+    auto fake = std::make_unique<FakeTransport>(Transport::Kind::Serial);
+    FakeTransport *port = fake.get();
+    RelayOutput relay;
+    QVERIFY(relay.open(std::move(fake), 1));
+
+    // A record accepted while another is on its way waits behind it.
+    relay.RelayRecord(record('A'));
+    for (int i = 0; i < 40; ++i)
+        relay.tick();
+    relay.RelayRecord(record('B'));
+    for (int i = 0; i < 30; ++i)
+        relay.tick();
+    relay.RelayRecord(record('C'));
+    drain(relay);
+    QCOMPARE(port->written(), wire(record('A')) + wire(record('B')) + wire(record('C')));
+}
+
+void TestLinkRelay::closedPortDrops()
+{
+    auto fake = std::make_unique<FakeTransport>(Transport::Kind::Serial);
+    FakeTransport *port = fake.get();
+    RelayOutput relay;
+    QVERIFY(relay.open(std::move(fake), 1));
+
+    relay.RelayRecord(record('3'));
+    for (int i = 0; i < 10; ++i)
+        relay.tick();
+    port->close();
+    // The rest is dropped, one character per tick, and the pacer stops.
+    QCOMPARE(drain(relay), 82);
+    QCOMPARE(port->written(), wire(record('3')).left(10));
+    QCOMPARE(relay.queued(), qsizetype(0));
+
+    // Open again: the next record goes out whole.
+    QVERIFY(port->open());
+    relay.RelayRecord(record('4'));
+    drain(relay);
+    QCOMPARE(port->written(), wire(record('3')).left(10) + wire(record('4')));
+
+    // A port that never opened drops everything.
+    auto missing = std::make_unique<FakeTransport>(Transport::Kind::Serial);
+    missing->setFailOpen(true);
+    FakeTransport *dead = missing.get();
+    QVERIFY(!relay.open(std::move(missing), 1));
+    QCOMPARE(relay.mode(), 1);
+    relay.RelayRecord(record('5'));
+    QCOMPARE(drain(relay), 92);
+    QVERIFY(dead->written().isEmpty());
+}
+
+void TestLinkRelay::tcpLeavesWhole()
+{
+    auto fake = std::make_unique<FakeTransport>(Transport::Kind::Tcp);
+    FakeTransport *socket = fake.get();
+    RelayOutput relay;
+    QVERIFY(relay.open(std::move(fake), 2));
+    relay.RelayRecord(record('6'));
+    relay.RelayRecord(record('7'));
+    QVERIFY(!relay.pacer().isActive());
+    QCOMPARE(socket->writes(), (QList<QByteArray>{wire(record('6')), wire(record('7'))}));
+
+    // A connection that went away is made again by the write; nothing waits in a queue.
+    socket->drop();
+    relay.RelayRecord(record('8'));
+    QCOMPARE(socket->writes().last(), wire(record('8')));
+    QCOMPARE(relay.queued(), qsizetype(0));
+}
+
+QTEST_GUILESS_MAIN(TestLinkRelay)
+#include "tst_link_relay.moc"
