@@ -4,7 +4,7 @@
 #include "core/Database.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "core/TextHelpers.h"
 #include "link/TransportFactory.h"
 

@@ -10,7 +10,7 @@
 #include "billing/charges/ChargeExportCommand.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
-#include "core/TFormEditReg.h"
+#include "operators/TFormEditReg.h"
 #include "link/DropCounts.h"
 #include "params/extensions/ExtEditDialog.h"
 #include "ui/TfrmUflash.h"

@@ -2,7 +2,7 @@
 
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 
 #include <QFile>
 #include <QFileInfo>

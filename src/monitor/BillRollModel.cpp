@@ -1,6 +1,6 @@
 #include "monitor/BillRollModel.h"
 
-#include "core/OperationLogQuery.h"
+#include "operators/OperationLogQuery.h"
 #include "core/TimeHelpers.h"
 #include "monitor/MonitorLook.h"
 

@@ -8,7 +8,7 @@
 #include "billing/tariffs/TariffPage.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
-#include "core/TfrmUMiraRight.h"
+#include "operators/TfrmUMiraRight.h"
 #include "monitor/TfrmUMiraMonPc.h"
 #include "monitor/TfrmUWakeRecord.h"
 #include "params/TfrmUMirapara.h"

@@ -16,7 +16,7 @@
 #include "billing/tariffs/TariffPage.h"
 #include "billing/tariffs/TitleSort.h"
 #include "core/Database.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "params/TfrmUMirapara.h"
 #include "ui/TfrmUmain.h"
 

@@ -9,7 +9,7 @@
 #include "billing/tariffs/DestTable.h"
 #include "billing/tariffs/DestinationFamily.h"
 #include "core/Database.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 
 #include <QFile>
 #include <QSqlQuery>

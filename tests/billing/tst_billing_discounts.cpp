@@ -9,7 +9,7 @@
 #include "billing/discounts/ChargeEdit.h"
 #include "billing/discounts/ChargeTableFamily.h"
 #include "core/Database.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>

@@ -9,7 +9,7 @@
 #include "billing/tariffs/TariffFamily.h"
 #include "billing/tariffs/TariffTable.h"
 #include "core/Database.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 
 #include <QSqlQuery>
 #include <QTest>

@@ -7,8 +7,8 @@
 #include "billing/charges/ChargeDisplay.h"
 #include "billing/charges/ChargeQueries.h"
 #include "core/Database.h"
-#include "core/OperatorTable.h"
-#include "core/Operators.h"
+#include "operators/OperatorTable.h"
+#include "operators/Operators.h"
 
 #include <QDateTime>
 #include <QSet>

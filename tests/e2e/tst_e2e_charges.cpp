@@ -9,7 +9,7 @@
 
 #include "app/AppCore.h"
 #include "core/Database.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 
 #include <QMap>
 #include <QSignalSpy>

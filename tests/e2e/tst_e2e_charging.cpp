@@ -14,7 +14,7 @@
 #include "billing/tariffs/TariffPage.h"
 #include "billing/tariffs/TariffTable.h"
 #include "core/Database.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 
 #include <QPushButton>
 #include <QSqlQuery>

@@ -9,7 +9,7 @@
 
 #include "app/AppCore.h"
 #include "core/GridView.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "core/TextHelpers.h"
 #include "params/TfrmUMirapara.h"
 #include "params/TFormEditCre.h"

@@ -4,7 +4,7 @@
 
 #include "E2eRig.h"
 #include "app/AppCore.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "link/TfrmUmsgShow.h"
 #include "ScriptedPrompter.h"
 #include "ui/TfrmUOroMain.h"

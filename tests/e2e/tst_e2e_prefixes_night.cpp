@@ -7,7 +7,7 @@
 
 #include "app/AppCore.h"
 #include "core/Database.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "params/night/NightServicePage.h"
 #include "params/prefixes/PrefixesPage.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/AppCore.h"
 #include "core/Database.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "core/TextHelpers.h"
 #include "params/CellMarks.h"
 #include "params/trunks/TfrmUTrkParaEditSetBatch.h"

@@ -2,7 +2,7 @@
 
 #include "FakeTransport.h"
 #include "TestHome.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "core/TextHelpers.h"
 #include "link/ExchangeLink.h"
 #include "monitor/LiveMonitor.h"

@@ -3,9 +3,9 @@
 #include "TestHome.h"
 
 #include "core/Database.h"
-#include "core/OperatorTable.h"
-#include "core/Operators.h"
-#include "core/PasswordHash.h"
+#include "operators/OperatorTable.h"
+#include "operators/Operators.h"
+#include "operators/PasswordHash.h"
 
 #include <QSqlQuery>
 #include <QStringList>

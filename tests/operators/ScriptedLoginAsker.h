@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/LoginAsker.h"
+#include "operators/LoginAsker.h"
 
 #include <QList>
 #include <QString>

@@ -3,8 +3,8 @@
 #include "OperatorsFixture.h"
 #include "ScriptedPrompter.h"
 
-#include "core/LoginFlow.h"
-#include "core/RightsEditor.h"
+#include "operators/LoginFlow.h"
+#include "operators/RightsEditor.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -3,10 +3,10 @@
 #include "OperatorsFixture.h"
 #include "ScriptedPrompter.h"
 
-#include "core/LogBrowser.h"
-#include "core/LoginFlow.h"
-#include "core/OperationLog.h"
-#include "core/OperationLogQuery.h"
+#include "operators/LogBrowser.h"
+#include "operators/LoginFlow.h"
+#include "operators/OperationLog.h"
+#include "operators/OperationLogQuery.h"
 
 #include <QSysInfo>
 #include <QTest>

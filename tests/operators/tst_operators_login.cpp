@@ -4,9 +4,9 @@
 #include "ScriptedLoginAsker.h"
 #include "ScriptedPrompter.h"
 
-#include "core/LoginFlow.h"
-#include "core/PasswordHash.h"
-#include "core/RightsEditor.h"
+#include "operators/LoginFlow.h"
+#include "operators/PasswordHash.h"
+#include "operators/RightsEditor.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>

@@ -3,9 +3,9 @@
 #include "OperatorsFixture.h"
 #include "ScriptedPrompter.h"
 
-#include "core/LoginFlow.h"
-#include "core/RightsEditor.h"
-#include "core/RightsTreeModel.h"
+#include "operators/LoginFlow.h"
+#include "operators/RightsEditor.h"
+#include "operators/RightsTreeModel.h"
 
 #include <QSignalSpy>
 #include <QTest>

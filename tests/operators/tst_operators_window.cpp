@@ -3,12 +3,12 @@
 #include "OperatorsFixture.h"
 #include "ScriptedPrompter.h"
 
-#include "core/LoginFlow.h"
-#include "core/OperationLog.h"
-#include "core/RightsEditor.h"
-#include "core/TFormEditReg.h"
-#include "core/TFrmUEditRight.h"
-#include "core/TfrmUMiraRight.h"
+#include "operators/LoginFlow.h"
+#include "operators/OperationLog.h"
+#include "operators/RightsEditor.h"
+#include "operators/TFormEditReg.h"
+#include "operators/TFrmUEditRight.h"
+#include "operators/TfrmUMiraRight.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -5,7 +5,7 @@
 
 #include "BatchRig.h"
 #include "core/Database.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "params/accounts/AccountFamily.h"
 #include "params/accounts/AccountsPage.h"
 #include "params/accounts/TfrmUAccParaEditSetBatch.h"

@@ -6,7 +6,7 @@
 #include "FamilyRig.h"
 #include "core/Database.h"
 #include "core/GridSetup.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "params/TFormEditCre.h"
 #include "params/accounts/AccountFamily.h"
 #include "params/accounts/AccountsPage.h"

@@ -6,7 +6,7 @@
 #include "ExtensionBatchRig.h"
 #include "FactoryDirectory.h"
 #include "core/Database.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "params/extensions/ExtBatch.h"
 #include "params/extensions/ExtensionFamily.h"
 

@@ -4,7 +4,7 @@
 
 #include "BatchWindowControls.h"
 #include "ExtensionBatchRig.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "params/extensions/ExtBatch.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/extensions/ExtensionsPage.h"

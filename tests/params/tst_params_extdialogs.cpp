@@ -6,7 +6,7 @@
 #include "FamilyRig.h"
 #include "ScriptedExtDialogs.h"
 #include "core/GridView.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "params/TFormEditCre.h"
 #include "params/extensions/CallLimitEditor.h"
 #include "params/extensions/ExtEditDialog.h"

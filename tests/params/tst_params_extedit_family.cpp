@@ -6,7 +6,7 @@
 #include "FamilyRig.h"
 #include "ScriptedExtDialogs.h"
 #include "core/Database.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "params/extensions/CallLimitEditor.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/extensions/GroupCallEditor.h"

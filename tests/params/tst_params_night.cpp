@@ -5,7 +5,7 @@
 #include "ScriptedPrompter.h"
 #include "TestHome.h"
 #include "core/Database.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "params/night/NightFamily.h"
 #include "params/night/NightServicePage.h"
 

@@ -6,7 +6,7 @@
 #include "ScriptedPrompter.h"
 #include "TestHome.h"
 #include "core/Database.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "params/prefixes/PrefixCodec.h"
 #include "params/prefixes/PrefixFamily.h"
 #include "params/prefixes/PrefixesPage.h"

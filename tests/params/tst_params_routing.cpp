@@ -5,7 +5,7 @@
 
 #include "FamilyRig.h"
 #include "core/Database.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "params/routing/RoutingFamily.h"
 #include "params/routing/TrkGroupBatch.h"
 

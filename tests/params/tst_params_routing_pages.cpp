@@ -3,7 +3,7 @@
 // with viva-sim behind the link.
 
 #include "BatchRig.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "params/routing/RoutingFamily.h"
 #include "params/routing/RoutingPage.h"
 #include "params/routing/TfrmUTrkGruParaEditSetBatch.h"

@@ -5,7 +5,7 @@
 #include "FactoryDirectory.h"
 #include "TrunkBatchRig.h"
 #include "core/Database.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "params/CellMarks.h"
 #include "params/trunks/TrkBatch.h"
 

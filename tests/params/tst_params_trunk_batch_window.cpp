@@ -4,7 +4,7 @@
 
 #include "BatchWindowControls.h"
 #include "TrunkBatchRig.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "params/CellMarks.h"
 #include "params/trunks/TfrmUTrkParaEditSetBatch.h"
 #include "params/trunks/TrunksPage.h"

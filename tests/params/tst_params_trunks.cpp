@@ -7,7 +7,7 @@
 #include "TestHome.h"
 #include "TestLink.h"
 #include "core/Database.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/system/SystemFamily.h"
 #include "params/trunks/TrunkFamily.h"

@@ -1,7 +1,7 @@
 #include "FamilyRig.h"
 
 #include "core/Database.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 
 #include <QSqlQuery>
 

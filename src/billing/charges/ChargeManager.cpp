@@ -7,8 +7,8 @@
 #include "billing/charges/ReportPainter.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
-#include "core/OperationLog.h"
-#include "core/Operators.h"
+#include "operators/OperationLog.h"
+#include "operators/Operators.h"
 
 #include <QDate>
 #include <QPointer>

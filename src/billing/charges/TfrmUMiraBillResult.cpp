@@ -7,7 +7,7 @@
 #include "billing/charges/TFormCallEdit.h"
 #include "billing/charges/TFormEditPaid.h"
 #include "core/Dialogs.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 
 #include <QAction>
 #include <QCheckBox>

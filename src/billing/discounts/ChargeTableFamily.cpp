@@ -3,7 +3,7 @@
 #include "billing/discounts/ChargeEdit.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "link/LinkTypes.h"
 
 ChargeTableFamily::ChargeTableFamily(const ChargeLayout::Layout &layout, QObject *parent)

@@ -6,7 +6,7 @@
 #include "core/AppInfo.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "params/ParamRights.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "billing/tariffs/DestinationFamily.h"
 #include "billing/tariffs/TitleSort.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "params/ParamRights.h"
 
 #include <QButtonGroup>

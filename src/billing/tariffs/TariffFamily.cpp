@@ -4,7 +4,7 @@
 #include "billing/tariffs/TariffTable.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "link/LinkTypes.h"
 #include "params/ParamRights.h"
 

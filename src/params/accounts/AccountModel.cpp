@@ -2,7 +2,7 @@
 
 #include "core/Database.h"
 #include "core/GridSetup.h"
-#include "core/OperationLog.h"
+#include "operators/OperationLog.h"
 #include "params/ExtensionDirectory.h"
 #include "params/ParamRights.h"
 #include "params/accounts/AccPresentation.h"

@@ -1,6 +1,6 @@
 #include "params/extensions/CallLimitEditor.h"
 
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "params/ParamEdit.h"
 #include "params/ParamRights.h"
 #include "params/extensions/ExtEdit.h"

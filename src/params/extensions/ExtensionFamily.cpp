@@ -2,8 +2,8 @@
 
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
-#include "core/OperationLog.h"
-#include "core/Operators.h"
+#include "operators/OperationLog.h"
+#include "operators/Operators.h"
 #include "link/LinkTypes.h"
 #include "params/ParamEdit.h"
 #include "params/ParamRights.h"

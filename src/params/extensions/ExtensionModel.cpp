@@ -2,7 +2,7 @@
 
 #include "core/Database.h"
 #include "core/GridSetup.h"
-#include "core/OperationLog.h"
+#include "operators/OperationLog.h"
 #include "core/TextHelpers.h"
 #include "params/CellMarks.h"
 #include "params/ParamRights.h"

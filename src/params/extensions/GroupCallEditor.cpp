@@ -1,6 +1,6 @@
 #include "params/extensions/GroupCallEditor.h"
 
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "core/TextHelpers.h"
 #include "params/ExtensionDirectory.h"
 #include "params/ParamRights.h"

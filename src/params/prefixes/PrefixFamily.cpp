@@ -2,7 +2,7 @@
 
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "link/LinkTypes.h"
 #include "params/ParamRights.h"
 #include "params/prefixes/PrefixEdit.h"

@@ -1,7 +1,7 @@
 #include "params/trunks/TrunkFamily.h"
 
 #include "core/Dialogs.h"
-#include "core/Operators.h"
+#include "operators/Operators.h"
 #include "link/LinkTypes.h"
 #include "params/CellMarks.h"
 #include "params/ParamEdit.h"
