@@ -49,6 +49,10 @@ void Dispatcher::dispatchPending()
 {
     while (m_lines.hasLine() && !m_waitingForStore)
         DispatchLine();
+    // Lines held back while the writer stores call records still show that the exchange
+    // speaks: a slow disk must not look like a silent exchange to the watchdog.
+    if (m_waitingForStore && m_lines.hasLine() && ParseMessage(m_lines.lastLine()))
+        m_supervisor.messageArrived();
 }
 
 void Dispatcher::connectionReset()

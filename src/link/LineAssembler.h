@@ -29,6 +29,8 @@ public:
     bool hasLine() const { return !m_lines.isEmpty(); }
     // The oldest queued line; only while hasLine().
     const QString &peekLine() const { return m_lines.first(); }
+    // The line that arrived last (only with hasLine()).
+    const QString &lastLine() const { return m_lines.last(); }
     // Removes and returns the oldest queued line; an empty text when none is queued.
     QString takeLine();
 

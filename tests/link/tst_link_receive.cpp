@@ -129,6 +129,8 @@ private Q_SLOTS:
     void reportAfterTheConnectionWentIsNotAcknowledged_data();
     void reportAfterTheConnectionWentIsNotAcknowledged();
     void reportAfterTheLinkIsGoneIsIgnored();
+    void linesWaitingForTheStoreStopTheWatchdog_data();
+    void linesWaitingForTheStoreStopTheWatchdog();
 
     void randomLinesNeverBreakTheDispatcher();
 };
@@ -724,6 +726,37 @@ void TestLinkReceive::linesWaitForTheStoreReport()
     seen.append(rig.port->sentLines());
     QCOMPARE(seen, (acks + QStringList{"12:05", "CC6503", "12:06"}));
     QVERIFY(!rig.link.dispatcher().waitingForStore());
+}
+
+void TestLinkReceive::linesWaitingForTheStoreStopTheWatchdog_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("keep-alive answer") << QByteArray("CC0901\r") << true;
+    QTest::newRow("another record") << QByteArray("CC6502") + record88(u'8').toLatin1() + "\r" << true;
+    QTest::newRow("no mark") << QByteArray("C0901\r") << false;
+    QTest::newRow("no line end yet") << QByteArray("CC0901") << false;
+}
+
+void TestLinkReceive::linesWaitingForTheStoreStopTheWatchdog()
+{
+    // While the writer holds a group of records, the lines behind it wait; the exchange is
+    // still speaking, so the watchdog must not count the slow disk as silence.
+    QFETCH(QByteArray, line);
+    QFETCH(bool, stops);
+    LinkRig rig(Transport::Kind::Tcp);
+    RecordingStore store(rig.port);
+    store.hold = true;
+    rig.link.setCallRecordStore(&store);
+    rig.connectUp();
+    rig.receive("CC6501" + record88(u'8').toLatin1() + "\r");
+    QVERIFY(rig.link.dispatcher().waitingForStore());
+    rig.link.handshakeRepeatTick();
+    QVERIFY(rig.link.supervisor().watchdogTimer().isActive());
+    rig.receive(line);
+    QVERIFY(rig.link.dispatcher().waitingForStore());
+    QCOMPARE(rig.link.supervisor().watchdogTimer().isActive(), !stops);
+    store.release(true);
 }
 
 void TestLinkReceive::reportAfterTheConnectionWentIsNotAcknowledged_data()
