@@ -60,6 +60,7 @@ private Q_SLOTS:
     void refusals_data();
     void refusals();
     void missingBillDbIsAnErrorAndNothingIsCreated();
+    void databasesAreNeverTheOutput();
     void helpListsIt();
 
 private:
@@ -181,6 +182,20 @@ void TestChargesCli::missingBillDbIsAnErrorAndNothingIsCreated()
     QVERIFY2(r.err.contains(QStringLiteral("找不到话单数据库")), qPrintable(r.err));
     // No template restored, no file written.
     QCOMPARE(QDir(empty.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestChargesCli::databasesAreNeverTheOutput()
+{
+    // A wrong --out in a nightly job must not replace the records it reads, nor the parameters.
+    for (const QString &db : {m_fixture.paths().billDb(), m_fixture.paths().switchDb()}) {
+        const QByteArray before = readAll(db);
+        QVERIFY(before.startsWith("SQLite format 3"));
+        const Run r = runKelvan({QStringLiteral("--home"), home(), QStringLiteral("--export"), QStringLiteral("records"),
+                                 QStringLiteral("--out"), db});
+        QVERIFY2(r.exitCode > 0, qPrintable(db));
+        QVERIFY2(r.err.contains(QStringLiteral("导出失败：")), qPrintable(r.err));
+        QVERIFY2(readAll(db).startsWith("SQLite format 3"), qPrintable(db));
+    }
 }
 
 void TestChargesCli::helpListsIt()

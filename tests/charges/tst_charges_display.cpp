@@ -292,6 +292,10 @@ void TestChargesDisplay::presetFiles()
 
     QVERIFY(presets.remove(QStringLiteral("A")));
     QCOMPARE(presets.names(), (QStringList{QStringLiteral("客房部"), QStringLiteral("旧")}));
+
+    // A name that begins with a dot is saved like any other, so it is listed like any other.
+    QVERIFY(presets.save(QStringLiteral(".VIP"), {QStringLiteral("8888")}));
+    QVERIFY(presets.names().contains(QStringLiteral(".VIP")));
 }
 
 QTEST_GUILESS_MAIN(TestChargesDisplay)

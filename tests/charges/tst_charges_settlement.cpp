@@ -31,6 +31,7 @@ private Q_SLOTS:
     void failedSettlementChangesNothing();
     void paidMarkToggles();
     void reclassify();
+    void reclassifyStopsWhenTheDestinationsCannotBeRead();
     void savePresetAsksForAName();
 
 private:
@@ -324,6 +325,34 @@ void TestChargesSettlement::reclassify()
     ChargeFixture::loginWith({46, 86});
     m_manager->reclassify();
     QCOMPARE(m_prompter->lastText(), OperatorTexts::noRight());
+}
+
+void TestChargesSettlement::reclassifyStopsWhenTheDestinationsCannotBeRead()
+{
+    ChargeFixture::Row r;
+    r.calledRaw = QStringLiteral("0105551234");
+    r.dest = QStringLiteral("北京");
+    r.cls = 1;
+    ChargeFixture::insert(r);
+    r.calledRaw = QStringLiteral("075512345");
+    r.dest = QStringLiteral("深圳");
+    r.cls = 2;
+    ChargeFixture::insert(r);
+    QVERIFY(runQuery(ChargeFilter::opening(QDate::currentDate())));
+
+    // The destination table cannot be read: no lookup may stand for "no prefix matched".
+    QSqlQuery q(Db::switchDb());
+    QVERIFY(q.exec(QStringLiteral("ALTER TABLE Dest RENAME TO DestAway")));
+    QSignalSpy finished(m_manager.get(), &ChargeManager::reclassifyFinished);
+    m_prompter->answer(true);
+    m_manager->reclassify();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.last().at(0).toBool(), false);
+    QVERIFY2(m_prompter->lastText().startsWith(ChargeTexts::reclassifyFailed()), qPrintable(m_prompter->lastText()));
+    QCOMPARE(ChargeFixture::column(QStringLiteral("SELECT Dest || TShCls FROM Bill ORDER BY ID")),
+             (QStringList{QStringLiteral("北京1"), QStringLiteral("深圳2")}));
+    QCOMPARE(ChargeFixture::logTexts(77), QStringList());
+    QVERIFY(q.exec(QStringLiteral("ALTER TABLE DestAway RENAME TO Dest")));
 }
 
 void TestChargesSettlement::savePresetAsksForAName()

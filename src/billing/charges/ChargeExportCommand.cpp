@@ -11,6 +11,20 @@ namespace {
 
 const QString DateFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 
+// An existing file of the program's data folder that holds one of its databases (or their
+// journals): an export written there would replace them.
+bool isProgramDatabase(const QString &out, const QString &billPath)
+{
+    const QFileInfo target(QFileInfo(out).canonicalFilePath());
+    if (!target.exists() || target.canonicalPath() != QFileInfo(billPath).canonicalPath())
+        return false;
+    for (const QString &db : {QStringLiteral("Bill.db"), QStringLiteral("Switch.db")}) {
+        if (target.fileName().startsWith(db, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool ChargeExportCommand::requested(const QStringList &arguments)
@@ -143,6 +157,10 @@ int ChargeExportCommand::run(const QString &billPath, const QString &dspFile, QS
     if (!bill.isOpen()) {
         *message = QStringLiteral("话单数据库无法打开：%1").arg(bill.error());
         return ExportExit::NoDatabase;
+    }
+    if (isProgramDatabase(out, billPath)) {
+        *message = ChargeExport::failedText(QStringLiteral("不能写入程序的数据库：%1").arg(out));
+        return ExportExit::BadArguments;
     }
     const ChargeCondition c = buildChargeCondition(filter);
     if (!c.valid) {

@@ -419,9 +419,17 @@ void ChargeManager::reclassify()
                 return scan;
             }
             DestinationFinder destinations(parameters.db());
+            // A lookup that fails answers "市话": it must stop the scan, not re-class records.
+            bool lookupFailed = false;
             scan.changes = ChargeWrites::classChanges(
-                db, c, [&](const QString &n) { return destinations.find(n); },
-                [&cancel] { return cancel.cancelled(); }, &scan.error,
+                db, c,
+                [&](const QString &n) {
+                    bool ok = true;
+                    const Destination d = destinations.find(n, &ok);
+                    lookupFailed = lookupFailed || !ok;
+                    return d;
+                },
+                [&cancel, &lookupFailed] { return lookupFailed || cancel.cancelled(); }, &scan.error,
                 [self](qint64 done, qint64) {
                     QMetaObject::invokeMethod(self.data(), [self, done] {
                         if (self)
@@ -429,6 +437,8 @@ void ChargeManager::reclassify()
                     }, Qt::QueuedConnection);
                 });
             destinations.finish();
+            if (lookupFailed && scan.error.isEmpty())
+                scan.error = QStringLiteral("话单字头表无法读取");
             return scan;
         },
         this, [this](ClassScan scan) {

@@ -38,8 +38,9 @@ QString ChargePresets::path(const QString &name) const
 
 QStringList ChargePresets::names() const
 {
-    QStringList files;
-    ListFiles(m_dir + QStringLiteral("/*") + Extension, files);
+    // Hidden files too: a preset whose name begins with a dot is still a preset.
+    const QStringList files = QDir(m_dir).entryList(QStringList{QStringLiteral("*") + Extension},
+                                                    QDir::Files | QDir::Hidden, QDir::Name);
     QStringList out;
     for (const QString &f : files) {
         if (f.endsWith(Extension))
