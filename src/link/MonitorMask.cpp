@@ -16,15 +16,19 @@ bool CarriesPassword(QStringView code, QStringView field)
 
 QString MaskPasswords(const QString &line)
 {
-    const qsizetype mark = line.indexOf(u"CC");
-    if (mark < 0 || line.size() - mark <= ValueStart)
-        return line;
-    if (!CarriesPassword(QStringView(line).mid(mark + 2, 2), QStringView(line).mid(mark + 4, 2)))
-        return line;
-    QString out = line;
-    for (qsizetype i = mark + ValueStart; i < out.size(); ++i)
-        out[i] = QLatin1Char('*');
-    return out;
+    const QStringView view(line);
+    for (qsizetype mark = view.indexOf(u"CC"); mark >= 0 && mark + FieldEnd <= view.size();
+         mark = view.indexOf(u"CC", mark + 1)) {
+        if (!CarriesPassword(view.mid(mark + 2, 2), view.mid(mark + 4, 2)))
+            continue;
+        if (view.size() - mark <= ValueStart)
+            return line;
+        QString out = line;
+        for (qsizetype i = mark + ValueStart; i < out.size(); ++i)
+            out[i] = QLatin1Char('*');
+        return out;
+    }
+    return line;
 }
 
 QChar PasswordMaskStream::feed(QChar c)
@@ -33,23 +37,16 @@ QChar PasswordMaskStream::feed(QChar c)
         reset();
         return c;
     }
-    if (!m_marked) {
-        if (c == QLatin1Char('C') && m_previous == QLatin1Char('C')) {
-            m_marked = true;
-            m_count = 2;
-            m_head[0] = m_head[1] = QLatin1Char('C');
-        }
-        m_previous = c;
-        return c;
-    }
     ++m_count;
-    if (m_count <= FieldEnd) {
-        m_head[m_count - 1] = c;
-        if (m_count == FieldEnd)
-            m_masking = CarriesPassword(QStringView(m_head + 2, 2), QStringView(m_head + 4, 2));
-        return c;
-    }
-    return m_masking && m_count > ValueStart ? QLatin1Char('*') : c;
+    if (m_maskFrom > 0)
+        return m_count >= m_maskFrom ? QLatin1Char('*') : c;
+    for (int i = 0; i + 1 < FieldEnd; ++i)
+        m_head[i] = m_head[i + 1];
+    m_head[FieldEnd - 1] = c;
+    if (m_count >= FieldEnd && m_head[0] == QLatin1Char('C') && m_head[1] == QLatin1Char('C')
+        && CarriesPassword(QStringView(m_head + 2, 2), QStringView(m_head + 4, 2)))
+        m_maskFrom = m_count - FieldEnd + ValueStart + 1;
+    return c;
 }
 
 void PasswordMaskStream::feed(QString &text)
@@ -61,8 +58,6 @@ void PasswordMaskStream::feed(QString &text)
 
 void PasswordMaskStream::reset()
 {
-    m_previous = QChar();
-    m_marked = false;
-    m_masking = false;
     m_count = 0;
+    m_maskFrom = 0;
 }

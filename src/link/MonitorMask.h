@@ -9,9 +9,11 @@
 // ever show a tick for them, so the signalling monitor must not show the digits either:
 // what it logs, buffers and saves goes through these masks first.
 //
-// A line is read from its first "CC": code at characters 3-4, field at 5-6, the index at
-// 7-10; every character from 11 on is a password value (one value in "22"/"32", a run of
-// values in "21"/"31") and is replaced by '*'.
+// A message is read from its "CC": code at characters 3-4, field at 5-6, the index at
+// 7-10; every character from 11 on to the line end is a password value (one value in
+// "22"/"32", a run of values in "21"/"31") and is replaced by '*'. Every "CC" of a line is
+// looked at, not only the first: a message whose line end was lost, or that follows the cut
+// start of a line, must not show its password.
 
 // True for the code and field pairs that carry passwords.
 bool CarriesPassword(QStringView code, QStringView field);
@@ -31,9 +33,7 @@ public:
     void reset();
 
 private:
-    QChar m_previous;
-    bool m_marked = false; // the line's "CC" has been seen
-    bool m_masking = false;
-    int m_count = 0;       // characters from the "CC" on
-    QChar m_head[6];       // "CC", code, field
+    int m_count = 0;    // characters of the line so far
+    int m_maskFrom = 0; // the first masked character's place (counted from 1); 0: none
+    QChar m_head[6];    // the line's last six characters: "CC", code, field when a message starts
 };

@@ -17,7 +17,9 @@
 // characters are queued and the pacer, a 2 ms QTimer owned here, writes one per tick: the
 // receiving device may rely on those gaps, and records never mix because the queue keeps
 // their order. Characters that find the port closed are dropped one per tick, so a queue
-// never outlives a port that went away. Everything runs on the thread that owns the
+// never outlives a port that went away. A record that lost characters that way, or whose
+// start left on a port since replaced, is dropped up to its CR: the device never gets the
+// rest of a record as if it were one. Everything runs on the thread that owns the
 // object; tick() is public so tests drive the pacer without waiting.
 class RelayOutput : public QObject
 {
@@ -66,5 +68,7 @@ private:
     int m_mode = 0;
     QByteArray m_queue; // characters to relay; those before m_head have left
     qsizetype m_head = 0;
+    bool m_inRecord = false; // the pacer has taken part of a record, not yet its CR
+    bool m_cut = false;      // that record lost characters or changed port: drop the rest
     QTimer m_pacer;
 };

@@ -75,6 +75,10 @@ void TestLinkMonitor::masks_data()
     QTest::newRow("field 06 of trunks") << "CC420600011234" << "CC420600011234";
     QTest::newRow("no value yet") << "CC2217000A" << "CC2217000A";
     QTest::newRow("no mark") << "2217000A1234" << "2217000A1234";
+    // A line that lost its end (noise, a cut connection) glued to the next message.
+    QTest::newRow("cut message before it") << "CC22CC2217000A1234" << "CC22CC2217000A****";
+    QTest::newRow("line end lost") << "CC2203000A05CC3206001F0815" << "CC2203000A05CC3206001F****";
+    QTest::newRow("stray C before the mark") << "CCC2217000A1234" << "CCC2217000A****";
 }
 
 void TestLinkMonitor::masks()

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void serialOneCharacterPerTick();
     void recordsNeverMix();
     void closedPortDrops();
+    void reopenedMidRecordSendsNoFragment();
     void tcpLeavesWhole();
 };
 
@@ -129,6 +130,40 @@ void TestLinkRelay::closedPortDrops()
     relay.RelayRecord(record('5'));
     QCOMPARE(drain(relay), 92);
     QVERIFY(dead->written().isEmpty());
+}
+
+void TestLinkRelay::reopenedMidRecordSendsNoFragment()
+{
+    // The relay settings saved again while a record is on its way: the rest of that record
+    // must not reach the new port as a record of its own; the records behind it leave whole.
+    auto first = std::make_unique<FakeTransport>(Transport::Kind::Serial);
+    FakeTransport *oldPort = first.get();
+    RelayOutput relay;
+    QVERIFY(relay.open(std::move(first), 1));
+    relay.RelayRecord(record('A'));
+    for (int i = 0; i < 40; ++i)
+        relay.tick();
+    relay.RelayRecord(record('B'));
+    QCOMPARE(oldPort->written(), wire(record('A')).left(40));
+    auto second = std::make_unique<FakeTransport>(Transport::Kind::Serial);
+    FakeTransport *newPort = second.get();
+    QVERIFY(relay.open(std::move(second), 1)); // the old port is gone with this
+    relay.RelayRecord(record('C'));
+    drain(relay);
+    QCOMPARE(newPort->written(), wire(record('B')) + wire(record('C')));
+
+    // A port that closes in the middle of a record and opens again before the pacer reached
+    // its end: what is left of that record is dropped, the next one leaves whole.
+    relay.RelayRecord(record('D'));
+    for (int i = 0; i < 10; ++i)
+        relay.tick();
+    newPort->close();
+    for (int i = 0; i < 5; ++i)
+        relay.tick();
+    QVERIFY(newPort->open());
+    relay.RelayRecord(record('E'));
+    drain(relay);
+    QCOMPARE(newPort->written(), wire(record('B')) + wire(record('C')) + wire(record('D')).left(10) + wire(record('E')));
 }
 
 void TestLinkRelay::tcpLeavesWhole()
