@@ -1,13 +1,12 @@
 #include "params/extensions/TfrmUgroupCaller.h"
 
+#include "params/extensions/SlotRowDialog.h"
+
 #include "params/extensions/GroupCallEditor.h"
 
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 TfrmUgroupCaller::TfrmUgroupCaller(GroupCallEditor &editor, QWidget *parent)
     : QDialog(parent), m_editor(editor)
@@ -16,28 +15,11 @@ TfrmUgroupCaller::TfrmUgroupCaller(GroupCallEditor &editor, QWidget *parent)
     setWindowTitle(QStringLiteral("群呼分机"));
 
     const QStringList headers = GroupCall::headers();
-    m_grid = new QTableWidget(1, int(headers.size()), this);
-    m_grid->setObjectName(QStringLiteral("GridGroupCall"));
-    m_grid->setHorizontalHeaderLabels(headers);
-    m_grid->verticalHeader()->hide();
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_grid = SlotRowDialog::makeGrid(this, QStringLiteral("GridGroupCall"), headers);
     m_grid->installEventFilter(this);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int, int column) { m_editor.editSlot(column); });
 
-    m_close = new QPushButton(QStringLiteral("关闭"), this);
-    m_close->setObjectName(QStringLiteral("BitBtnClose"));
-    m_close->setAutoDefault(false);
-    connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_close);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_grid);
-    layout->addLayout(buttons);
-    resize(640, 130);
+    m_close = SlotRowDialog::addCloseRow(this, m_grid, 640, false);
 
     connect(&editor, &GroupCallEditor::changed, this, &TfrmUgroupCaller::refresh);
     refresh();
@@ -45,12 +27,7 @@ TfrmUgroupCaller::TfrmUgroupCaller(GroupCallEditor &editor, QWidget *parent)
 
 void TfrmUgroupCaller::refresh()
 {
-    const QStringList cells = m_editor.cells();
-    for (int k = 0; k < m_grid->columnCount(); ++k) {
-        auto *item = new QTableWidgetItem(cells.value(k));
-        item->setTextAlignment(Qt::AlignCenter);
-        m_grid->setItem(0, k, item);
-    }
+    SlotRowDialog::fillRow(m_grid, m_editor.cells());
 }
 
 bool TfrmUgroupCaller::eventFilter(QObject *watched, QEvent *event)
