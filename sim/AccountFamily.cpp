@@ -259,7 +259,8 @@ void AccountFamily::handleWrite(const QString &command, SimOutput &out)
         const auto amount = parseSignedAmountField(v);
         const qint64 before = m_generator.accountBalance(i);
         const qint64 after = *subCode == SetDeposit ? amount.value_or(0) : before + amount.value_or(0);
-        const bool ok = amount && v.size() == 8 && hasDeposit(i) && after >= -MaxAmountCents && after <= MaxAmountCents;
+        const bool ok = amount && v.size() == 8 && hasDeposit(i) && after >= -MaxAmountCents && after <= MaxAmountCents
+                        && !writeRefused(command);
         if (!ok)
             out.note(QStringLiteral("accounts: deposit %1 of %2 refused").arg(v).arg(i));
         else
@@ -274,7 +275,7 @@ void AccountFamily::handleWrite(const QString &command, SimOutput &out)
         out.note(QStringLiteral("accounts: sub-code %1 is not written").arg(*subCode));
         return;
     }
-    if (!setValue(i, *subCode, v))
+    if (writeRefused(command) || !setValue(i, *subCode, v))
         out.note(QStringLiteral("accounts: sub-code %1 of %2 keeps its value, refused %3").arg(*subCode).arg(i).arg(v));
     out.sendLine(echo + m_acc[i][*subCode]);
 }

@@ -186,7 +186,7 @@ bool PeriodFamily::handle(const QString &command, SimOutput &out)
     } else {
         v = hexOf(w.value, 4);
     }
-    if (isAcceptable(w.subCode, v))
+    if (isAcceptable(w.subCode, v) && !writeRefused(command))
         m_values[size_t(w.index)][size_t(w.subCode - 1)] = v;
     else
         out.note(QStringLiteral("periods: %1 refused, value kept").arg(command));
@@ -304,7 +304,7 @@ bool GradeFamily::handle(const QString &command, SimOutput &out)
         v = flagValue(w.value);
     else
         v = hexOf(w.value, 2);
-    if (isAcceptable(w.subCode, v))
+    if (isAcceptable(w.subCode, v) && !writeRefused(command))
         m_values[size_t(w.index)][size_t(w.subCode - 1)] = v;
     else
         out.note(QStringLiteral("grades: %1 refused, value kept").arg(command));

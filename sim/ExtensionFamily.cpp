@@ -411,6 +411,8 @@ bool ExtensionFamily::handleWrite(const QString &command, SimOutput &out)
         return true;
     }
     const QString rest = command.mid(4);
+    // The exchange told to refuse keeps every value and answers with what it holds.
+    const bool refused = writeRefused(command);
     auto refuse = [&](const QString &why) {
         out.note(QStringLiteral("extensions: %1 refused: %2").arg(command, why));
         return true;
@@ -425,7 +427,7 @@ bool ExtensionFamily::handleWrite(const QString &command, SimOutput &out)
                 return refuse(QStringLiteral("bad slot or extension"));
             const QString v = rest.mid(6, 2);
             QString &limits = m_ext[*index][CallLimit];
-            if (isHexText(v))
+            if (isHexText(v) && !refused)
                 limits.replace(2 * *slot, 2, v);
             else
                 out.note(QStringLiteral("extensions: call limit %1 refused").arg(v));
@@ -437,7 +439,7 @@ bool ExtensionFamily::handleWrite(const QString &command, SimOutput &out)
             const auto index = hexValue(QStringView(rest).left(4));
             if (!index || !validIndex(int(*index)))
                 return refuse(QStringLiteral("bad extension"));
-            if (!setValue(int(*index), CallLimit, rest.mid(4)))
+            if (refused || !setValue(int(*index), CallLimit, rest.mid(4)))
                 out.note(QStringLiteral("extensions: call limits %1 refused").arg(rest.mid(4)));
             for (int slot = 0; slot < CallLimitSlots; ++slot)
                 out.sendLine(QStringLiteral("CC2214") + dec2(slot) + hex4(*index) + m_ext[*index][CallLimit].mid(2 * slot, 2));
@@ -456,7 +458,7 @@ bool ExtensionFamily::handleWrite(const QString &command, SimOutput &out)
     if (*field == AddDeposit) {
         const auto amount = parseSignedAmountField(value);
         const qint64 total = balance(p) + amount.value_or(0);
-        if (!amount || total > MaxAmountCents || total < -MaxAmountCents) {
+        if (!amount || total > MaxAmountCents || total < -MaxAmountCents || refused) {
             out.note(QStringLiteral("extensions: deposit %1 refused").arg(value));
             out.sendLine(echo + signedAmountField(0)); // nothing was added
             return true;
@@ -468,7 +470,7 @@ bool ExtensionFamily::handleWrite(const QString &command, SimOutput &out)
     if (*field == PolarityReversal) {
         // Set for the block of eight extensions the index falls in.
         const int block = p - p % 8;
-        if (isAcceptable(PolarityReversal, value, 0)) {
+        if (isAcceptable(PolarityReversal, value, 0) && !refused) {
             for (int i = block; i < block + 8; ++i)
                 m_ext[i][PolarityReversal] = value;
         } else {
@@ -481,7 +483,7 @@ bool ExtensionFamily::handleWrite(const QString &command, SimOutput &out)
         value = padF(value, 8);
     if (value.size() != valueWidth(*field))
         return refuse(QStringLiteral("bad length"));
-    if (!setValue(p, *field, value))
+    if (refused || !setValue(p, *field, value))
         out.note(QStringLiteral("extensions: field %1 of %2 keeps its value, refused %3").arg(*field).arg(p).arg(value));
     out.sendLine(echo + m_ext[p][*field]);
     return true;

@@ -91,7 +91,7 @@ bool NightFamily::handle(const QString &command, SimOutput &out)
     if (field.startsWith(QLatin1String("FF")))
         field = kNotSet; // an hour of FF clears, whatever the minute
     QString &held = which == QLatin1String("01") ? m_begin[*period] : m_end[*period];
-    if (isTimeField(field))
+    if (isTimeField(field) && !writeRefused(command))
         held = field;
     else
         out.note(QStringLiteral("night: period %1 keeps %2, refused %3").arg(*period).arg(held, field));

@@ -172,6 +172,9 @@ bool PrefixFamily::handleAdd(const QString &command, SimOutput &out)
         if (!number || number->isEmpty())
             return refuse(QStringLiteral("bad number"));
         QStringList &held = m_classes[*cls];
+        // A list answer carries no value to keep: a refused add is not answered.
+        if (writeRefused(command))
+            return refuse(QStringLiteral("fault"));
         if (held.contains(*number))
             return refuse(QStringLiteral("already held"));
         if (held.size() >= capacity(*cls))
@@ -186,8 +189,9 @@ bool PrefixFamily::handleAdd(const QString &command, SimOutput &out)
     const auto number = numberField(rest.mid(PositionWidth));
     if (!number)
         return refuse(QStringLiteral("bad number"));
-    m_classes[*cls][int(*position)] = *number;
-    out.sendLine(QStringLiteral("CC52") + cc + hex4(*position) + padF(*number, NumberWidth));
+    if (!writeRefused(command))
+        m_classes[*cls][int(*position)] = *number;
+    out.sendLine(QStringLiteral("CC52") + cc + hex4(*position) + padF(m_classes[*cls][int(*position)], NumberWidth));
     return true;
 }
 
@@ -201,6 +205,8 @@ bool PrefixFamily::handleDelete(const QString &command, SimOutput &out)
     };
     if (!cls)
         return refuse(QStringLiteral("bad class"));
+    if (writeRefused(command))
+        return refuse(QStringLiteral("fault"));
     if (rest == u"FF") {
         for (int c = 0; c < ClassCount; ++c) {
             if (*cls == AllClasses || *cls == c)

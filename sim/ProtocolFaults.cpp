@@ -14,6 +14,7 @@ QString kindName(ProtocolFault::Kind kind)
     case ProtocolFault::Kind::NoEcho: return QStringLiteral("no-echo");
     case ProtocolFault::Kind::NoAnswer: return QStringLiteral("no-answer");
     case ProtocolFault::Kind::MissingItems: return QStringLiteral("missing-items");
+    case ProtocolFault::Kind::Refuse: return QStringLiteral("refuse");
     }
     return {};
 }
@@ -43,6 +44,11 @@ ProtocolFault ProtocolFault::missingItems(int code, int field, int first, int la
     return {Kind::MissingItems, code, field, first, last};
 }
 
+ProtocolFault ProtocolFault::refuse(int code, int field)
+{
+    return {Kind::Refuse, code, field, 0, -1};
+}
+
 std::optional<ProtocolFault> ProtocolFault::parse(const QString &text, QString *error)
 {
     auto fail = [&](const QString &why) {
@@ -58,8 +64,10 @@ std::optional<ProtocolFault> ProtocolFault::parse(const QString &text, QString *
         f.kind = Kind::NoAnswer;
     else if (parts.value(0) == kindName(Kind::MissingItems))
         f.kind = Kind::MissingItems;
+    else if (parts.value(0) == kindName(Kind::Refuse))
+        f.kind = Kind::Refuse;
     else
-        return fail(QStringLiteral("unknown kind (no-echo, no-answer, missing-items)"));
+        return fail(QStringLiteral("unknown kind (no-echo, no-answer, missing-items, refuse)"));
     if (parts.size() != (f.kind == Kind::MissingItems ? 4 : 3))
         return fail(QStringLiteral("wrong number of parts"));
     const auto code = hexValue(parts.at(1));
@@ -119,6 +127,52 @@ bool ProtocolFaults::dropsAnswer(const QString &command) const
             return true;
     }
     return false;
+}
+
+bool ProtocolFaults::refuses(const QString &command) const
+{
+    for (const ProtocolFault &f : m_faults) {
+        if (f.kind == ProtocolFault::Kind::Refuse && f.matches(command))
+            return true;
+    }
+    return false;
+}
+
+QString ProtocolFaults::control(const QString &line, QString *error)
+{
+    const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return QString();
+    };
+    if (words.value(0) != QLatin1String("fault"))
+        return fail(QStringLiteral("unknown control line (fault add|remove SPEC, fault clear, fault list): %1").arg(line));
+    const QString verb = words.value(1);
+    if (verb == QLatin1String("clear") && words.size() == 2) {
+        clear();
+        return QStringLiteral("faults cleared");
+    }
+    if (verb == QLatin1String("list") && words.size() == 2) {
+        QStringList texts;
+        for (const ProtocolFault &f : m_faults)
+            texts.append(f.text());
+        return QStringLiteral("faults: %1").arg(texts.isEmpty() ? QStringLiteral("none") : texts.join(QLatin1Char(' ')));
+    }
+    if ((verb == QLatin1String("add") || verb == QLatin1String("remove")) && words.size() == 3) {
+        QString why;
+        const auto fault = ProtocolFault::parse(words.at(2), &why);
+        if (!fault)
+            return fail(why);
+        if (verb == QLatin1String("add")) {
+            add(*fault);
+            return QStringLiteral("fault added: %1").arg(fault->text());
+        }
+        if (!remove(*fault))
+            return fail(QStringLiteral("fault %1 was not made").arg(fault->text()));
+        return QStringLiteral("fault removed: %1").arg(fault->text());
+    }
+    return fail(QStringLiteral("unknown control line (fault add|remove SPEC, fault clear, fault list): %1").arg(line));
 }
 
 bool ProtocolFaults::dropsItem(int code, int field, int index) const

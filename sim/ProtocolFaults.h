@@ -14,13 +14,15 @@ namespace vivasim {
 //                             (the read sent back after "CC") never comes
 //   no-answer:CC:FF           a command with code CC and field FF (a write, "22") is carried
 //                             out, but not answered
+//   refuse:CC:FF              a write with code CC and field FF is not carried out; it is
+//                             answered as usual, with the value the exchange keeps
 //   missing-items:CC:FF:A-B   the answer to a read with code CC and field FF leaves out the
 //                             items of indexes A to B (decimal; "A" alone for one index)
 //
 // The field is characters 3-4 of the command, as every family composes them.
 struct ProtocolFault
 {
-    enum class Kind { NoEcho, NoAnswer, MissingItems };
+    enum class Kind { NoEcho, NoAnswer, MissingItems, Refuse };
     Kind kind = Kind::NoEcho;
     int code = 0;
     int field = -1; // -1: any
@@ -30,6 +32,7 @@ struct ProtocolFault
     static ProtocolFault noEcho(int code, int field = -1);
     static ProtocolFault noAnswer(int code, int field = -1);
     static ProtocolFault missingItems(int code, int field, int first, int last);
+    static ProtocolFault refuse(int code, int field = -1);
 
     // Reads one fault as written above; nullopt with error set for anything else.
     static std::optional<ProtocolFault> parse(const QString &text, QString *error);
@@ -44,7 +47,13 @@ struct ProtocolFault
 class ProtocolFaults
 {
 public:
-    void add(const ProtocolFault &fault) { m_faults.append(fault); }
+    void add(const ProtocolFault &fault)
+    {
+        if (!m_faults.contains(fault))
+            m_faults.append(fault);
+    }
+    // Lifts the fault; false when it was not made.
+    bool remove(const ProtocolFault &fault) { return m_faults.removeAll(fault) > 0; }
     void clear() { m_faults.clear(); }
     const QList<ProtocolFault> &list() const { return m_faults; }
     bool isEmpty() const { return m_faults.isEmpty(); }
@@ -55,6 +64,12 @@ public:
     bool dropsAnswer(const QString &command) const;
     // The item of this index is left out of the answer to a read with this code and field.
     bool dropsItem(int code, int field, int index) const;
+    // The write is not carried out (its answer carries the value kept).
+    bool refuses(const QString &command) const;
+
+    // A line of the fault control ("fault add SPEC", "fault remove SPEC", "fault clear",
+    // "fault list"): what it did, as one line for the log; error set for a bad line.
+    QString control(const QString &line, QString *error);
 
 private:
     QList<ProtocolFault> m_faults;

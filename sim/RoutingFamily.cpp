@@ -287,7 +287,7 @@ bool RoutingFamily::handleGroups(const QString &command, SimOutput &out)
         out.note(QStringLiteral("routing: bad group write %1").arg(command));
         return true;
     }
-    if (!setGroupValue(write->record, write->field, write->value.left(groupWidth(write->field))))
+    if (writeRefused(command) || !setGroupValue(write->record, write->field, write->value.left(groupWidth(write->field))))
         out.note(QStringLiteral("routing: group value refused %1").arg(command));
     out.sendLine(QStringLiteral("CC45") + dec2(write->field) + hex4(write->record)
                  + m_groups[write->record][write->field]);
@@ -314,7 +314,7 @@ bool RoutingFamily::handleSmartRoutes(const QString &command, SimOutput &out)
         out.note(QStringLiteral("routing: bad smart-route write %1").arg(command));
         return true;
     }
-    if (!setSmartRouteValue(write->record, write->field, write->value.left(smartRouteWidth(write->field))))
+    if (writeRefused(command) || !setSmartRouteValue(write->record, write->field, write->value.left(smartRouteWidth(write->field))))
         out.note(QStringLiteral("routing: smart-route value refused %1").arg(command));
     out.sendLine(QStringLiteral("CC48") + dec2(write->field) + hex4(write->record)
                  + m_smart[write->record][write->field]);
@@ -335,7 +335,7 @@ bool RoutingFamily::handleVirtualRoutes(const QString &command, SimOutput &out)
         out.note(QStringLiteral("routing: bad virtual-route write %1").arg(command));
         return true;
     }
-    if (!setVirtualRouteValue(write->record, write->field, write->value.left(virtualRouteWidth(write->field))))
+    if (writeRefused(command) || !setVirtualRouteValue(write->record, write->field, write->value.left(virtualRouteWidth(write->field))))
         out.note(QStringLiteral("routing: virtual-route value refused %1").arg(command));
     out.sendLine(QStringLiteral("CC55") + dec2(write->field) + hex4(write->record)
                  + m_virtual[write->record][write->field]);
@@ -361,7 +361,7 @@ bool RoutingFamily::handleDirections(const QString &command, SimOutput &out)
         out.note(QStringLiteral("routing: bad direction write %1").arg(command));
         return true;
     }
-    if (!setDirection(int(*entry), command.mid(4, DirectionWidth)))
+    if (writeRefused(command) || !setDirection(int(*entry), command.mid(4, DirectionWidth)))
         out.note(QStringLiteral("routing: direction refused %1").arg(command));
     out.sendLine(QStringLiteral("CC56") + hex2(*entry) + m_directions[*entry]);
     return true;

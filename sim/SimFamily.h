@@ -43,8 +43,8 @@ public:
     virtual bool loadState(const QJsonObject &state, QString *error) = 0;
 
     // The exchange's protocol faults (set when the family is added). A family's reads leave
-    // out the items the faults name (itemDropped); echoes and answers are left out by the
-    // exchange itself.
+    // out the items the faults name (itemDropped), its writes keep the value held when the
+    // faults say so (writeRefused); echoes and answers are left out by the exchange itself.
     void setFaults(const ProtocolFaults *faults) { m_faults = faults; }
 
 protected:
@@ -52,6 +52,8 @@ protected:
     {
         return m_faults && m_faults->dropsItem(readCode, field, index);
     }
+    // A write the exchange is told to refuse: the family keeps its value and answers with it.
+    bool writeRefused(const QString &command) const { return m_faults && m_faults->refuses(command); }
 
 private:
     const ProtocolFaults *m_faults = nullptr;

@@ -200,6 +200,11 @@ QString SimOptions::usage()
         "                                but not answered\n"
         "                              missing-items:CC:FF:A-B  a read's answer leaves out\n"
         "                                the items of indexes A to B\n"
+        "                              refuse:CC:FF  a write is not carried out and is\n"
+        "                                answered with the value kept\n"
+        "  Faults are set and lifted while it runs by lines on its standard input:\n"
+        "    fault add SPEC, fault remove SPEC, fault clear, fault list\n"
+        "  each answered by one line on its standard output.\n"
         "\n"
         "  -v, --verbose             every line in and out, and every ignored command, on stderr\n"
         "  -h, --help                this text\n");

@@ -222,7 +222,7 @@ bool SystemFamily::handle(const QString &command, SimOutput &out)
             return true;
         }
         const QString value = command.mid(4);
-        if (!setField(*number, value))
+        if (writeRefused(command) || !setField(*number, value))
             out.note(QStringLiteral("system block: parameter %1 keeps its value, refused %2").arg(*number).arg(value));
         out.sendLine(QStringLiteral("CC12") + dec2(*number) + field(*number));
         return true;

@@ -106,7 +106,7 @@ bool TariffFamily::handle(const QString &command, SimOutput &out)
     const int held = indexOf(prefix);
 
     if (remove) {
-        if (isDefault(prefix) && held >= 0) {
+        if ((isDefault(prefix) || writeRefused(command)) && held >= 0) {
             out.note(QStringLiteral("tariffs: default prefix %1 stays").arg(prefix));
             out.sendLine(QStringLiteral("CC7200") + m_records.at(held));
             return true;
@@ -117,7 +117,7 @@ bool TariffFamily::handle(const QString &command, SimOutput &out)
         return true;
     }
 
-    if (!isAcceptable(record)) {
+    if (!isAcceptable(record) || writeRefused(command)) {
         out.note(QStringLiteral("tariffs: %1 refused").arg(command));
         if (held >= 0)
             out.sendLine(QStringLiteral("CC7200") + m_records.at(held));

@@ -248,14 +248,14 @@ bool TrunkFamily::handleWrite(const QString &command, SimOutput &out)
     const QString value = command.mid(8, w);
     if (*subCode == Type) {
         // The type is set for the six trunks of the board.
-        if (isAcceptable(Type, value)) {
+        if (isAcceptable(Type, value) && !writeRefused(command)) {
             const int board = t - t % 6;
             for (int i = board; i < board + 6 && i < Capacity; ++i)
                 m_trunks[i][Type] = value;
         } else {
             out.note(QStringLiteral("trunks: type of %1 keeps its value, refused %2").arg(t).arg(value));
         }
-    } else if (!setValue(t, *subCode, value)) {
+    } else if (writeRefused(command) || !setValue(t, *subCode, value)) {
         out.note(QStringLiteral("trunks: %1 of %2 keeps its value, refused %3").arg(*subCode).arg(t).arg(command.mid(8)));
     }
     out.sendLine(QStringLiteral("CC42") + dec2(*subCode) + hex4(t) + m_trunks[t][*subCode]);

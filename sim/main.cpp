@@ -1,5 +1,6 @@
 // viva-sim: a stand-in for the Vesk-VivA exchange, for trying and testing Kelvan without one.
 
+#include "SimControl.h"
 #include "SimExchange.h"
 #include "SimOptions.h"
 #include "SimServer.h"
@@ -113,6 +114,8 @@ int main(int argc, char **argv)
 
     for (const ProtocolFault &fault : options.faults)
         exchange.faults().add(fault);
+    // Faults set and lifted while it runs: lines on standard input.
+    SimControl control(exchange.faults(), [](const QString &line) { printOut(line); });
     exchange.setRecordRate(options.recordsPerSecond);
     exchange.setLiveReports(options.live);
     if (options.liveIntervalMs > 0)

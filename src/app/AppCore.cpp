@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -128,7 +129,19 @@ StartupFailure AppCore::initMain()
         }
     }
 
-    // The link: every family registers its messages before the first byte arrives.
+    // The link: every family registers its messages before the first byte arrives, and
+    // its commands with the write ledger.
+    connectLedger();
+    m_system.setLedger(&m_ledger);
+    m_extensions.setLedger(&m_ledger);
+    m_trunks.setLedger(&m_ledger);
+    m_accounts.setLedger(&m_ledger);
+    m_periods.setLedger(&m_ledger);
+    m_grades.setLedger(&m_ledger);
+    m_tariffs.setLedger(&m_ledger);
+    m_prefixes.setLedger(&m_ledger);
+    m_night.setLedger(&m_ledger);
+    m_routing.setLedger(&m_ledger);
     m_system.setCommandSink(&m_link);
     m_system.registerHandlers(m_link);
     m_extensions.setCommandSink(&m_link);
@@ -236,6 +249,48 @@ void AppCore::connectNotices()
     showStore(m_intake.storeFailing(), QString());
     connect(&m_intake, &CallRecordIntake::storeFailureChanged, this,
             [showStore](bool failing, const QString &, const QString &detail) { showStore(failing, detail); });
+}
+
+void AppCore::connectLedger()
+{
+    m_ledger.attach(&m_link);
+    m_ledger.setAnswerSeconds(
+        m_settings.integer(QStringLiteral("Exchange"), QStringLiteral("AnswerSeconds"), WriteLedger::DefaultAnswerSeconds, 1, 600));
+    m_batch.setLedger(&m_ledger);
+    // Writes the exchange did not confirm or refused: one notice, "n 项设置未被交换机确认".
+    const auto showCount = [this] {
+        const int n = m_ledger.attentionCount();
+        if (n <= 0) {
+            m_notices.withdraw(unconfirmedNoticeKey());
+            return;
+        }
+        m_notices.post(unconfirmedNoticeKey(), NoticeBoard::UnconfirmedRank, NoticeBoard::Level::Warning,
+                       WriteLedger::noticeText(n), QStringLiteral("点击查看未确认的设置，可重发或忽略"));
+    };
+    connect(&m_ledger, &WriteLedger::changed, this, showCount);
+    // A refused single write is told at once (after the message that carried it has been
+    // dealt with); a batch run's refusals go to its summary and the list.
+    connect(&m_ledger, &WriteLedger::refused, this, [this](quint64 id, const QString &text) {
+        const auto e = m_ledger.entry(id);
+        if (e && e->run > 0)
+            return;
+        if (m_refusals.isEmpty())
+            QTimer::singleShot(0, this, &AppCore::showRefusals);
+        m_refusals.append(text);
+    });
+}
+
+void AppCore::showRefusals()
+{
+    const QStringList texts = std::exchange(m_refusals, {});
+    if (texts.isEmpty())
+        return;
+    if (m_options.headless) {
+        for (const QString &text : texts)
+            logLine(text);
+        return;
+    }
+    ShowMessage(texts.join(QLatin1Char('\n')), AppInfo::title(), Prompter::Icon::Warning);
 }
 
 void AppCore::startMonitor()

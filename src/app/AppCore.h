@@ -17,6 +17,7 @@
 #include "link/RelayOutput.h"
 #include "params/accounts/AccountFamily.h"
 #include "params/batch/BatchSession.h"
+#include "params/batch/WriteLedger.h"
 #include "monitor/LiveMonitor.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/night/NightFamily.h"
@@ -90,6 +91,10 @@ public:
     NightFamily &night() { return m_night; }
     RoutingFamily &routing() { return m_routing; }
     BatchSession &batch() { return m_batch; }
+    // What was sent to the exchange and not yet answered.
+    WriteLedger &ledger() { return m_ledger; }
+    // The notice key of unconfirmed and refused writes.
+    static QString unconfirmedNoticeKey() { return QStringLiteral("unconfirmed"); }
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -106,6 +111,8 @@ private:
     void connectHeadlessLog();
     void startMonitor();
     void connectNotices();
+    void connectLedger();
+    void showRefusals();
 
     // The deposits that call records report go to the family that owns the row, so that
     // table, model and grid stay in step.
@@ -133,7 +140,9 @@ private:
 
     LinkSettings m_linkSettings;
     ExchangeLink m_link;
+    WriteLedger m_ledger;
     BatchSession m_batch;
+    QStringList m_refusals; // refusals of single writes not shown yet
     RelayOutput m_relay;
     SystemFamily m_system;
     ExtensionFamily m_extensions;

@@ -90,6 +90,7 @@ void ExchangeLink::setCallRecordStore(CallRecordStore *store)
 
 void ExchangeLink::sendCommand(const QString &command)
 {
+    Q_EMIT commandSent(command);
     m_sender.sendCommand(command);
 }
 

@@ -110,6 +110,9 @@ Q_SIGNALS:
     void linkLost();                                // watchdog expiry or a connection lost while connected
                                                     // (live monitor and batch stop their timers)
     void socketError(const QString &message);       // the transport's error texts, for the prompter
+    // A command handed to SendCommand, as composed ("22*03*0005*07"), before it is framed:
+    // the write ledger notes what every command writes or reads.
+    void commandSent(const QString &command);
 
 protected:
     void connectNotify(const QMetaMethod &signal) override;

@@ -1,5 +1,7 @@
 #include "params/ParamGridPage.h"
 
+#include "params/CellMarks.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -11,7 +13,7 @@ ParamCellDelegate::ParamCellDelegate(int tickRole, int colorRole, QObject *paren
 void ParamCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyledItemDelegate::paint(painter, option, index);
-    if (!index.data(m_tickRole).toBool())
+    if (m_tickRole < 0 || !index.data(m_tickRole).toBool())
         return;
     const QRect r = option.rect;
     const int side = qMin(12, qMin(r.width(), r.height()) - 4);
@@ -33,7 +35,11 @@ void ParamCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 void ParamCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    const QString color = index.data(m_colorRole).toString();
+    const QString color = m_colorRole < 0 ? QString() : index.data(m_colorRole).toString();
     if (!color.isEmpty())
         option->palette.setColor(QPalette::Text, QColor(color));
+    // An unconfirmed write: its own background (the tooltip comes with Qt::ToolTipRole).
+    const QString back = index.data(CellMarks::BackColorRole).toString();
+    if (!back.isEmpty())
+        option->backgroundBrush = QColor(back);
 }

@@ -8,7 +8,9 @@
 class ParamCellDelegate : public QStyledItemDelegate
 {
 public:
-    // tickRole: bool, draw the tick; colorRole: QString, the font colour (empty: normal).
+    // tickRole: bool, draw the tick; colorRole: QString, the font colour (empty: normal);
+    // -1 for a grid without them. The background of an unconfirmed write comes from
+    // CellMarks::BackColorRole in every grid.
     ParamCellDelegate(int tickRole, int colorRole, QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

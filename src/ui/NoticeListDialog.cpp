@@ -4,6 +4,7 @@
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -21,6 +22,11 @@ NoticeListDialog::NoticeListDialog(NoticeBoard &board, QWidget *parent) : QDialo
     m_table->setWordWrap(true);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    m_open = buttons->addButton(QStringLiteral("处理..."), QDialogButtonBox::ActionRole);
+    m_open->setObjectName(QStringLiteral("ButtonNoticeOpen"));
+    connect(m_open, &QPushButton::clicked, this, [this] { openRow(m_table->currentRow()); });
+    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { openRow(row); });
+    connect(m_table, &QTableWidget::currentCellChanged, this, &NoticeListDialog::updateButton);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_table);
     layout->addWidget(buttons);
@@ -29,9 +35,35 @@ NoticeListDialog::NoticeListDialog(NoticeBoard &board, QWidget *parent) : QDialo
     refresh();
 }
 
+void NoticeListDialog::setOpener(const QString &key, std::function<void()> open)
+{
+    m_openers.insert(key, std::move(open));
+    updateButton();
+}
+
+bool NoticeListDialog::openRow(int row)
+{
+    const auto open = m_openers.value(m_keys.value(row));
+    if (!open)
+        return false;
+    open();
+    return true;
+}
+
+void NoticeListDialog::updateButton()
+{
+    int row = m_table->currentRow();
+    if (row < 0 && m_keys.size() == 1)
+        row = 0;
+    m_open->setEnabled(bool(m_openers.value(m_keys.value(row))));
+}
+
 void NoticeListDialog::refresh()
 {
     const QList<NoticeBoard::Notice> notices = m_board.notices();
+    m_keys.clear();
+    for (const NoticeBoard::Notice &n : notices)
+        m_keys.append(n.key);
     m_table->setRowCount(int(notices.size()));
     for (int row = 0; row < notices.size(); ++row) {
         const NoticeBoard::Notice &n = notices[row];
@@ -42,4 +74,7 @@ void NoticeListDialog::refresh()
     m_table->resizeColumnToContents(0);
     m_table->resizeColumnToContents(1);
     m_table->resizeRowsToContents();
+    if (m_table->currentRow() < 0 && !notices.isEmpty())
+        m_table->setCurrentCell(0, 0);
+    updateButton();
 }

@@ -52,10 +52,20 @@ void NoticePanelView::refresh()
     setVisible(true);
 }
 
+void NoticePanelView::setOpener(const QString &key, std::function<void()> open)
+{
+    m_openers.insert(key, open);
+    if (m_list)
+        m_list->setOpener(key, std::move(open));
+}
+
 void NoticePanelView::openList()
 {
-    if (!m_list)
+    if (!m_list) {
         m_list = new NoticeListDialog(m_board, window());
+        for (auto it = m_openers.cbegin(); it != m_openers.cend(); ++it)
+            m_list->setOpener(it.key(), it.value());
+    }
     m_list->show();
     m_list->raise();
     m_list->activateWindow();

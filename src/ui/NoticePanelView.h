@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QLabel>
+
+#include <functional>
 
 class NoticeBoard;
 class NoticeListDialog;
@@ -17,6 +20,8 @@ public:
     // The list of notices (made on the first click).
     NoticeListDialog *listDialog() const { return m_list; }
     void openList();
+    // What a notice has behind it, handed to the list ("处理..."), as NoticeListDialog::setOpener.
+    void setOpener(const QString &key, std::function<void()> open);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -26,4 +31,5 @@ private:
 
     NoticeBoard &m_board;
     NoticeListDialog *m_list = nullptr;
+    QHash<QString, std::function<void()>> m_openers;
 };

@@ -20,6 +20,7 @@
 #include "params/extensions/ExtensionsPage.h"
 #include "params/trunks/TrunksPage.h"
 #include "ui/NoticePanelView.h"
+#include "params/batch/LedgerListDialog.h"
 #include "ui/TfrmUabout.h"
 
 #include <QDateTime>
@@ -290,6 +291,17 @@ void TfrmUOroMain::buildStatusBar()
     // first (call records that cannot be stored, writes the exchange has not confirmed, ...).
     m_noticePanel = new NoticePanelView(m_core.notices(), m_statusBar);
     m_statusBar->addPermanentWidget(m_noticePanel, 1);
+    // Behind the notice of unconfirmed writes: their list, with "重发" and "忽略".
+    m_noticePanel->setOpener(AppCore::unconfirmedNoticeKey(), [this] { openLedgerList(); });
+}
+
+void TfrmUOroMain::openLedgerList()
+{
+    if (!m_ledgerList)
+        m_ledgerList = new LedgerListDialog(m_core.ledger(), this);
+    m_ledgerList->show();
+    m_ledgerList->raise();
+    m_ledgerList->activateWindow();
 }
 
 void TfrmUOroMain::setWindows(const WorkingWindows &windows)

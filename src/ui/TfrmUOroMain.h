@@ -8,6 +8,7 @@
 
 class AppCore;
 class NoticePanelView;
+class LedgerListDialog;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -89,6 +90,9 @@ public:
     QLabel *panel(int n) const;
     // The notice area of the status bar (PanelNotice).
     NoticePanelView *noticePanel() const { return m_noticePanel; }
+    // The list of writes the exchange has not confirmed (made on first use).
+    void openLedgerList();
+    LedgerListDialog *ledgerList() const { return m_ledgerList; }
     TfrmUmsgShow *signallingMonitor() const { return m_msgShow; }
     TfrmUabout *aboutBox() const { return m_about; }
     // The picture the link indicator shows: 2 off, 0 and 1 alternating while connected.
@@ -131,6 +135,7 @@ private:
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_panels[6] = {};
     NoticePanelView *m_noticePanel = nullptr;
+    LedgerListDialog *m_ledgerList = nullptr;
     QFrame *m_commLink = nullptr;
     QLabel *m_imageLink = nullptr;
     QLabel *m_imageSend = nullptr;

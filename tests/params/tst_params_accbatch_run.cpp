@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -169,7 +170,9 @@ void TestParamsAccBatchRun::readOfBalancesSetsBalancesOnly()
         QCOMPARE(rig.model().shownText(i, QStringLiteral("Fore")), QStringLiteral("←"));
     QVERIFY(rig.runToEnd() >= 0);
     QVERIFY(!rig.session.isRunning());
-    QVERIFY(!w->isVisible());
+    // The window sums the run up: one read, answered.
+    QVERIFY(w->isVisible() && w->showsSummary());
+    QCOMPARE(w->progressLabel()->text(), QStringLiteral("发送 1 条，确认 1 条，未应答 0 条，跳过 0 项"));
     // The balances are the exchange's; the cumulative deposits and the log stay as they were.
     const QStringList expected{"100", "200", "300", "400"};
     for (int i = 0; i < 4; ++i) {
@@ -178,7 +181,8 @@ void TestParamsAccBatchRun::readOfBalancesSetsBalancesOnly()
     }
     QCOMPARE(rig.model().shownText(3, QStringLiteral("Fore")), QStringLiteral("400.00"));
     QCOMPARE(rig.model().markCount(AccountModel::Mark::Read), 0);
-    QCOMPARE(FamilyRig::logRows(), logs);
+    // No deposit is logged; only the run's summary.
+    QCOMPARE(FamilyRig::logRows(), logs + 1);
 }
 
 void TestParamsAccBatchRun::pcValuesWrittenAndAnswered()
@@ -214,9 +218,17 @@ void TestParamsAccBatchRun::setValuesWithNotes()
     box(w, 4)->setChecked(true);
     selector(w, 4)->setEditText(QStringLiteral("8003"));
     setRange(w, 40, 41);
+    // The password queues nothing and is listed before anything goes, with the question
+    // whether to go on: No sends nothing and keeps the window; Yes sends the roaming range.
+    rig.prompter.answer(false);
     confirm(w);
-    // The password queues nothing and says so; the roaming range goes.
-    QCOMPARE(rig.prompter.lastText(), QStringLiteral("帐号密码只能是不超过4位的数字，未设置！"));
+    QCOMPARE(rig.prompter.lastText(),
+             QStringLiteral("以下项目将被跳过：\n帐号密码只能是不超过4位的数字，未设置！\n是否继续？"));
+    QCOMPARE(rig.prompter.shown().last().buttons, Prompter::Buttons::YesNo);
+    QVERIFY(!rig.session.isRunning());
+    QVERIFY(w->isVisible() && !w->isCollapsed());
+    rig.prompter.answer(true);
+    confirm(w);
     QCOMPARE(rig.session.queue(), (QStringList{"32*04*0028*0002", "32*04*0029*0002"}));
     QVERIFY(rig.runToEnd() >= 0);
     QCOMPARE(rig.exchange().accounts().value(40, 4), QStringLiteral("0002"));
@@ -230,9 +242,11 @@ void TestParamsAccBatchRun::setValuesWithNotes()
     selector(w, 6)->setEditText(QStringLiteral("1a"));
     rig.link.takeSent();
     confirm(w);
-    QCOMPARE(rig.prompter.lastText(), QStringLiteral("帐号密码只能是不超过4位的数字，未设置！"));
+    QCOMPARE(rig.prompter.lastText(), QStringLiteral("所选项目均无法发送，没有命令发出。\n帐号密码只能是不超过4位的数字，未设置！"));
+    QCOMPARE(rig.prompter.shown().last().buttons, Prompter::Buttons::Ok);
     QVERIFY(!rig.session.isRunning());
     QVERIFY(rig.link.sent().isEmpty());
+    QVERIFY(w->isVisible() && !w->isCollapsed());
 }
 
 void TestParamsAccBatchRun::cumulativeDepositSetAtOnce()
@@ -292,7 +306,7 @@ void TestParamsAccBatchRun::buttonDuringRunsAndWithoutRightOrLink()
     QCOMPARE(rig.session.queue(), queue);
     rig.session.stop();
 
-    // Without the right: the gate's message; without the link: nothing.
+    // Without the right: the gate's message; without the link: that the batch needs it.
     OperatorSession::instance().setCurrent(-1);
     rig.prompter.clear();
     QCOMPARE(rig.family.openBatch(), AccountFamily::BatchOpening::Nothing);
@@ -301,7 +315,7 @@ void TestParamsAccBatchRun::buttonDuringRunsAndWithoutRightOrLink()
     rig.link.loseLink();
     rig.prompter.clear();
     QCOMPARE(rig.family.openBatch(), AccountFamily::BatchOpening::Nothing);
-    QVERIFY(rig.prompter.shown().isEmpty());
+    QCOMPARE(rig.prompter.texts(), QStringList{"与交换机的连接已断开，不能进行批处理"});
     rig.connectUp();
     QCOMPARE(rig.family.openBatch(), AccountFamily::BatchOpening::Open);
 }

@@ -87,6 +87,7 @@ struct AccountRig : FamilyRig
         loaded = family.load();
         family.setCommandSink(&link);
         family.registerHandlers(link);
+        family.setLedger(&ledger);
         family.setRoamAsker([this](const AccEdit::RoamChoice &current, int digits) {
             roamAsked = current;
             roamDigits = digits;
@@ -200,8 +201,9 @@ void TestParamsAccounts::display()
     QCOMPARE(m.headerData(5, Qt::Horizontal).toString(), QStringLiteral("维持时间\n(秒)"));
     QCOMPARE(rig.shown(2, "Keep"), QStringLiteral("不限"));
 
-    // Batch marks replace the cell until the field is answered.
-    m.setMarks({{3, Acc::Fore}, {4, Acc::Fore}}, AccountModel::Mark::Read);
+    // Batch marks replace the cell until the field is answered: a read of the balances of
+    // accounts 3 and 4.
+    rig.link.sendCommand(QStringLiteral("301000030004"));
     QCOMPARE(rig.shown(3, "Fore"), QStringLiteral("←"));
     QVERIFY(!m.data(m.cell(3, "Fore"), AccountModel::TextColorRole).isValid());
     rig.link.receive(QStringLiteral("CC3110000300000500"));

@@ -55,6 +55,15 @@ QString stored(const QString &column, int physical)
     return FamilyRig::stored(QStringLiteral("InsideExt"), column, physical);
 }
 
+// Rows of the operation log that sum up an extension batch run.
+int summaryRows()
+{
+    QSqlQuery q(Db::switchDb());
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM Log WHERE bezh LIKE '分机参数批处理：%'")) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
 } // namespace
 
 class TestParamsExtBatch : public QObject
@@ -450,6 +459,7 @@ void TestParamsExtBatch::batchBalancesAreNoDeposits()
     QVERIFY(rig.isReady() && rig.loaded);
     ExtensionFamily &family = rig.family;
     const int logs = FamilyRig::logRows();
+    const int summaries = summaryRows();
 
     ExtBatch::Selection s;
     s.mode = ExtBatch::Mode::SetData;
@@ -467,7 +477,9 @@ void TestParamsExtBatch::batchBalancesAreNoDeposits()
         QCOMPARE(family.model()->record(p)[Ext::IniFore], QStringLiteral("0"));
         QCOMPARE(family.model()->mark(p, Ext::Fore), ExtensionModel::Mark::None);
     }
-    QCOMPARE(FamilyRig::logRows(), logs);
+    // No deposit is logged; the run itself leaves its one summary row.
+    QCOMPARE(summaryRows(), summaries + 1);
+    QCOMPARE(FamilyRig::logRows(), logs + 1);
 
     // A balance set later outside a batch is a deposit again.
     rig.link.receive(QStringLiteral("CC2245000100006400"));

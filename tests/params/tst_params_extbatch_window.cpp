@@ -56,6 +56,8 @@ private Q_SLOTS:
     void collapsesDuringTheRun();
     void stopQuestionAndButtonDuringTheRun();
     void linkLossDuringTheRun();
+    void continueAfterTheLinkIsBack();
+    void skipsAndTheSummary();
     void buttonNeedsRightAndLink();
 };
 
@@ -241,8 +243,17 @@ void TestParamsExtBatchWindow::collapsesDuringTheRun()
              QString::number(rig.exchange().extensions().value(3, 3).toInt(nullptr, 16)));
     QVERIFY(w->isVisible());
     rig.step();
-    QVERIFY(!w->isVisible());
     QCOMPARE(rig.session.state(), BatchState::None);
+    // The run is over: the window sums it up until it is closed.
+    QVERIFY(w->isVisible());
+    QVERIFY(w->showsSummary());
+    QCOMPARE(w->windowTitle(), QStringLiteral("分机参数批处理"));
+    QCOMPARE(label->text(), QStringLiteral("发送 1 条，确认 1 条，未应答 0 条，跳过 0 项"));
+    QVERIFY(!bar->isVisible());
+    QVERIFY(w->closeButton()->isVisible());
+    QVERIFY(!w->resendButton()->isEnabled()); // nothing is left unanswered
+    w->closeButton()->click();
+    QVERIFY(!w->isVisible());
 
     // Opened again, it is the full window once more.
     QCOMPARE(rig.open(), w);
@@ -306,11 +317,121 @@ void TestParamsExtBatchWindow::linkLossDuringTheRun()
     QVERIFY(w->isVisible());
     QVERIFY(w->isCollapsed());
     QCOMPARE(w->windowTitle(), QStringLiteral("与交换机的连接已断开，批处理已停止"));
-    QCOMPARE(child<QLabel>(w, QStringLiteral("LabelProgress"))->text(), QStringLiteral("与交换机的连接已断开，批处理已停止"));
+    // The label keeps how far the run came, and the bar its place; "继续" waits for the link.
+    QVERIFY(child<QLabel>(w, QStringLiteral("LabelProgress"))->text().startsWith(QStringLiteral("已完成 1/120")));
+    QVERIFY(child<QProgressBar>(w, QStringLiteral("ProgressBar1"))->isVisible());
+    QVERIFY(w->continueButton()->isVisible());
+    QVERIFY(!w->continueButton()->isEnabled());
     // It closes without a question.
     w->close();
     QVERIFY(!w->isVisible());
     QCOMPARE(rig.prompter.shown().size(), 0);
+}
+
+void TestParamsExtBatchWindow::continueAfterTheLinkIsBack()
+{
+    // Grade A of 0-7 in mode 2; the link drops after three commands went, the first two
+    // answered.
+    WindowRig rig;
+    TfrmUExtParaEditSetBatch *w = rig.open();
+    chooseMode(w, 2);
+    w->lastEdit()->setText(QStringLiteral("7"));
+    box(w, 2)->setChecked(true);
+    selector(w, 2)->setCurrentIndex(3); // grade 4
+    child<QPushButton>(w, QStringLiteral("BitBtn_ok"))->click();
+    rig.step();
+    rig.step();
+    rig.session.tick(); // the third goes; its answer never comes
+    rig.link.loseLink();
+    QVERIFY(!w->continueButton()->isEnabled());
+    auto *label = child<QLabel>(w, QStringLiteral("LabelProgress"));
+    QVERIFY(label->text().startsWith(QStringLiteral("已完成 3/8")));
+
+    // The link is back: "继续" asks, and No leaves everything as it is. Left are the five
+    // never sent and the third, unless its answer made it after all.
+    rig.connectUp();
+    QVERIFY(w->continueButton()->isEnabled());
+    const QStringList open = rig.session.unansweredCommands();
+    QVERIFY(open.size() == 5 || open.size() == 6);
+    QCOMPARE(open.mid(open.size() - 5), (QStringList{"22*03*0003*04", "22*03*0004*04", "22*03*0005*04",
+                                                     "22*03*0006*04", "22*03*0007*04"}));
+    rig.prompter.answer(false);
+    w->continueButton()->click();
+    QCOMPARE(rig.prompter.lastText(), QStringLiteral("继续发送尚未应答的 %1 条命令吗？").arg(open.size()));
+    QCOMPARE(rig.prompter.shown().last().buttons, Prompter::Buttons::YesNo);
+    QVERIFY(!rig.session.isRunning());
+    QVERIFY(label->text().startsWith(QStringLiteral("已完成 3/8")));
+
+    // Yes: the run goes on from the first command not answered, as the same run.
+    rig.link.takeSent();
+    rig.prompter.answer(true);
+    w->continueButton()->click();
+    QVERIFY(rig.session.isRunning());
+    QVERIFY(w->isCollapsed());
+    QVERIFY(label->text().startsWith(QStringLiteral("已完成 %1/8").arg(8 - open.size())));
+    QVERIFY(rig.runToEnd() > 0);
+    QStringList writes;
+    for (const QString &line : rig.link.sent()) {
+        if (line.startsWith(QLatin1String("CC2203")))
+            writes.append(line);
+    }
+    QCOMPARE(writes, TestLink::wire(open));
+    QVERIFY(w->showsSummary());
+    QCOMPARE(label->text(), QStringLiteral("发送 8 条，确认 8 条，未应答 0 条，跳过 0 项"));
+    for (int p = 0; p <= 7; ++p)
+        QCOMPARE(rig.family.model()->shownText(p, QStringLiteral("GradeA")), QStringLiteral("4"));
+}
+
+void TestParamsExtBatchWindow::skipsAndTheSummary()
+{
+    WindowRig rig;
+    rig.exchange().faults().add(vivasim::ProtocolFault::noAnswer(0x22, 3));
+    TfrmUExtParaEditSetBatch *w = rig.open();
+    chooseMode(w, 2);
+    w->lastEdit()->setText(QStringLiteral("3"));
+    box(w, ExtBatch::WakeTimeBox)->setChecked(true);
+    selector(w, ExtBatch::WakeTimeBox)->setEditText(QStringLiteral("2530"));
+
+    // The only field cannot be sent: said so, and the window stays as it was.
+    child<QPushButton>(w, QStringLiteral("BitBtn_ok"))->click();
+    QCOMPARE(rig.prompter.lastText(), QStringLiteral("所选项目均无法发送，没有命令发出。\n叫醒时间 2530 无效"));
+    QVERIFY(!rig.session.isRunning());
+    QVERIFY(w->isVisible() && !w->isCollapsed());
+    QCOMPARE(w->windowTitle(), QStringLiteral("分机参数批处理"));
+
+    // With grade A beside it, the skip is listed first; the exchange leaves grade A
+    // unanswered.
+    box(w, 2)->setChecked(true);
+    rig.prompter.answer(true);
+    child<QPushButton>(w, QStringLiteral("BitBtn_ok"))->click();
+    QCOMPARE(rig.prompter.lastText(), QStringLiteral("以下项目将被跳过：\n叫醒时间 2530 无效\n是否继续？"));
+    QVERIFY(rig.runToEnd() > 0);
+    rig.advance(5000);
+    auto *label = child<QLabel>(w, QStringLiteral("LabelProgress"));
+    QVERIFY(w->showsSummary());
+    QCOMPARE(label->text(), QStringLiteral("发送 4 条，确认 0 条，未应答 4 条，跳过 1 项"));
+    QVERIFY(rig.family.model()->isUnconfirmed(0, Ext::GradeA));
+
+    // "重发未应答" sends only the cells still marked; with the fault lifted they are
+    // confirmed. Extension 2's entry was dismissed from the list meanwhile.
+    rig.exchange().faults().clear();
+    for (const WriteLedger::Entry &e : rig.ledger.attentionEntries()) {
+        if (e.key.row == 2)
+            QVERIFY(rig.ledger.dismiss(e.id));
+    }
+    QCOMPARE(rig.family.model()->mark(2, Ext::GradeA), ExtensionModel::Mark::None);
+    QVERIFY(w->resendButton()->isVisible() && w->resendButton()->isEnabled());
+    rig.link.takeSent();
+    w->resendButton()->click();
+    QVERIFY(rig.runToEnd() > 0);
+    QStringList writes;
+    for (const QString &line : rig.link.sent()) {
+        if (line.startsWith(QLatin1String("CC2203")))
+            writes.append(line);
+    }
+    QCOMPARE(writes, (QStringList{"CC2203000001", "CC2203000101", "CC2203000301"}));
+    QCOMPARE(label->text(), QStringLiteral("发送 4 条，确认 3 条，未应答 1 条，跳过 1 项"));
+    QVERIFY(!w->resendButton()->isEnabled());
 }
 
 void TestParamsExtBatchWindow::buttonNeedsRightAndLink()
@@ -318,6 +439,7 @@ void TestParamsExtBatchWindow::buttonNeedsRightAndLink()
     WindowRig rig;
     rig.link.loseLink();
     QCOMPARE(rig.open(), nullptr);
+    QCOMPARE(rig.prompter.lastText(), QStringLiteral("与交换机的连接已断开，不能进行批处理"));
     rig.connectUp();
     OperatorSession::instance().setCurrent(-1);
     QCOMPARE(rig.open(), nullptr);

@@ -21,6 +21,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+
+#include "params/batch/WriteLedger.h"
+#include "params/system/SysParaLayout.h"
 #include <QTimeEdit>
 
 #include <memory>
@@ -64,6 +67,7 @@ private:
     std::unique_ptr<SystemFamily> m_system;
     std::unique_ptr<ExtensionFamily> m_extensions;
     std::unique_ptr<TestLink> m_link;
+    std::unique_ptr<WriteLedger> m_ledger;
 };
 
 void TestParamsPages::init()
@@ -82,12 +86,17 @@ void TestParamsPages::init()
     m_extensions->setCommandSink(m_link.get());
     m_system->registerHandlers(*m_link);
     m_extensions->registerHandlers(*m_link);
+    m_ledger = std::make_unique<WriteLedger>();
+    m_ledger->attach(m_link.get());
+    m_system->setLedger(m_ledger.get());
+    m_extensions->setLedger(m_ledger.get());
 }
 
 void TestParamsPages::cleanup()
 {
     m_extensions.reset();
     m_system.reset();
+    m_ledger.reset();
     m_link.reset();
     m_home.reset();
 }
@@ -109,7 +118,9 @@ void TestParamsPages::systemGridEditsByDoubleClickAndEnter()
     doubleClickCell(grid, 1, SysParaModel::ValueColumn);
     QCOMPARE(m_link->sent(), TestLink::wire(QStringList{QStringLiteral("12*03*0060")}));
     QCOMPARE(prompter.shown().first().text, QStringLiteral("请输入分机数量(为8的倍数8~120)"));
-    QCOMPARE(shown(grid, 1, SysParaModel::ValueColumn), QStringLiteral("120")); // until the answer
+    // Until the answer the cell shows that a value went; the entry keeps its value.
+    QCOMPARE(shown(grid, 1, SysParaModel::ValueColumn), QStringLiteral("→"));
+    QCOMPARE(m_system->model()->value(SysParaLayout::tableRowOfGridRow(2)), QStringLiteral("120"));
 
     // Enter on grid row 19 turns the switch over without asking.
     grid->setCurrentIndex(grid->model()->index(18, SysParaModel::ValueColumn));
@@ -264,7 +275,8 @@ void TestParamsPages::extensionGridEditsAndSearch()
     prompter.type(QStringLiteral("3"));
     doubleClickCell(grid, 5, gradeA);
     QCOMPARE(m_link->sent(), TestLink::wire(QStringList{QStringLiteral("22*03*0005*03")}));
-    QCOMPARE(shown(grid, 5, gradeA), QStringLiteral("7"));
+    QCOMPARE(shown(grid, 5, gradeA), QStringLiteral("→"));
+    QCOMPARE(m_extensions->model()->record(5)[Ext::GradeA], QStringLiteral("7"));
     m_link->receive(QStringLiteral("CC2203000503"));
     QCOMPARE(shown(grid, 5, gradeA), QStringLiteral("3"));
 

@@ -157,6 +157,7 @@ void TestParamsRouting::init()
     QVERIFY(m_family->load());
     m_family->setCommandSink(&m_rig->link);
     m_family->registerHandlers(m_rig->link);
+    m_family->setLedger(&m_rig->ledger);
 }
 
 void TestParamsRouting::cleanup()
@@ -225,7 +226,10 @@ void TestParamsRouting::decode()
 void TestParamsRouting::clearAllDirections()
 {
     QVERIFY(!m_family->directions()->text(3).isEmpty());
-    m_family->directions()->setMark(7, QStringLiteral("→"));
+    // Entry 7 waits for a value sent; clearing everything answers it too.
+    m_rig->link.sendCommand(RoutingCodec::directionCommand(7, QStringLiteral("01234567")));
+    QCOMPARE(m_family->directions()->markOf(7), QStringLiteral("→"));
+    m_rig->link.takeSent();
     m_rig->link.receive(QStringLiteral("CC56FF") + F(8));
     const Snapshot after = snapshot(*m_family);
     QCOMPARE(after.disagreements, QStringList());
@@ -242,7 +246,8 @@ void TestParamsRouting::failedUpdateChangesNothing()
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     QVERIFY(execSql(QStringLiteral("CREATE TRIGGER refuse_trk BEFORE UPDATE OF RouterTrk ON Router "
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-    m_family->directions()->setMark(3, QStringLiteral("→"));
+    m_rig->link.sendCommand(RoutingCodec::directionCommand(3, QStringLiteral("01234567")));
+    m_rig->link.takeSent();
     const Snapshot before = snapshot(*m_family);
     QSignalSpy directions(m_family->directions(), &QAbstractItemModel::dataChanged);
     QSignalSpy routes(m_family->virtualRoutes(), &QAbstractItemModel::dataChanged);

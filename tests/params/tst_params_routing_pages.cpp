@@ -4,6 +4,7 @@
 
 #include "BatchRig.h"
 #include "operators/Operators.h"
+#include "params/batch/BatchSession.h"
 #include "params/routing/RoutingFamily.h"
 #include "params/routing/RoutingPage.h"
 #include "params/routing/TfrmUTrkGruParaEditSetBatch.h"
@@ -16,6 +17,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -130,6 +132,7 @@ void TestParamsRoutingPages::gridsAndButtons()
     QVERIFY(family.load());
     family.setCommandSink(&rig.link);
     family.registerHandlers(rig.link);
+    family.setLedger(&rig.ledger);
 
     VirtualRoutePage virtualPage(&family);
     QCOMPARE(virtualPage.objectName(), QStringLiteral("TabSheet3"));
@@ -248,6 +251,13 @@ void TestParamsRoutingPages::groupBatchWindow()
     QCOMPARE(rig.session.state(), BatchState::TrunkGroupsWriting);
     QVERIFY(window->isCollapsed());
     QVERIFY(rig.runToEnd() > 0);
+    // The window sums the run up: every command sent was answered.
+    QVERIFY(window->isVisible() && window->showsSummary());
+    const WriteLedger::RunCounts counts = rig.session.counts();
+    QVERIFY(counts.sent > 0);
+    QCOMPARE(counts.confirmed, counts.sent);
+    QCOMPARE(window->progressLabel()->text(), BatchSession::summaryText(counts, 0));
+    window->closeButton()->click();
     QVERIFY(!window->isVisible());
 
     const QJsonArray groups = simRouting(rig.exchange()).value(QStringLiteral("groups")).toArray();

@@ -15,6 +15,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include "params/batch/WriteLedger.h"
+
 #include <memory>
 
 namespace {
@@ -215,6 +217,9 @@ void TestParamsSystem::failedTableUpdateLeavesModelUnchanged()
     TestLink link;
     family.setCommandSink(&link);
     family.registerHandlers(link);
+    WriteLedger ledger; // the "待收" marks are the write ledger's
+    ledger.attach(&link);
+    family.setLedger(&ledger);
     family.readAllParameters();
     QVERIFY(family.model()->isPending(19));
     const QString before = family.model()->value(20);
@@ -376,6 +381,9 @@ void TestParamsSystem::readAllMarksCells()
     TestLink link;
     family.setCommandSink(&link);
     family.registerHandlers(link);
+    WriteLedger ledger; // the "待收" marks are the write ledger's
+    ledger.attach(&link);
+    family.setLedger(&ledger);
 
     link.loseLink(); // silently nothing while the link is down
     family.readAllParameters();

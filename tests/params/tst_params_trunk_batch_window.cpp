@@ -12,7 +12,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -192,6 +194,10 @@ void TestParamsTrunkBatchWindow::runThroughTheWindow()
     QCOMPARE(rig.model()->shownText(1, QStringLiteral("TrkInside1")), CellMarks::batchSent());
 
     QCOMPARE(rig.runToEnd(), 4);
+    // The run is over: the window sums it up until it is closed.
+    QVERIFY(w->isVisible() && w->showsSummary());
+    QCOMPARE(w->progressLabel()->text(), QStringLiteral("发送 4 条，确认 4 条，未应答 0 条，跳过 0 项"));
+    w->closeButton()->click();
     QVERIFY(!w->isVisible());
     QCOMPARE(rig.model()->shownText(1, QStringLiteral("TrkInside1")), QStringLiteral("8006"));
     QCOMPARE(rig.model()->shownText(2, QStringLiteral("TrkGroup")), QStringLiteral("11"));

@@ -3,6 +3,7 @@
 // step, the edit table, the gate and the in-place description.
 
 #include "FamilyRig.h"
+#include "params/batch/WriteLedger.h"
 #include "ScriptedPrompter.h"
 #include "TestHome.h"
 #include "TestLink.h"
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<ExtensionFamily> m_extensions;
     std::unique_ptr<TrunkFamily> m_trunks;
     std::unique_ptr<TestLink> m_link;
+    std::unique_ptr<WriteLedger> m_ledger;
 };
 
 void TestParamsTrunks::init()
@@ -86,6 +88,7 @@ void TestParamsTrunks::cleanup()
     m_trunks.reset();
     m_extensions.reset();
     m_system.reset();
+    m_ledger.reset();
     m_link.reset();
     m_home.reset();
 }
@@ -109,6 +112,9 @@ void TestParamsTrunks::start(int trunks, int extensions)
     m_extensions->registerHandlers(*m_link);
     m_trunks->setCommandSink(m_link.get());
     m_trunks->registerHandlers(*m_link);
+    m_ledger = std::make_unique<WriteLedger>();
+    m_ledger->attach(m_link.get());
+    m_trunks->setLedger(m_ledger.get());
 }
 
 void TestParamsTrunks::decodeExamples_data()
@@ -270,8 +276,9 @@ void TestParamsTrunks::failedTableUpdateLeavesModel()
     QCOMPARE(model()->shownText(2, QStringLiteral("TrkFee")), before);
     QCOMPARE(stored(QStringLiteral("CsTrkFee"), 2), QStringLiteral("0"));
     QVERIFY(changed.isEmpty());
-    // A batch mark stays as well, since the value did not arrive.
-    model()->setMarks({{2, TrkGrid::columnOfKey(QStringLiteral("TrkFee"))}}, QStringLiteral("←"));
+    // A batch mark stays as well, since the value did not arrive (a read of trunk 2's
+    // charging method).
+    m_link->sendCommand(QStringLiteral("400400020002"));
     m_link->receive(QStringLiteral("CC4204000203"));
     QCOMPARE(model()->shownText(2, QStringLiteral("TrkFee")), QStringLiteral("←"));
     QVERIFY(execSql(QStringLiteral("DROP TRIGGER refuse_fee")));
@@ -574,7 +581,9 @@ void TestParamsTrunks::editChangesNothingUntilTheAnswer()
     m_link->receive(QStringLiteral("CC4204000203"));
     m_trunks->editCell(2, QStringLiteral("TrkFee"));
     QCOMPARE(m_link->lastCommand(), QStringLiteral("42*04*0002*00"));
-    QCOMPARE(model()->shownText(2, QStringLiteral("TrkFee")), QStringLiteral("混合"));
+    // The cell shows that a value went; table and record keep theirs until the answer.
+    QCOMPARE(model()->shownText(2, QStringLiteral("TrkFee")), QStringLiteral("→"));
+    QCOMPARE(model()->record(2).trkFee, 3);
     QCOMPARE(stored(QStringLiteral("CsTrkFee"), 2), QStringLiteral("3"));
     m_link->receive(QStringLiteral("CC4204000200"));
     QCOMPARE(model()->shownText(2, QStringLiteral("TrkFee")), QStringLiteral("延时"));

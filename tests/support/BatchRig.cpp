@@ -5,6 +5,7 @@ BatchRig::BatchRig(quint64 seed)
 {
     sim = static_cast<SimTransport *>(link.port());
     session.attach(&link);
+    session.setLedger(&ledger);
     connectUp();
 }
 

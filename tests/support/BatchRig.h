@@ -7,7 +7,7 @@
 // The rig of batch tests, one rung above the family rig: its folder, prompter and link,
 // with the exchange stand-in viva-sim in process behind the link (SimTransport, connected
 // by the rig's handshake with it) and the batch session attached to the link as the
-// program attaches it. The session's timer is never left to run by itself: tests call
+// program attaches it, with the rig's write ledger. The session's timer is never left to run by itself: tests call
 // step() or tick(), and settle() hands the exchange's answers over.
 //
 // A family plugs in as in the family rig, plus its session:

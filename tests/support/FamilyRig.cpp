@@ -20,9 +20,20 @@ bool openFolder(TestHome &home)
 FamilyRig::FamilyRig(std::unique_ptr<FakeTransport> transport)
     : storesOpen(openFolder(home)), link(std::move(transport))
 {
+    ledger.setClock([this] { return clockMs; });
+    ledger.attach(&link);
 }
 
-FamilyRig::~FamilyRig() = default;
+FamilyRig::~FamilyRig()
+{
+    ledger.attach(nullptr);
+}
+
+void FamilyRig::advance(qint64 ms)
+{
+    clockMs += ms;
+    ledger.tick();
+}
 
 QString FamilyRig::stored(const QString &table, const QString &column, int index)
 {

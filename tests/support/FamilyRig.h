@@ -3,6 +3,7 @@
 #include "ScriptedPrompter.h"
 #include "TestHome.h"
 #include "TestLink.h"
+#include "params/batch/WriteLedger.h"
 
 #include <QString>
 
@@ -16,6 +17,7 @@
 //     family.load();                       // after the system parameters, where it needs them
 //     family.setCommandSink(&rig.link);
 //     family.registerHandlers(rig.link);
+//     family.setLedger(&rig.ledger);       // where the test looks at marks or the ledger
 // then the test receives the exchange's lines with rig.link.receive() and reads what the
 // family sent with rig.link.sent(). A new family adds nothing to the rig.
 struct FamilyRig
@@ -35,8 +37,13 @@ struct FamilyRig
     // The rows of the operation log.
     static int logRows();
 
+    // Moves the ledger's clock on and lets it check the answer time.
+    void advance(qint64 ms);
+
     TestHome home;
     bool storesOpen = false;
     ScriptedPrompter prompter;
     TestLink link;
+    qint64 clockMs = 1000000;
+    WriteLedger ledger;
 };

@@ -1,14 +1,28 @@
 #include "billing/discounts/ChargeTableFamily.h"
 
 #include "billing/discounts/ChargeEdit.h"
+#include "params/batch/WriteLedger.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "operators/Operators.h"
 #include "link/LinkTypes.h"
 
 ChargeTableFamily::ChargeTableFamily(const ChargeLayout::Layout &layout, QObject *parent)
-    : QObject(parent), m_model(layout), m_pacer(layout.bulkIntervalMs)
+    : QObject(parent), m_model(layout), m_pacer(layout.bulkIntervalMs),
+      m_ledgerSource(layout, &layout == &ChargeLayout::periods() ? Ledger::Periods : Ledger::Grades)
 {
+}
+
+void ChargeTableFamily::setLedger(WriteLedger *ledger)
+{
+    if (m_ledger == ledger)
+        return;
+    if (m_ledger)
+        m_ledger->removeSource(&m_ledgerSource);
+    m_ledger = ledger;
+    if (ledger)
+        ledger->addSource(&m_ledgerSource);
+    m_model.setLedger(ledger, m_ledgerSource.family());
 }
 
 void ChargeTableFamily::setCommandSink(CommandSink *sink)
@@ -19,8 +33,9 @@ void ChargeTableFamily::setCommandSink(CommandSink *sink)
 
 void ChargeTableFamily::registerHandlers(MessageRouter &router)
 {
+    // "77" answers a read; "78" and "82" answer a write.
     for (const int code : layout().messageCodes)
-        router.setHandler(code, [this](int subCode, const QString &item) { m_model.apply(subCode, item); });
+        router.setHandler(code, [this, code](int subCode, const QString &item) { m_model.apply(subCode, item, code == 0x77); });
 }
 
 bool ChargeTableFamily::load()

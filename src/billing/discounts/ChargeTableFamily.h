@@ -1,5 +1,6 @@
 #pragma once
 
+#include "billing/discounts/ChargeLedger.h"
 #include "billing/discounts/ChargeTableModel.h"
 #include "billing/discounts/PacedCommands.h"
 
@@ -7,6 +8,7 @@
 
 class CommandSink;
 class MessageRouter;
+class WriteLedger;
 
 // A family of the charging set-up kept by the exchange and edited one value at a time:
 // the discount periods ("折价时段", right 68, messages 77 and 78) or the deposit grades
@@ -29,6 +31,9 @@ public:
 
     void setCommandSink(CommandSink *sink);
     void registerHandlers(MessageRouter &router);
+    // The write ledger (not owned): values sent are registered in it, the grid takes its
+    // marks from it and every value reported is told to it.
+    void setLedger(WriteLedger *ledger);
     // Loads the table at start-up.
     bool load();
 
@@ -44,6 +49,8 @@ private:
     bool linkUp() const;
 
     ChargeTableModel m_model;
+    ChargeLedger m_ledgerSource;
+    WriteLedger *m_ledger = nullptr;
     PacedCommands m_pacer;
     CommandSink *m_sink = nullptr;
 };

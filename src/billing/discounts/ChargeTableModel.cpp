@@ -1,5 +1,8 @@
 #include "billing/discounts/ChargeTableModel.h"
 
+#include "params/CellMarks.h"
+#include "params/batch/WriteLedger.h"
+
 #include "billing/discounts/ChargeCodec.h"
 #include "core/Database.h"
 #include "core/GridSetup.h"
@@ -51,7 +54,23 @@ bool ChargeTableModel::load()
     return true;
 }
 
-bool ChargeTableModel::apply(int subCode, const QString &item)
+void ChargeTableModel::setLedger(WriteLedger *ledger, int family)
+{
+    if (m_ledger)
+        m_ledger->disconnect(this);
+    m_ledger = ledger;
+    m_family = family;
+    if (!ledger)
+        return;
+    connect(ledger, &WriteLedger::cellsChanged, this, [this](int changed, int first, int last) {
+        first = qMax(0, first);
+        last = qMin(last, rowCount() - 1);
+        if (changed == m_family && first <= last)
+            Q_EMIT dataChanged(index(first, 0), index(last, columnCount() - 1));
+    });
+}
+
+bool ChargeTableModel::apply(int subCode, const QString &item, bool report)
 {
     const int column = ChargeLayout::columnOfSubCode(m_layout, subCode);
     const auto split = ChargeCodec::splitItem(item);
@@ -67,6 +86,9 @@ bool ChargeTableModel::apply(int subCode, const QString &item)
     m_values[split->index][column] = *stored;
     const QModelIndex cell = index(split->index, column);
     Q_EMIT dataChanged(cell, cell);
+    if (m_ledger)
+        m_ledger->answered({m_family, split->index, column, QString()}, stored->isNull() ? QString("") : *stored,
+                           report ? Ledger::Source::Report : Ledger::Source::Answer);
     return true;
 }
 
@@ -101,8 +123,16 @@ QVariant ChargeTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
+    const WriteLedger::Cell mark = m_ledger ? m_ledger->cell(m_family, index.row(), index.column()) : WriteLedger::Cell();
+    if (role == CellMarks::BackColorRole || role == Qt::ToolTipRole) {
+        if (mark.mark == WriteLedger::Mark::None || !mark.unconfirmed)
+            return {};
+        return role == Qt::ToolTipRole ? CellMarks::unconfirmedTip() : CellMarks::unconfirmedColor();
+    }
     switch (role) {
     case Qt::DisplayRole:
+        if (mark.mark != WriteLedger::Mark::None)
+            return mark.mark == WriteLedger::Mark::Read ? CellMarks::batchRead() : CellMarks::batchSent();
         return shownText(index.row(), index.column());
     case TextColorRole:
         return m_layout.columns[size_t(index.column())].silver ? QStringLiteral("#C0C0C0") : QString();

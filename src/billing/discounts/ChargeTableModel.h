@@ -1,5 +1,7 @@
 #pragma once
 
+class WriteLedger;
+
 #include "billing/discounts/ChargeLayout.h"
 
 #include <QAbstractTableModel>
@@ -30,7 +32,12 @@ public:
     // left out). False when the table cannot be read.
     bool load();
     // One reported value: sub-code and item (index + value). True when it was stored.
-    bool apply(int subCode, const QString &item);
+    // report: an item of a read's answer ("77"). The ledger hears every value stored.
+    bool apply(int subCode, const QString &item, bool report = false);
+
+    // The write ledger and the family it keeps this table under (not owned; nullptr: no
+    // marks): a value sent shows "→" in its cell until the exchange reports it.
+    void setLedger(WriteLedger *ledger, int family);
 
     // The held value of a row and grid column (as stored), empty outside.
     QString held(int row, int column) const;
@@ -44,4 +51,6 @@ public:
 private:
     const ChargeLayout::Layout &m_layout;
     QList<QStringList> m_values; // [row][grid column]
+    WriteLedger *m_ledger = nullptr;
+    int m_family = 0;
 };

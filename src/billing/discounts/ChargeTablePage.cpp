@@ -1,5 +1,7 @@
 #include "billing/discounts/ChargeTablePage.h"
 
+#include "params/CellMarks.h"
+
 #include "billing/discounts/ChargeTableFamily.h"
 #include "core/GridView.h"
 
@@ -28,6 +30,9 @@ protected:
             option->palette.setColor(QPalette::Text, QColor(color));
         if (index.data(ChargeTableModel::FixedRole).toBool())
             option->backgroundBrush = option->palette.button();
+        const QString back = index.data(CellMarks::BackColorRole).toString();
+        if (!back.isEmpty())
+            option->backgroundBrush = QColor(back);
     }
 };
 

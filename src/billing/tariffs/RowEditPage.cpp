@@ -1,5 +1,7 @@
 #include "billing/tariffs/RowEditPage.h"
 
+#include "params/CellMarks.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableView>
@@ -121,4 +123,8 @@ void RowEditDelegate::initStyleOption(QStyleOptionViewItem *option, const QModel
     const QString color = index.data(m_colorRole).toString();
     if (!color.isEmpty())
         option->palette.setColor(QPalette::Text, QColor(color));
+    // A row whose write the exchange did not answer (the tooltip comes with Qt::ToolTipRole).
+    const QString back = index.data(CellMarks::BackColorRole).toString();
+    if (!back.isEmpty())
+        option->backgroundBrush = QColor(back);
 }

@@ -1,5 +1,7 @@
 #include "billing/tariffs/TariffFamily.h"
 
+#include "params/batch/WriteLedger.h"
+
 #include "billing/tariffs/TariffRules.h"
 #include "billing/tariffs/TariffTable.h"
 #include "core/AppInfo.h"
@@ -37,11 +39,27 @@ bool TariffFamily::load()
     return m_model.reload();
 }
 
+void TariffFamily::setLedger(WriteLedger *ledger)
+{
+    if (m_ledger == ledger)
+        return;
+    if (m_ledger)
+        m_ledger->removeSource(&m_ledgerSource);
+    m_ledger = ledger;
+    if (ledger)
+        ledger->addSource(&m_ledgerSource);
+    m_model.setLedger(ledger);
+}
+
 void TariffFamily::handleRecord(int code, const QString &text)
 {
     const auto record = TariffCodec::decode(text);
     if (!record)
         return;
+    // The exchange answered for this prefix: a write compares the record it now holds.
+    if (m_ledger && (code == 0x72 || code == 0x74))
+        m_ledger->answered({Ledger::Tariffs, 0, code, record->prefix},
+                           code == 0x72 ? TariffLedger::recordValue(text) : record->prefix, Ledger::Source::Answer);
     if (code == 0x72) {
         if (!TariffTable::applyReported(*record))
             return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "billing/tariffs/TariffLedger.h"
 #include "billing/tariffs/TariffModel.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 
 class CommandSink;
 class MessageRouter;
+class WriteLedger;
 
 // The tariff table "本机费率": PabxFee, its grid model and the operator's actions, without
 // any window.
@@ -27,6 +29,9 @@ public:
     const TariffModel *model() const { return &m_model; }
 
     void setCommandSink(CommandSink *sink) { m_sink = sink; }
+    // The write ledger (not owned): writes and deletes are registered in it and settled by
+    // the exchange's "72" and "74"; the grid's rows take its unconfirmed state.
+    void setLedger(WriteLedger *ledger);
     // Registers the handlers of messages 72 and 74 (the dispatcher passes the message
     // code as the sub-code).
     void registerHandlers(MessageRouter &router);
@@ -60,5 +65,7 @@ private:
     TariffRow storedRow(int row) const;
 
     TariffModel m_model;
+    TariffLedger m_ledgerSource;
+    WriteLedger *m_ledger = nullptr;
     CommandSink *m_sink = nullptr;
 };

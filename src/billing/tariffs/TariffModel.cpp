@@ -1,5 +1,8 @@
 #include "billing/tariffs/TariffModel.h"
 
+#include "params/CellMarks.h"
+#include "params/batch/WriteLedger.h"
+
 #include "billing/tariffs/TariffRules.h"
 #include "billing/tariffs/TariffTable.h"
 
@@ -74,10 +77,41 @@ int TariffModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(Count);
 }
 
+void TariffModel::setLedger(WriteLedger *ledger)
+{
+    if (m_ledger)
+        m_ledger->disconnect(this);
+    m_ledger = ledger;
+    if (!ledger)
+        return;
+    connect(ledger, &WriteLedger::cellsChanged, this, [this](int family, int, int) {
+        if (family == Ledger::Tariffs && rowCount() > 0)
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, Count - 1));
+    });
+}
+
+bool TariffModel::isUnconfirmed(int r) const
+{
+    if (!m_ledger || r < 0 || r >= rowCount())
+        return false;
+    const QString prefix = row(r).headStr.trimmed();
+    for (int code : {0x72, 0x74}) {
+        const WriteLedger::Cell c = m_ledger->cell(LedgerKey{Ledger::Tariffs, 0, code, prefix});
+        if (c.mark != WriteLedger::Mark::None && c.unconfirmed)
+            return true;
+    }
+    return false;
+}
+
 QVariant TariffModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= Count)
         return {};
+    if (role == CellMarks::BackColorRole || role == Qt::ToolTipRole) {
+        if (!isUnconfirmed(index.row()))
+            return {};
+        return role == Qt::ToolTipRole ? CellMarks::unconfirmedTip() : CellMarks::unconfirmedColor();
+    }
     const TariffRow r = row(index.row());
     switch (role) {
     case Qt::DisplayRole:

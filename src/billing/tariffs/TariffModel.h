@@ -3,12 +3,17 @@
 #include "billing/tariffs/EditableRowsModel.h"
 #include "billing/tariffs/TariffRow.h"
 
+class WriteLedger;
+
 // The rows of PabxFee as the grid GridFee shows them (the page's query), with the one row
 // the operator is editing or adding (see EditableRowsModel). A reading of the table after
 // a message of the exchange keeps the typed values of the edited row and takes its state.
 //
 // Columns are TariffColumns; CSindex and State are hidden by the page. Money shows as
 // "0.00", AddPercent as "0%", the type by its name; the text colour follows the state.
+// The write ledger drives that state beyond the table: a row whose write ("72") or delete
+// ("74") the exchange did not answer within the answer time keeps its state colour and
+// gets the background of an unconfirmed write and the tooltip "交换机未应答".
 class TariffModel : public EditableRowsModel<TariffRow>
 {
     Q_OBJECT
@@ -27,6 +32,11 @@ public:
 
     int rowOfIndex(int csIndex) const { return rowOfKey(csIndex); }
 
+    // The write ledger (not owned; nullptr: none).
+    void setLedger(WriteLedger *ledger);
+    // The row's write or delete is unconfirmed.
+    bool isUnconfirmed(int row) const;
+
     static QString shownText(const TariffRow &row, int column);
     static QString textColor(int state);
 
@@ -42,6 +52,7 @@ protected:
     QVariant caption(int column) const override;
 
 private:
+    WriteLedger *m_ledger = nullptr;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -37,11 +37,9 @@ QByteArray csv(const AccountModel &model)
     for (int row = 0; row < model.rowCount(); ++row) {
         line.clear();
         for (int c : columns) {
-            const QModelIndex cell = model.index(row, c);
-            QString text = model.data(cell).toString();
-            if (model.data(cell, AccountModel::TickRole).toBool())
-                text = QStringLiteral("√");
-            line << field(text);
+            // The value, not a mark of a write on its way.
+            const AccPresentation::Cell cell = model.valueCell(row, c);
+            line << field(cell.tick ? QStringLiteral("√") : cell.text);
         }
         out += line.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }

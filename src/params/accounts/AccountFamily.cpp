@@ -143,14 +143,35 @@ EditOutcome AccountFamily::correctCumulative(int index, const QString &input)
 void AccountFamily::setBatchSession(BatchSession *session)
 {
     m_session = session;
-    m_model.setExtensionBatchCheck([this] { return m_session && m_session->runs(BatchFamily::Extensions); });
+    // The balances a batch writes are no deposits, whichever family's batch it is.
+    m_model.setExtensionBatchCheck([this] {
+        return m_session && (m_session->runs(BatchFamily::Extensions) || m_session->runs(BatchFamily::Accounts));
+    });
+    if (session && session->ledger())
+        setLedger(session->ledger());
+}
+
+void AccountFamily::setLedger(WriteLedger *ledger)
+{
+    if (m_ledger == ledger)
+        return;
+    if (m_ledger)
+        m_ledger->removeSource(&m_ledgerSource);
+    m_ledger = ledger;
+    if (ledger)
+        ledger->addSource(&m_ledgerSource);
+    m_model.setLedger(ledger);
 }
 
 AccountFamily::BatchOpening AccountFamily::openBatch()
 {
     if (!allowed())
         return BatchOpening::Nothing;
-    if (!m_session || !linkUp())
+    if (!linkUp()) {
+        BatchSession::refuseWithoutLink();
+        return BatchOpening::Nothing;
+    }
+    if (!m_session)
         return BatchOpening::Nothing;
     if (m_session->isRunning())
         return m_session->runs(BatchFamily::Accounts) ? BatchOpening::Raise : BatchOpening::Nothing;
@@ -169,8 +190,8 @@ AccBatch::Plan AccountFamily::runBatch(const AccBatch::Selection &selection)
         ShowMessage(plan.run.message, plan.run.caption, Prompter::Icon::Warning);
         return plan;
     }
-    if (!plan.notes.isEmpty())
-        ShowMessage(plan.notes.join(QLatin1Char('\n')), AppInfo::title(), Prompter::Icon::Warning);
+    if (!BatchSession::confirmSkips(plan.notes, !plan.run.commands.isEmpty() || !plan.cumulativeRows.isEmpty()))
+        return AccBatch::Plan();
     // "累计押金" is the PC's own figure: stored now, never sent.
     if (!plan.cumulativeRows.isEmpty()) {
         for (int i : plan.cumulativeRows)
@@ -178,14 +199,9 @@ AccBatch::Plan AccountFamily::runBatch(const AccBatch::Selection &selection)
         WriteLog(ParamRights::Accounts, 0, 1, double(plan.cumulativeCents) / 100.0, QString(), QString(),
                  AccBatch::cumulativeLogText(selection.first, selection.last, plan.cumulativeCents), selection.first);
     }
-    if (plan.run.commands.isEmpty() && !plan.notes.isEmpty() && plan.cumulativeRows.isEmpty())
-        return plan;
-    QList<QPair<int, Acc::Field>> cells;
-    cells.reserve(plan.run.marks.size());
-    for (const BatchMark &m : plan.run.marks)
-        cells.append({m.row, Acc::Field(m.column)});
-    m_model.setMarks(cells, plan.run.reads() ? AccountModel::Mark::Read : AccountModel::Mark::Sent);
-    m_session->runPlan(BatchFamily::Accounts, plan.run);
+    BatchPlan run = plan.run;
+    run.skipped = plan.notes;
+    m_session->runPlan(BatchFamily::Accounts, run);
     return plan;
 }
 

@@ -3,6 +3,7 @@
 #include "params/DepositEntry.h"
 #include "params/accounts/AccBatch.h"
 #include "params/accounts/AccEdit.h"
+#include "params/accounts/AccLedger.h"
 #include "params/accounts/AccountModel.h"
 
 #include <QObject>
@@ -16,6 +17,7 @@ class CommandSink;
 class ExtensionModel;
 class MessageRouter;
 class SysParaModel;
+class WriteLedger;
 
 // The account family: the account array and grid model, the message handlers and the
 // operator's actions of the page "帐号参数", without any window.
@@ -47,8 +49,12 @@ public:
     void setExtensions(ExtensionModel *extensions);
 
     // The batch session the account batch runs in (not owned). While it runs an extension
-    // batch a set deposit answered by "32" leaves the cumulative deposit alone.
+    // or an account batch a set deposit answered by "32" leaves the cumulative deposit
+    // alone. The session's write ledger becomes the family's (setLedger).
     void setBatchSession(BatchSession *session);
+    // The write ledger (not owned): the family's commands are registered in it, the grid
+    // takes its marks from it and every value answered is reported to it.
+    void setLedger(WriteLedger *ledger);
     BatchSession *batchSession() const { return m_session; }
 
     // Loads the records at start-up, after the system parameters and the extensions.
@@ -74,18 +80,18 @@ public:
     bool exportGrid(const QString &path, QString *error = nullptr) const;
 
     // "批处理" (ButtonAccSetAll): what the button does. Right 63 first (a refusal shows the
-    // gate's message); nothing while the link is down or no session is set, or while
-    // another family's batch runs; Raise while the account batch runs (its window comes to
+    // gate's message); while the link is down the message "与交换机的连接已断开，不能进行批处理"
+    // and nothing else; nothing when no session is set, or while another family's batch runs; Raise while the account batch runs (its window comes to
     // the front, untouched); otherwise Open (the window is prepared and shown).
     enum class BatchOpening { Nothing, Open, Raise };
     BatchOpening openBatch();
     // The accounts a batch may cover: 0 .. batchExtent() - 1.
     int batchExtent() const { return m_model.accounts(); }
     // "确认" of the batch window: nothing while a batch runs, without the right or while the
-    // link is down; the queue is emptied; a refused plan shows its message; the notes of
-    // set values that queued nothing are shown; the PC's cumulative deposits are stored
-    // (one log row); the cells are marked and the run started. A plan whose boxes all
-    // queued nothing starts no run. Returns the plan (the window moves the focus for a
+    // link is down; the queue is emptied; a refused plan shows its message; set values
+    // that queue nothing are listed with the question whether to go on (when nothing is
+    // left to do the operator is told so and nothing starts); the PC's cumulative deposits
+    // are stored (one log row) and the run started (the ledger marks its cells). Returns the plan (the window moves the focus for a
     // refusal that asks for it).
     AccBatch::Plan runBatch(const AccBatch::Selection &selection);
 
@@ -98,6 +104,8 @@ private:
     const ExtensionDirectory &directory() const;
 
     AccountModel m_model;
+    AccLedger m_ledgerSource;
+    WriteLedger *m_ledger = nullptr;
     CommandSink *m_sink = nullptr;
     const SysParaModel *m_system = nullptr;
     ExtensionModel *m_extensions = nullptr;

@@ -5,7 +5,10 @@
 #include "operators/OperationLog.h"
 #include "params/ExtensionDirectory.h"
 #include "params/ParamRights.h"
+#include "params/CellMarks.h"
+#include "params/accounts/AccLedger.h"
 #include "params/accounts/AccPresentation.h"
+#include "params/batch/WriteLedger.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -43,8 +46,6 @@ bool AccountModel::load(int accounts, int extensionCount)
     m_extensionCount = extensionCount;
     beginResetModel();
     m_records.fill(AccRecord());
-    for (auto &marks : m_marks)
-        marks.fill(Mark::None);
     while (q.next()) {
         std::array<QVariant, Acc::FieldCount> values;
         for (int f = 0; f < Acc::FieldCount; ++f)
@@ -80,12 +81,30 @@ bool AccountModel::decode(int subCode, const QString &text, AccCodec::Source sou
     if (!i || !accepts(*i))
         return false;
     const int n = *i;
-    const bool accumulate = !(m_extensionBatch && m_extensionBatch());
-    const auto decoded = AccCodec::decode(subCode, text, m_records[size_t(n)], source, m_extensionCount, accumulate);
-    if (!decoded)
+    // A balance a batch run wrote is no deposit: not while a batch runs, nor when its answer
+    // comes after the run has ended (its ledger entry came from the run).
+    bool fromBatch = m_extensionBatch && m_extensionBatch();
+    if (!fromBatch && m_ledger && subCode == Acc::Sub::SetDeposit) {
+        const auto open = m_ledger->oldestOpen({Ledger::Accounts, n, subCode, QString()});
+        fromBatch = open && open->run > 0;
+    }
+    const Ledger::Source from = source == AccCodec::Source::Report ? Ledger::Source::Report : Ledger::Source::Answer;
+    const auto decoded = AccCodec::decode(subCode, text, m_records[size_t(n)], source, m_extensionCount, !fromBatch);
+    if (!decoded) {
+        // The exchange answered a balance of an account without deposit mode: the value is
+        // not stored, but the mark goes.
+        const bool deposit = subCode == Acc::Sub::SetDeposit || subCode == Acc::Sub::AddDeposit;
+        if (m_ledger && deposit && !m_records[size_t(n)].hasDeposit()) {
+            const QString value = AccLedger::answerValue(subCode, text);
+            if (!value.isNull())
+                m_ledger->answered({Ledger::Accounts, n, subCode, QString()}, value, from);
+        }
         return false;
-    if (!store(n, decoded->stored, decoded->record, decoded->fields))
+    }
+    if (!store(n, decoded->stored, decoded->record))
         return false;
+    if (m_ledger)
+        m_ledger->answered({Ledger::Accounts, n, subCode, QString()}, AccLedger::answerValue(subCode, text), from);
     if (decoded->deposit != AccCodec::Decoded::Deposit::None) {
         const QString code = AccCodec::accountCode(n);
         WriteLog(ParamRights::Accounts, 0, 1, double(decoded->amount.cents) / 100.0, code, QString(),
@@ -124,34 +143,61 @@ bool AccountModel::setCumulativeDeposit(int index, qint64 cents)
     return store(index, {{Acc::columnName(Acc::IniFore), ExtCodec::moneyText(cents)}}, r);
 }
 
-void AccountModel::setMarks(const QList<QPair<int, Acc::Field>> &cells, Mark mark)
+void AccountModel::setLedger(WriteLedger *ledger)
 {
-    int low = -1;
-    int high = -1;
-    for (const auto &cell : cells) {
-        if (!accepts(cell.first) || cell.second < 0 || cell.second >= Acc::FieldCount)
+    if (m_ledger)
+        m_ledger->disconnect(this);
+    m_ledger = ledger;
+    if (!ledger)
+        return;
+    connect(ledger, &WriteLedger::cellsChanged, this, [this](int family, int first, int last) {
+        if (family != Ledger::Accounts)
+            return;
+        first = qMax(0, first);
+        last = qMin(last, rowCount() - 1);
+        if (first <= last)
+            Q_EMIT dataChanged(this->index(first, 0), this->index(last, columnCount() - 1));
+    });
+}
+
+AccountModel::CellMark AccountModel::cellMark(int index, int field) const
+{
+    CellMark m;
+    if (!m_ledger || index < 0 || index >= Acc::Records || field < 0 || field >= Acc::FieldCount)
+        return m;
+    for (int sub = Acc::Sub::OnOff; sub <= Acc::Sub::TRT; ++sub) {
+        if (Acc::fieldOfSubCode(sub) != field)
             continue;
-        m_marks[size_t(cell.first)][size_t(cell.second)] = mark;
-        low = low < 0 ? cell.first : qMin(low, cell.first);
-        high = qMax(high, cell.first);
+        const WriteLedger::Cell c = m_ledger->cell(Ledger::Accounts, index, sub);
+        if (c.mark == WriteLedger::Mark::None)
+            continue;
+        if (m.mark == Mark::None)
+            m.mark = c.mark == WriteLedger::Mark::Read ? Mark::Read : Mark::Sent;
+        m.unconfirmed = m.unconfirmed || c.unconfirmed;
     }
-    if (low >= 0)
-        Q_EMIT dataChanged(index(low, 0), index(high, columnCount() - 1));
+    return m;
 }
 
 AccountModel::Mark AccountModel::mark(int index, Acc::Field field) const
 {
-    if (index < 0 || index >= Acc::Records || field < 0 || field >= Acc::FieldCount)
-        return Mark::None;
-    return m_marks[size_t(index)][size_t(field)];
+    return cellMark(index, field).mark;
+}
+
+bool AccountModel::isUnconfirmed(int index, Acc::Field field) const
+{
+    return cellMark(index, field).unconfirmed;
 }
 
 int AccountModel::markCount(Mark mark) const
 {
+    if (!m_ledger)
+        return 0;
     int n = 0;
-    for (const auto &marks : m_marks) {
-        for (Mark m : marks)
-            n += m == mark ? 1 : 0;
+    for (int i = 0; i < Acc::Records; ++i) {
+        if (!m_ledger->hasOpen(Ledger::Accounts, i))
+            continue;
+        for (int f = 0; f < Acc::FieldCount; ++f)
+            n += cellMark(i, f).mark == mark ? 1 : 0;
     }
     return n;
 }
@@ -161,6 +207,13 @@ const AccRecord &AccountModel::record(int index) const
     if (index < 0 || index >= Acc::Records)
         return defaultRecord();
     return m_records[size_t(index)];
+}
+
+AccPresentation::Cell AccountModel::valueCell(int index, int column) const
+{
+    if (index < 0 || index >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    return AccPresentation::cell(AccGrid::column(column), m_records[size_t(index)], index, directory());
 }
 
 QModelIndex AccountModel::cell(int index, const QString &key) const
@@ -176,14 +229,11 @@ QString AccountModel::shownText(int index, const QString &key) const
     return data(cell(index, key)).toString();
 }
 
-bool AccountModel::store(int index, const QList<ParamStore::ColumnValue> &values, const AccRecord &record,
-                         const QList<Acc::Field> &answered)
+bool AccountModel::store(int index, const QList<ParamStore::ColumnValue> &values, const AccRecord &record)
 {
     if (!ParamStore::storeRow(QLatin1String(Acc::Table), QLatin1String(Acc::KeyColumn), index, values))
         return false;
     m_records[size_t(index)] = record;
-    for (Acc::Field f : answered)
-        m_marks[size_t(index)][size_t(f)] = Mark::None;
     showRecord(index);
     return true;
 }
@@ -213,16 +263,23 @@ QVariant AccountModel::data(const QModelIndex &index, int role) const
     const AccRecord &record = m_records[size_t(index.row())];
     if (role == Qt::EditRole && column.field == Acc::Info)
         return record.info;
-    if (role != Qt::DisplayRole && role != TickRole && role != TextColorRole)
+    if (role != Qt::DisplayRole && role != TickRole && role != TextColorRole && role != CellMarks::BackColorRole
+        && role != Qt::ToolTipRole)
         return QVariant();
     if (column.field >= 0) {
-        const Mark m = m_marks[size_t(index.row())][size_t(column.field)];
-        if (m != Mark::None) {
+        const CellMark m = cellMark(index.row(), column.field);
+        if (m.mark != Mark::None) {
+            if (role == CellMarks::BackColorRole)
+                return m.unconfirmed ? QVariant(CellMarks::unconfirmedColor()) : QVariant();
+            if (role == Qt::ToolTipRole)
+                return m.unconfirmed ? QVariant(CellMarks::unconfirmedTip()) : QVariant();
             if (role != Qt::DisplayRole)
                 return QVariant();
-            return m == Mark::Read ? QStringLiteral("←") : QStringLiteral("→");
+            return m.mark == Mark::Read ? CellMarks::batchRead() : CellMarks::batchSent();
         }
     }
+    if (role == CellMarks::BackColorRole || role == Qt::ToolTipRole)
+        return QVariant();
     const AccPresentation::Cell c = AccPresentation::cell(column, record, index.row(), directory());
     if (role == TickRole)
         return c.tick;

@@ -2,6 +2,7 @@
 
 #include "params/TableExtensionDirectory.h"
 #include "params/accounts/AccCodec.h"
+#include "params/accounts/AccPresentation.h"
 #include "params/accounts/AccRecord.h"
 
 #include <QAbstractTableModel>
@@ -13,6 +14,7 @@
 #include <functional>
 
 class ExtensionDirectory;
+class WriteLedger;
 
 // The account array: 512 records indexed by account index, kept in step with table
 // AcCount, and at the same time the model of the grid GridAcc (row = account index,
@@ -60,20 +62,30 @@ public:
     // then the record.
     bool setCumulativeDeposit(int index, qint64 cents);
 
-    // Asked when a set deposit is answered: while an extension batch runs, the cumulative
-    // deposit is not corrected and nothing is logged.
+    // Asked when a set deposit is answered: while a batch runs (an extension or an account
+    // batch), the cumulative deposit is not corrected and nothing is logged.
     void setExtensionBatchCheck(std::function<bool()> check) { m_extensionBatch = std::move(check); }
 
-    // Batch marks: "←" a batch run asked the exchange for the field, "→" it sent a value.
-    // A mark replaces the cell's text (no tick, no colour) until a decode stores that
-    // field of that account, so a mark that stays shows a field that was not answered.
+    // The write ledger (not owned; nullptr: no marks): it gives the cells their marks, and
+    // every value answered is reported to it, a deposit answered for an account without
+    // deposit mode included (its value is not stored).
+    void setLedger(WriteLedger *ledger);
+
+    // The ledger's marks: "←" the exchange was asked for the field, "→" a value was sent.
+    // A mark replaces the cell's text (no tick, no colour) until the answer for that field
+    // of that account comes, so a mark that stays shows a field that was not answered; past
+    // the answer time it also gets its own background and the tooltip "交换机未应答".
     enum class Mark : quint8 { None, Read, Sent };
-    void setMarks(const QList<QPair<int, Acc::Field>> &cells, Mark mark);
     Mark mark(int index, Acc::Field field) const;
+    bool isUnconfirmed(int index, Acc::Field field) const;
     int markCount(Mark mark) const;
 
     // The record of an index 0-511 (a default record outside).
     const AccRecord &record(int index) const;
+
+    // What a grid cell shows of the record, without the ledger's mark (the export writes
+    // values, never marks).
+    AccPresentation::Cell valueCell(int index, int column) const;
 
     // The grid cell of an index and a column key; what it shows.
     QModelIndex cell(int index, const QString &key) const;
@@ -93,15 +105,19 @@ Q_SIGNALS:
 
 private:
     bool accepts(int index) const { return index >= 0 && index < m_accounts; }
-    // Table first, then the record (and the marks of the fields answered go); false
-    // (record and marks unchanged) when the table refuses.
-    bool store(int index, const QList<ParamStore::ColumnValue> &values, const AccRecord &record,
-               const QList<Acc::Field> &answered = {});
+    // Table first, then the record; false (record unchanged) when the table refuses.
+    bool store(int index, const QList<ParamStore::ColumnValue> &values, const AccRecord &record);
+    struct CellMark
+    {
+        Mark mark = Mark::None;
+        bool unconfirmed = false;
+    };
+    CellMark cellMark(int index, int field) const;
     void showRecord(int index);
     const ExtensionDirectory &directory() const;
 
     std::array<AccRecord, Acc::Records> m_records;
-    std::array<std::array<Mark, Acc::FieldCount>, Acc::Records> m_marks{};
+    WriteLedger *m_ledger = nullptr;
     int m_accounts = Acc::Records;
     int m_extensionCount = 120;
     const ExtensionDirectory *m_directory = nullptr;

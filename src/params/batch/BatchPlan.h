@@ -24,6 +24,9 @@ struct BatchPlan
     Kind kind = Kind::Write;
     QStringList commands;  // reads: twelve characters without "*"; writes: composed with "*"
     QList<BatchMark> marks;
+    // Fields that send nothing, each with the reason ("叫醒时间 2530 无效"): listed before
+    // the run starts, counted in its summary ("跳过 s 项").
+    QStringList skipped;
     QString message;       // Refused: shown with an OK button
     QString caption;
     bool focusLast = false;

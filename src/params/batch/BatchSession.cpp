@@ -3,6 +3,8 @@
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "link/ExchangeLink.h"
+#include "operators/OperationLog.h"
+#include "params/ParamRights.h"
 
 namespace BatchState {
 
@@ -69,6 +71,23 @@ void BatchSession::attach(ExchangeLink *link)
     connect(link, &ExchangeLink::linkStateChanged, this, [this](LinkState state) {
         if (state != LinkState::Connected)
             linkDown();
+        else
+            Q_EMIT statusChanged(); // a cut run may go on now
+    });
+}
+
+void BatchSession::setLedger(WriteLedger *ledger)
+{
+    if (m_ledger)
+        m_ledger->disconnect(this);
+    m_ledger = ledger;
+    if (!ledger)
+        return;
+    connect(ledger, &WriteLedger::runChanged, this, [this](int run) {
+        if (run != m_run || m_run == 0)
+            return;
+        maybeLog();
+        Q_EMIT summaryChanged();
     });
 }
 
@@ -107,10 +126,23 @@ void BatchSession::enqueue(const QStringList &commands)
 
 bool BatchSession::start(int state)
 {
+    // A run started by hand is not one of the ledger's.
+    if (isRunning())
+        return false;
+    m_run = 0;
+    m_skipped = 0;
+    return startRun(state, int(m_queue.size()));
+}
+
+bool BatchSession::startRun(int state, int total)
+{
     const bool reading = BatchState::isReading(state);
     if (isRunning() || (!reading && !BatchState::isWriting(state)) || (reading && m_queue.isEmpty()))
         return false;
-    m_total = int(m_queue.size());
+    m_total = qMax(total, int(m_queue.size()));
+    m_runState = state;
+    m_runEnd = RunEnd::Going;
+    m_logged = false;
     m_ticks = 0;
     m_silentMs = 0;
     m_noAnswer = false;
@@ -133,7 +165,13 @@ bool BatchSession::runPlan(BatchFamily family, const BatchPlan &plan)
     if (plan.refused())
         return false;
     enqueue(plan.commands);
-    return start(plan.reads() ? BatchState::reading(family) : BatchState::writing(family));
+    const int state = plan.reads() ? BatchState::reading(family) : BatchState::writing(family);
+    if (plan.reads() && plan.commands.isEmpty())
+        return false;
+    m_runFamily = family;
+    m_skipped = int(plan.skipped.size());
+    m_run = m_ledger ? m_ledger->queueRun(plan.commands, QStringLiteral("批处理")) : 0;
+    return startRun(state, int(m_queue.size()));
 }
 
 void BatchSession::tick()
@@ -168,10 +206,13 @@ void BatchSession::end()
     Q_EMIT progressChanged(0);
     const int state = m_state;
     setState(BatchState::None);
+    m_runEnd = RunEnd::Finished;
     // The exchange's reports come back: the live monitor clears and RxTimerEvent91 is armed.
     if (m_link)
         m_link->requestMonitorClear();
     Q_EMIT finished(state);
+    maybeLog();
+    Q_EMIT summaryChanged();
 }
 
 void BatchSession::batchEcho(const QString &echo)
@@ -206,6 +247,9 @@ void BatchSession::stop()
         return;
     m_timer.stop();
     m_queue.clear();
+    m_runEnd = RunEnd::Stopped;
+    if (m_ledger && m_run > 0)
+        m_ledger->abandonQueued(m_run);
     send(QStringLiteral("04*00"));
     if (m_link)
         m_link->requestMonitorClear();
@@ -215,6 +259,7 @@ void BatchSession::stop()
     setState(BatchState::None);
     Q_EMIT statusChanged();
     Q_EMIT stopped(state);
+    maybeLog();
 }
 
 void BatchSession::linkDown()
@@ -224,8 +269,120 @@ void BatchSession::linkDown()
     m_timer.stop();
     const int state = m_state;
     setState(BatchState::None);
+    m_runEnd = RunEnd::LinkDropped;
     Q_EMIT statusChanged();
     Q_EMIT linkDropped(state);
+}
+
+WriteLedger::RunCounts BatchSession::counts() const
+{
+    if (!m_ledger || m_run == 0)
+        return {};
+    return m_ledger->runCounts(m_run);
+}
+
+QString BatchSession::summaryText(const WriteLedger::RunCounts &counts, int skipped)
+{
+    QString text = QStringLiteral("发送 %1 条，确认 %2 条，").arg(counts.sent).arg(counts.confirmed);
+    if (counts.refused > 0)
+        text += QStringLiteral("未接受 %1 条，").arg(counts.refused);
+    text += QStringLiteral("未应答 %1 条，跳过 %2 项").arg(counts.unanswered).arg(skipped);
+    return text;
+}
+
+QString BatchSession::familyCaption(BatchFamily family)
+{
+    switch (family) {
+    case BatchFamily::Extensions: return QStringLiteral("分机参数批处理");
+    case BatchFamily::Trunks: return QStringLiteral("中继参数批处理");
+    case BatchFamily::TrunkGroups: return QStringLiteral("中继组/全局参数批处理");
+    case BatchFamily::Accounts: return QStringLiteral("帐号参数批处理");
+    }
+    return QString();
+}
+
+QStringList BatchSession::unansweredCommands() const
+{
+    if (!m_ledger || m_run == 0)
+        return {};
+    return m_ledger->openCommands(m_run);
+}
+
+bool BatchSession::canResume() const
+{
+    return m_runEnd == RunEnd::LinkDropped && !isRunning() && linkUp() && !unansweredCommands().isEmpty();
+}
+
+bool BatchSession::resume()
+{
+    if (!canResume())
+        return false;
+    m_queue = m_ledger->requeueOpen(m_run);
+    Q_EMIT statusChanged();
+    if (startRun(m_runState, m_total))
+        return true;
+    m_runEnd = RunEnd::LinkDropped;
+    return false;
+}
+
+bool BatchSession::canResendUnanswered() const
+{
+    return (m_runEnd == RunEnd::Finished || m_runEnd == RunEnd::Stopped) && !isRunning() && linkUp()
+           && !unansweredCommands().isEmpty();
+}
+
+bool BatchSession::resendUnanswered()
+{
+    if (!canResendUnanswered())
+        return false;
+    m_queue = m_ledger->requeueOpen(m_run);
+    Q_EMIT statusChanged();
+    return startRun(m_runState, int(m_queue.size()));
+}
+
+void BatchSession::maybeLog()
+{
+    if (m_logged || m_run == 0 || (m_runEnd != RunEnd::Finished && m_runEnd != RunEnd::Stopped))
+        return;
+    const WriteLedger::RunCounts n = counts();
+    if (!n.settled)
+        return;
+    m_logged = true;
+    int right = ParamRights::Extensions;
+    if (m_runFamily == BatchFamily::Accounts)
+        right = ParamRights::Accounts;
+    else if (m_runFamily == BatchFamily::Trunks || m_runFamily == BatchFamily::TrunkGroups)
+        right = ParamRights::Trunks;
+    WriteLog(right, 0, 1, 0, QString(), QString(),
+             familyCaption(m_runFamily) + QStringLiteral("：") + summaryText(n, m_skipped), LogKinds::NoIndex);
+}
+
+bool BatchSession::confirmSkips(const QStringList &skipped, bool somethingToDo)
+{
+    if (skipped.isEmpty())
+        return true;
+    const QString list = skipped.join(QLatin1Char('\n'));
+    if (!somethingToDo) {
+        ShowMessage(nothingToSendText() + QLatin1Char('\n') + list, AppInfo::title(), Prompter::Icon::Warning);
+        return false;
+    }
+    return AskYesNo(QStringLiteral("以下项目将被跳过：\n") + list + QStringLiteral("\n是否继续？"), AppInfo::title(),
+                    Prompter::Icon::Question);
+}
+
+void BatchSession::refuseWithoutLink()
+{
+    ShowMessage(noLinkText(), AppInfo::title(), Prompter::Icon::Warning);
+}
+
+QString BatchSession::noLinkText()
+{
+    return QStringLiteral("与交换机的连接已断开，不能进行批处理");
+}
+
+QString BatchSession::nothingToSendText()
+{
+    return QStringLiteral("所选项目均无法发送，没有命令发出。");
 }
 
 void BatchSession::setInterval(int ms)

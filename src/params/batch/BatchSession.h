@@ -2,6 +2,7 @@
 
 #include "link/LinkTypes.h"
 #include "params/batch/BatchPlan.h"
+#include "params/batch/WriteLedger.h"
 
 #include <QObject>
 #include <QPointer>
@@ -64,10 +65,21 @@ bool belongsTo(int state, BatchFamily family);
 // (done(), total(), msLeft(), progressText()), and flags a reading run whose exchange has
 // not echoed for noAnswerMs (30 s): noAnswer(); the run goes on.
 //
-// How a family plugs in: its pure plan functions compose a BatchPlan (commands, the cells
-// to mark, or a refusal); the family marks its cells and calls runPlan(family, plan); its
-// window derives from BatchWindow, which follows this session (collapse, close, the stop
-// question, the link-loss caption). The states of the family come from BatchState.
+// The ledger. With a write ledger set (setLedger), a run's commands are queued in it
+// before they go, so their cells show "→" or "←" at once, and each answer clears its cell.
+// What the run came to is the ledger's: counts() and summaryText() ("发送 n 条，确认 m 条，
+// 未应答 k 条，跳过 s 项"), followed as the answers come (summaryChanged); once a finished or
+// stopped run has nothing waiting any more, one row goes to the operation log.
+//  - A run the link cut can go on when the link is back: resume() ("继续") sends the
+//    commands of the run not yet answered, from the first, as the same run.
+//  - After a run, resendUnanswered() ("重发未应答") sends again the commands whose cells
+//    still hold their mark.
+//
+// How a family plugs in: its pure plan functions compose a BatchPlan (commands, the fields
+// skipped, or a refusal); the family confirms the skips (confirmSkips) and calls
+// runPlan(family, plan); its window derives from BatchWindow, which follows this session
+// (collapse, summary, close, the stop question, the link-loss caption, "继续"). The states
+// of the family come from BatchState.
 class BatchSession : public QObject, public BatchEchoReceiver
 {
     Q_OBJECT
@@ -82,6 +94,9 @@ public:
     // Sends through the link, follows its state and its loss, and receives its batch
     // echoes. The link must outlive the session, or be detached with attach(nullptr).
     void attach(ExchangeLink *link);
+    // The write ledger the runs are queued in (not owned; nullptr: none).
+    void setLedger(WriteLedger *ledger);
+    WriteLedger *ledger() const { return m_ledger; }
 
     int state() const { return m_state; }
     bool isRunning() const { return m_state != BatchState::None; }
@@ -125,6 +140,45 @@ public:
     int interval() const { return m_timer.interval(); }
     void setNoAnswerMs(int ms) { m_noAnswerMs = ms; }
 
+    // ---- the last run and what it came to ------------------------------------------------
+
+    enum class RunEnd { None, Going, Finished, Stopped, LinkDropped };
+    RunEnd runEnd() const { return m_runEnd; }
+    // The family and state of the last run started.
+    BatchFamily runFamily() const { return m_runFamily; }
+    int runState() const { return m_runState; }
+    // Its number in the ledger (0: none).
+    int ledgerRun() const { return m_run; }
+    // Fields its plan skipped.
+    int skipped() const { return m_skipped; }
+    WriteLedger::RunCounts counts() const;
+    // "发送 n 条，确认 m 条，未应答 k 条，跳过 s 项" (with "，未接受 r 条" after the confirmed
+    // ones when the exchange refused some).
+    static QString summaryText(const WriteLedger::RunCounts &counts, int skipped);
+    QString summaryText() const { return summaryText(counts(), m_skipped); }
+    // The caption of a family's batch window, for the log ("分机参数批处理").
+    static QString familyCaption(BatchFamily family);
+    // The commands of the last run not yet answered.
+    QStringList unansweredCommands() const;
+
+    // "继续": the last run was cut by the link, the link is up again and some of its
+    // commands are not answered. resume() sends those, from the first, in the run's state.
+    bool canResume() const;
+    bool resume();
+    // "重发未应答": the last run finished or was stopped and some of its cells still hold
+    // their mark; the commands of those cells go again as a run of the same state.
+    bool canResendUnanswered() const;
+    bool resendUnanswered();
+
+    // Before a run: the fields the plan skips are listed with the question whether to go
+    // on (Yes/No); when nothing is left to do, the operator is told so instead. True when
+    // the run may start.
+    static bool confirmSkips(const QStringList &skipped, bool somethingToDo);
+    static QString nothingToSendText(); // "所选项目均无法发送，没有命令发出。"
+    // A batch button without a link: "与交换机的连接已断开，不能进行批处理" and nothing else.
+    static void refuseWithoutLink();
+    static QString noLinkText();
+
     // The activity bar, 0-1000.
     int progress() const { return m_progress; }
     // Commands of this run and how many of them are done (sent, or for reads echoed).
@@ -154,16 +208,27 @@ Q_SIGNALS:
     void stopped(int state);
     void linkDropped(int state);
     void progressChanged(int value);
-    // done(), msLeft() or noAnswer() changed.
+    // done(), msLeft() or noAnswer() changed, or the link came back (canResume()).
     void statusChanged();
+    // The counts of the last run changed.
+    void summaryChanged();
 
 private:
     void setState(int state);
     void send(const QString &command);
     bool linkUp() const;
     void end();
+    bool startRun(int state, int total);
+    void maybeLog();
 
     QPointer<ExchangeLink> m_link;
+    QPointer<WriteLedger> m_ledger;
+    int m_run = 0;
+    BatchFamily m_runFamily = BatchFamily::Extensions;
+    int m_runState = BatchState::None;
+    RunEnd m_runEnd = RunEnd::None;
+    int m_skipped = 0;
+    bool m_logged = true;
     QTimer m_timer;
     QStringList m_queue;
     int m_state = BatchState::None;

@@ -95,8 +95,23 @@ BatchWindow::BatchWindow(BatchSession *session, BatchFamily family, const QStrin
     m_bar->setTextVisible(false);
     m_label = new QLabel(m_foot);
     m_label->setObjectName(QStringLiteral("LabelProgress"));
+    m_continue = new QPushButton(QStringLiteral("继续"), m_foot);
+    m_continue->setObjectName(QStringLiteral("BitBtn_continue"));
+    connect(m_continue, &QPushButton::clicked, this, &BatchWindow::continueRun);
+    m_resend = new QPushButton(QStringLiteral("重发未应答"), m_foot);
+    m_resend->setObjectName(QStringLiteral("BitBtn_resend"));
+    connect(m_resend, &QPushButton::clicked, this, &BatchWindow::resendUnanswered);
+    m_close = new QPushButton(QStringLiteral("关闭"), m_foot);
+    m_close->setObjectName(QStringLiteral("BitBtn_close"));
+    connect(m_close, &QPushButton::clicked, this, &BatchWindow::reject);
     footLayout->addWidget(m_bar, 1);
     footLayout->addWidget(m_label);
+    footLayout->addWidget(m_continue);
+    footLayout->addWidget(m_resend);
+    footLayout->addWidget(m_close);
+    m_continue->hide();
+    m_resend->hide();
+    m_close->hide();
     m_foot->hide();
 
     auto *layout = new QVBoxLayout(this);
@@ -112,17 +127,26 @@ BatchWindow::BatchWindow(BatchSession *session, BatchFamily family, const QStrin
             if (BatchState::belongsTo(state, m_family))
                 collapse();
         });
-        auto closeOnEnd = [this](int state) {
+        connect(m_session, &BatchSession::finished, this, [this](int state) {
             if (BatchState::belongsTo(state, m_family) && isVisible())
-                QDialog::reject(); // the run is over: no question
-        };
-        connect(m_session, &BatchSession::finished, this, closeOnEnd);
-        connect(m_session, &BatchSession::stopped, this, closeOnEnd);
+                showSummary();
+        });
+        connect(m_session, &BatchSession::stopped, this, [this](int state) {
+            if (BatchState::belongsTo(state, m_family) && isVisible())
+                QDialog::reject(); // the operator stopped it: no question
+        });
         connect(m_session, &BatchSession::linkDropped, this, [this](int state) {
             if (!BatchState::belongsTo(state, m_family))
                 return;
+            // "已完成 n/m" and the bar stay where they were; the caption says why.
+            m_dropped = true;
             setWindowTitle(BatchSession::linkDroppedCaption());
-            m_label->setText(BatchSession::linkDroppedCaption());
+            showButtons();
+            fitFoot();
+        });
+        connect(m_session, &BatchSession::summaryChanged, this, [this] {
+            if (m_summary)
+                showSummary();
         });
         connect(m_session, &BatchSession::progressChanged, this, [this](int value) {
             if (m_collapsed && m_session->runs(m_family))
@@ -277,6 +301,9 @@ void BatchWindow::bringToFront()
 void BatchWindow::expand()
 {
     m_collapsed = false;
+    m_summary = false;
+    m_dropped = false;
+    showButtons();
     m_foot->hide();
     m_bar->setValue(0);
     m_content->show();
@@ -286,9 +313,13 @@ void BatchWindow::expand()
 void BatchWindow::collapse()
 {
     m_collapsed = true;
+    m_summary = false;
+    m_dropped = false;
     setWindowTitle(BatchSession::workingCaption());
     m_content->hide();
     m_bar->setValue(m_session ? m_session->progress() : 0);
+    m_bar->show();
+    showButtons();
     m_foot->show();
     showStatus();
     resize(width(), CollapsedHeight);
@@ -297,9 +328,59 @@ void BatchWindow::collapse()
 
 void BatchWindow::showStatus()
 {
+    if (m_dropped)
+        showButtons(); // the link may be back
     if (!m_collapsed || !m_session || !m_session->runs(m_family))
         return;
     m_label->setText(m_session->noAnswer() ? BatchSession::noAnswerText() : m_session->progressText());
+}
+
+void BatchWindow::showSummary()
+{
+    if (!m_session)
+        return;
+    m_summary = true;
+    m_dropped = false;
+    setWindowTitle(m_caption);
+    m_bar->hide();
+    m_label->setText(m_session->summaryText());
+    showButtons();
+    fitFoot();
+}
+
+void BatchWindow::fitFoot()
+{
+    // The summary and the buttons beside it are read whole: the window widens for them.
+    const QMargins margins = layout()->contentsMargins();
+    const int need = m_foot->sizeHint().width() + margins.left() + margins.right();
+    if (width() < need)
+        resize(need, height());
+}
+
+void BatchWindow::showButtons()
+{
+    const bool running = m_session && m_session->runs(m_family);
+    m_continue->setVisible(m_dropped && !running);
+    m_continue->setEnabled(m_session && m_session->canResume());
+    m_resend->setVisible(m_summary && !running);
+    m_resend->setEnabled(m_session && m_session->canResendUnanswered());
+    m_close->setVisible((m_dropped || m_summary) && !running);
+}
+
+void BatchWindow::continueRun()
+{
+    if (!m_session || !m_session->canResume())
+        return;
+    const int n = int(m_session->unansweredCommands().size());
+    if (!AskYesNo(QStringLiteral("继续发送尚未应答的 %1 条命令吗？").arg(n), QStringLiteral("Kelvan")))
+        return;
+    m_session->resume();
+}
+
+void BatchWindow::resendUnanswered()
+{
+    if (m_session)
+        m_session->resendUnanswered();
 }
 
 void BatchWindow::reject()

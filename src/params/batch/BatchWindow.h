@@ -42,12 +42,18 @@ struct BatchField
 //    digits, "-" and "." only);
 //  - "确认" (BitBtn_ok) and "退出" (BitBtn_exit);
 //  - at the foot the activity bar ProgressBar1 (0-1000) with the label LabelProgress
-//    ("已完成 n/m" and the time left, or "交换机无应答，可关闭窗口停止"), hidden until a run.
+//    ("已完成 n/m" and the time left, or "交换机无应答，可关闭窗口停止"), and the buttons
+//    "继续" (BitBtn_continue), "重发未应答" (BitBtn_resend) and "关闭" (BitBtn_close), hidden
+//    until a run.
 // It follows the session: a run of its family collapses it (caption "正在处理批参数，请稍侯...",
-// height 42, groups and buttons hidden, bar shown, top 66); a run that finished or was
-// stopped closes it; a run the link ended leaves it collapsed with the caption
-// "与交换机的连接已断开，批处理已停止". Closing it while its family's run goes asks the
-// session's stop question; No keeps the window and the run.
+// height 42, groups and buttons hidden, bar shown, top 66). A run that finished stays in the
+// window as its summary ("发送 n 条，确认 m 条，未应答 k 条，跳过 s 项", following the answers
+// still coming), with "重发未应答" while cells still hold their mark; a run that was stopped
+// closes it. A run the link ended leaves it collapsed with the caption
+// "与交换机的连接已断开，批处理已停止", "已完成 n/m" and the bar where they were, and "继续",
+// which once the link is back asks and then sends the run's commands not yet answered.
+// Closing it while its family's run goes asks the session's stop question; No keeps the
+// window and the run.
 //
 // A family's window derives from it: it gives its caption, height and fields, fills the
 // range in prepare(), adds its own rules in modeChosen()/fieldToggled(), and hands its
@@ -71,6 +77,16 @@ public:
     // Only to the front (the run and its window stay as they are).
     void bringToFront();
     bool isCollapsed() const { return m_collapsed; }
+    // The run's summary is shown (after it finished).
+    bool showsSummary() const { return m_summary; }
+    QLabel *progressLabel() const { return m_label; }
+    QPushButton *continueButton() const { return m_continue; }
+    QPushButton *resendButton() const { return m_resend; }
+    QPushButton *closeButton() const { return m_close; }
+    // "继续": the question "继续发送尚未应答的 n 条命令吗？" (Yes/No), then the session goes on.
+    void continueRun();
+    // "重发未应答".
+    void resendUnanswered();
 
     int mode() const;
     void setMode(int mode); // as if the operator chose it
@@ -109,12 +125,17 @@ private:
     void collapse();
     void expand();
     void showStatus();
+    void showSummary();
+    void showButtons();
+    void fitFoot();
 
     BatchSession *m_session;
     BatchFamily m_family;
     QString m_caption;
     int m_height;
     bool m_collapsed = false;
+    bool m_summary = false;
+    bool m_dropped = false;
 
     QWidget *m_content;
     QGroupBox *m_modeGroup;
@@ -132,4 +153,7 @@ private:
     QWidget *m_foot;
     QProgressBar *m_bar;
     QLabel *m_label;
+    QPushButton *m_continue;
+    QPushButton *m_resend;
+    QPushButton *m_close;
 };

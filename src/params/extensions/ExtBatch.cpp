@@ -284,6 +284,57 @@ Composed setValue(int code, int p, const Selection &s, const ExtensionDirectory 
     return {};
 }
 
+// Mode 2: why a field sends nothing at all (the same for every extension of the range);
+// empty when it can be sent.
+QString skipReason(int code, const Selection &s, const ExtensionDirectory &directory)
+{
+    const Box &b = box(boxOfCode(code));
+    const Entry &e = s.boxes[size_t(boxOfCode(code))];
+    const QString caption = QString::fromUtf16(b.caption);
+    switch (b.selector) {
+    case S::Flexible: {
+        const auto n = wholeNumber(e.text);
+        if (!n)
+            return caption + QLatin1Char(' ') + e.text.trimmed() + QStringLiteral(" 无效");
+        // A number that needs more than seven digits somewhere in the range would be cut
+        // into a duplicate of another.
+        if (QString::number(*n + (s.last - s.first)).size() > MaxFlexibleDigits)
+            return QStringLiteral("弹性编码超过7位");
+        return QString();
+    }
+    case S::WakeTime: {
+        const QString time = e.text.trimmed();
+        const QString count = s.boxes[WakeCountBox].text.trimmed();
+        const auto hour = Num::dec(time.left(2));
+        const auto minute = Num::dec(time.mid(2, 2));
+        const auto times = Num::dec(count);
+        if (time.isEmpty() || count.isEmpty() || !hour || !minute || !times)
+            return QString(); // clears the wake-up
+        if (*hour < 0 || *hour > 23 || *minute < 0 || *minute > 59)
+            return caption + QLatin1Char(' ') + time + QStringLiteral(" 无效");
+        if (*times < 1 || *times > 255)
+            return QStringLiteral("叫醒次数 ") + count + QStringLiteral(" 无效");
+        return QString();
+    }
+    case S::Target: {
+        const QString t = e.text.trimmed();
+        if (t.isEmpty() || (code == 22 && t == QLatin1String("0")))
+            return QString();
+        const int target = directory.findByFlexible(t);
+        if (target >= 0 && target < Ext::Records)
+            return QString();
+        return (code == 22 ? QStringLiteral("热线目标未知") : QStringLiteral("转移目标未知")) + QStringLiteral("（")
+               + caption + QLatin1Char(' ') + t + QStringLiteral("）");
+    }
+    case S::Amount:
+        if (code == 46 && !ExtCodec::centsOf(e.text))
+            return caption + QLatin1Char(' ') + e.text.trimmed() + QStringLiteral(" 无效");
+        return QString();
+    default:
+        return QString();
+    }
+}
+
 } // namespace
 
 SelectorInfo selectorInfo(Selector selector)
@@ -418,12 +469,13 @@ Plan plan(const Selection &s, int extensionCount, const RecordOf &record, const 
                 out.cumulativeRows.append(p);
             continue;
         }
-        // A flexible number that needs more than seven digits somewhere in the range would
-        // be cut into a duplicate of another: nothing is queued for the field then.
-        if (b.code == 0 && s.mode == Mode::SetData) {
-            const auto n = wholeNumber(s.boxes[size_t(k)].text);
-            if (!n || QString::number(*n + (s.last - s.first)).size() > MaxFlexibleDigits)
+        // A field that cannot be sent to any extension of the range is listed, not queued.
+        if (s.mode == Mode::SetData) {
+            const QString reason = skipReason(b.code, s, directory);
+            if (!reason.isEmpty()) {
+                out.run.skipped.append(reason);
                 continue;
+            }
         }
         for (int p = s.first; p <= s.last; ++p) {
             const Composed c = s.mode == Mode::PcData ? pcValue(b.code, p, record(p)) : setValue(b.code, p, s, directory);

@@ -25,6 +25,9 @@ class ExtensionDirectory;
 //    extension queues nothing for it and leaves no mark. "累计押金" sends nothing: in mode 2
 //    the PC stores the amount as every extension's cumulative deposit.
 //  - "叫醒时间" and "叫醒次数" go together: either ticked ticks both.
+//  - Mode 2: a field whose value cannot be sent to any extension of the range is skipped
+//    and listed with the reason (BatchPlan::skipped): "叫醒时间 2530 无效", "弹性编码超过7位",
+//    "转移目标未知（遇忙转移 8999）", a flexible number or a balance that is not a number.
 namespace ExtBatch {
 
 inline constexpr int BoxCount = 52;

@@ -37,6 +37,20 @@ void ExtensionFamily::setBatchSession(BatchSession *session)
         return;
     }
     m_model.setBatchRunningCheck([session] { return session->runs(BatchFamily::Extensions); });
+    if (session->ledger())
+        setLedger(session->ledger());
+}
+
+void ExtensionFamily::setLedger(WriteLedger *ledger)
+{
+    if (m_ledger == ledger)
+        return;
+    if (m_ledger)
+        m_ledger->removeSource(&m_ledgerSource);
+    m_ledger = ledger;
+    if (ledger)
+        ledger->addSource(&m_ledgerSource);
+    m_model.setLedger(ledger);
 }
 
 bool ExtensionFamily::load()
@@ -164,7 +178,11 @@ ExtensionFamily::BatchOpening ExtensionFamily::openBatch()
 {
     if (!allowed())
         return BatchOpening::Nothing;
-    if (!m_session || !m_sink || !m_sink->isLinkUp())
+    if (!m_sink || !m_sink->isLinkUp()) {
+        BatchSession::refuseWithoutLink();
+        return BatchOpening::Nothing;
+    }
+    if (!m_session)
         return BatchOpening::Nothing;
     if (m_session->isRunning())
         return m_session->runs(BatchFamily::Extensions) ? BatchOpening::Raise : BatchOpening::Nothing;
@@ -182,6 +200,8 @@ BatchPlan ExtensionFamily::runBatch(const ExtBatch::Selection &selection)
         ShowMessage(plan.run.message, plan.run.caption, Prompter::Icon::Warning);
         return plan.run;
     }
+    if (!BatchSession::confirmSkips(plan.run.skipped, !plan.run.commands.isEmpty() || !plan.cumulativeRows.isEmpty()))
+        return BatchPlan();
     // "累计押金" is the PC's own figure: stored now, never sent.
     if (!plan.cumulativeRows.isEmpty()) {
         for (int p : plan.cumulativeRows)
@@ -189,11 +209,6 @@ BatchPlan ExtensionFamily::runBatch(const ExtBatch::Selection &selection)
         WriteLog(ParamRights::Extensions, 0, 1, double(plan.cumulativeCents) / 100.0, QString(), QString(),
                  ExtBatch::cumulativeLogText(selection.first, selection.last, plan.cumulativeCents), selection.first);
     }
-    QList<QPair<int, Ext::Column>> cells;
-    cells.reserve(plan.run.marks.size());
-    for (const BatchMark &m : plan.run.marks)
-        cells.append({m.row, Ext::Column(m.column)});
-    m_model.setMarks(cells, plan.run.reads() ? ExtensionModel::Mark::Read : ExtensionModel::Mark::Sent);
     m_session->runPlan(BatchFamily::Extensions, plan.run);
     return plan.run;
 }

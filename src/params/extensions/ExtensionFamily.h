@@ -2,6 +2,7 @@
 
 #include "params/batch/BatchPlan.h"
 #include "params/extensions/ExtBatch.h"
+#include "params/extensions/ExtLedger.h"
 #include "params/extensions/ExtensionModel.h"
 
 #include <QObject>
@@ -11,6 +12,7 @@ class BatchSession;
 class CommandSink;
 class MessageRouter;
 class SysParaModel;
+class WriteLedger;
 
 // The extension family: the extension array and grid model, the message handlers and the
 // operator's actions of the page "分机参数", without any window.
@@ -34,8 +36,13 @@ public:
     // field 51 into its block of eight).
     void registerHandlers(MessageRouter &router);
     // The batch session the extension batch runs in (not owned). While it runs an extension
-    // batch (states 3 and 4) a set deposit leaves the cumulative deposit alone.
+    // batch (states 3 and 4) a set deposit leaves the cumulative deposit alone. The
+    // session's write ledger becomes the family's (setLedger).
     void setBatchSession(BatchSession *session);
+    // The write ledger (not owned): the family's commands are registered in it, the grid
+    // takes its marks from it and every value decoded is reported to it.
+    void setLedger(WriteLedger *ledger);
+    const ExtLedger &ledgerSource() const { return m_ledgerSource; }
     BatchSession *batchSession() const { return m_session; }
     // The system parameters give the number of equipped extensions (read at load) and the
     // length of flexible numbers (read at each edit). Not owned.
@@ -63,9 +70,10 @@ public:
     // The extensions a batch may cover: physical numbers 0 .. batchExtent() - 1.
     int batchExtent() const { return m_model.equipped(); }
     // "确认" of the batch window: nothing while a batch runs, without the right or while the
-    // link is down; the
-    // queue is emptied; a refused plan shows its message; otherwise the PC's cumulative
-    // deposits are stored (one log row), the cells marked and the run started. Returns the
+    // link is down; the queue is emptied; a refused plan shows its message; fields the plan
+    // skips are listed first with the question whether to go on (nothing left to send: the
+    // operator is told so and nothing starts); otherwise the PC's cumulative deposits are
+    // stored (one log row) and the run started (the ledger marks its cells). Returns the
     // plan (the window moves the focus for a refusal that asks for it).
     BatchPlan runBatch(const ExtBatch::Selection &selection);
 
@@ -78,6 +86,8 @@ private:
     void editCumulativeDeposit(int physical);
 
     ExtensionModel m_model;
+    ExtLedger m_ledgerSource{&m_model};
+    WriteLedger *m_ledger = nullptr;
     CommandSink *m_sink = nullptr;
     BatchSession *m_session = nullptr;
     const SysParaModel *m_system = nullptr;

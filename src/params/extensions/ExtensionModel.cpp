@@ -7,6 +7,8 @@
 #include "params/CellMarks.h"
 #include "params/ParamRights.h"
 #include "params/ParamStore.h"
+#include "params/batch/WriteLedger.h"
+#include "params/extensions/ExtLedger.h"
 #include "params/extensions/ExtPresentation.h"
 
 #include <QSqlError>
@@ -56,8 +58,6 @@ bool ExtensionModel::load(int equipped)
     }
     beginResetModel();
     m_records.fill(loadedRecord({}));
-    for (auto &row : m_marks)
-        row.fill(Mark::None);
     while (q.next()) {
         std::array<QString, Ext::ColumnCount> values;
         for (int c = 0; c < Ext::ColumnCount; ++c)
@@ -78,19 +78,52 @@ bool ExtensionModel::decode(int field, const QString &item, Source source)
     // A read's report carries the balance the exchange holds, not a deposit just made: a
     // full read must not count every balance into the cumulative deposit and log it again.
     // Nor does a balance a batch run wrote: while an extension batch runs, and also when the
-    // answer to the run's last command arrives after the run has ended (its "→" mark says
-    // the value came from the batch).
-    const bool fromBatch = (m_batchRunning && m_batchRunning()) || m_marks[size_t(p)][Ext::Fore] == Mark::Sent;
+    // answer to the run's last command arrives after the run has ended (its ledger entry
+    // says the value came from a batch run).
+    bool fromBatch = m_batchRunning && m_batchRunning();
+    if (!fromBatch && m_ledger && field == 45) {
+        const auto open = m_ledger->oldestOpen({Ledger::Extensions, p, 45, QString()});
+        fromBatch = open && open->run > 0;
+    }
     const bool accumulate = source == Source::Answer && !fromBatch;
-    const auto decoded = ExtCodec::decode(field, item, m_records[size_t(p)], accumulate);
+    ExtRecord record = m_records[size_t(p)];
+    // Deposits are dropped while the extension is in a call (the exchange reports its own
+    // then), except one this program sent for it lately with the same amount: the money
+    // taken at the desk during a call is stored, counted and logged.
+    if ((field == 45 || field == 46) && record.busy && source == Source::Answer && m_ledger) {
+        const QString amount = ExtLedger::answerValue(field, item);
+        if (!amount.isEmpty()
+            && m_ledger->sentRecently({Ledger::Extensions, p, field, QString()}, amount, DepositMatchMs))
+            record.busy = false;
+    }
+    const auto decoded = ExtCodec::decode(field, item, record, accumulate);
     if (!decoded || !store(p, decoded->changes))
         return false;
+    report(field, item, source);
     if (decoded->deposit != ExtCodec::Decoded::Deposit::None) {
         const QString flexible = m_records[size_t(p)][Ext::Code];
         WriteLog(ParamRights::Extensions, 0, 1, double(decoded->amount.cents) / 100.0, flexible, QString(),
                  ExtCodec::depositLogText(decoded->deposit, flexible, decoded->amount.text), p);
     }
     return true;
+}
+
+void ExtensionModel::report(int field, const QString &item, Source source)
+{
+    if (!m_ledger || source == Source::Local)
+        return;
+    const auto physical = ExtCodec::physicalOf(field, item);
+    if (!physical)
+        return;
+    const Ledger::Source from = source == Source::Report ? Ledger::Source::Report : Ledger::Source::Answer;
+    const QString value = ExtLedger::answerValue(field, item);
+    if (field == 14) {
+        // Slots are written one by one; a read asked for the whole field.
+        m_ledger->answered({Ledger::Extensions, *physical, 14, item.left(2)}, value, from);
+        m_ledger->answered({Ledger::Extensions, *physical, 14, QString()}, value, Ledger::Source::Report);
+        return;
+    }
+    m_ledger->answered({Ledger::Extensions, *physical, field, QString()}, value, from);
 }
 
 bool ExtensionModel::wakeUpAttempt(const QString &text)
@@ -106,8 +139,8 @@ bool ExtensionModel::wakeUpAttempt(const QString &text)
     if (!n)
         return false;
     if (*n < 2)
-        return decode(18, Num::hex4(*physical) + QStringLiteral("FFFFFF"));
-    return decode(18, text.left(8) + Num::hex2(*n - 1));
+        return decode(18, Num::hex4(*physical) + QStringLiteral("FFFFFF"), Source::Local);
+    return decode(18, text.left(8) + Num::hex2(*n - 1), Source::Local);
 }
 
 bool ExtensionModel::setBalance(int physical, const QString &text)
@@ -128,34 +161,75 @@ bool ExtensionModel::setCumulativeDeposit(int physical, qint64 cents)
     return store(physical, {{Ext::IniFore, text, text}});
 }
 
-void ExtensionModel::setMarks(const QList<QPair<int, Ext::Column>> &cells, Mark mark)
+void ExtensionModel::setLedger(WriteLedger *ledger)
 {
-    int top = -1;
-    int bottom = -1;
-    for (const auto &cell : cells) {
-        if (cell.first < 0 || cell.first >= Ext::Records || cell.second < 0 || cell.second >= Ext::ColumnCount)
-            continue;
-        m_marks[size_t(cell.first)][size_t(cell.second)] = mark;
-        top = top < 0 ? cell.first : qMin(top, cell.first);
-        bottom = qMax(bottom, cell.first);
+    if (m_ledger)
+        m_ledger->disconnect(this);
+    m_ledger = ledger;
+    if (!ledger)
+        return;
+    connect(ledger, &WriteLedger::cellsChanged, this, [this](int family, int first, int last) {
+        if (family != Ledger::Extensions)
+            return;
+        first = qMax(0, first);
+        last = qMin(last, rowCount() - 1);
+        if (first <= last)
+            Q_EMIT dataChanged(index(first, 0), index(last, columnCount() - 1));
+    });
+}
+
+ExtensionModel::CellMark ExtensionModel::cellMark(int physical, Ext::Column field) const
+{
+    CellMark m;
+    if (!m_ledger || physical < 0 || physical >= Ext::Records || field < 0 || field >= Ext::ColumnCount)
+        return m;
+    // The field numbers each record field is written and read under.
+    static const std::array<QList<int>, Ext::ColumnCount> numbers = [] {
+        std::array<QList<int>, Ext::ColumnCount> n;
+        for (int f = 0; f < Ext::FieldNumbers; ++f) {
+            if (const Ext::FieldInfo *info = Ext::fieldInfo(f))
+                n[size_t(info->column)].append(f);
+        }
+        return n;
+    }();
+    const auto take = [&m](const WriteLedger::Cell &c) {
+        if (c.mark == WriteLedger::Mark::None)
+            return;
+        if (m.mark == Mark::None)
+            m.mark = c.mark == WriteLedger::Mark::Read ? Mark::Read : Mark::Sent;
+        m.unconfirmed = m.unconfirmed || c.unconfirmed;
+    };
+    for (int f : numbers[size_t(field)]) {
+        take(m_ledger->cell(LedgerKey{Ledger::Extensions, physical, f, QString()}));
+        if (f == 14) {
+            for (int slot = 0; slot < 8; ++slot)
+                take(m_ledger->cell(LedgerKey{Ledger::Extensions, physical, 14, Num::dec2(slot)}));
+        }
     }
-    bottom = qMin(bottom, rowCount() - 1);
-    if (top >= 0 && top <= bottom)
-        Q_EMIT dataChanged(index(top, 0), index(bottom, columnCount() - 1));
+    return m;
 }
 
 ExtensionModel::Mark ExtensionModel::mark(int physical, Ext::Column field) const
 {
-    if (physical < 0 || physical >= Ext::Records || field < 0 || field >= Ext::ColumnCount)
-        return Mark::None;
-    return m_marks[size_t(physical)][size_t(field)];
+    return cellMark(physical, field).mark;
+}
+
+bool ExtensionModel::isUnconfirmed(int physical, Ext::Column field) const
+{
+    return cellMark(physical, field).unconfirmed;
 }
 
 int ExtensionModel::markCount(Mark mark) const
 {
+    if (!m_ledger)
+        return 0;
     int n = 0;
-    for (const auto &row : m_marks)
-        n += int(std::count(row.begin(), row.end(), mark));
+    for (int p = 0; p < Ext::Records; ++p) {
+        if (!m_ledger->hasOpen(Ledger::Extensions, p))
+            continue;
+        for (int c = 0; c < Ext::ColumnCount; ++c)
+            n += cellMark(p, Ext::Column(c)).mark == mark ? 1 : 0;
+    }
     return n;
 }
 
@@ -227,10 +301,8 @@ bool ExtensionModel::store(int physical, const QList<ExtCodec::Change> &changes)
     if (!ParamStore::storeRow(QLatin1String(Ext::Table), QLatin1String(Ext::KeyColumn), physical, values))
         return false;
     ExtRecord &r = m_records[size_t(physical)];
-    for (const ExtCodec::Change &c : changes) {
+    for (const ExtCodec::Change &c : changes)
         r[c.column] = c.memory;
-        m_marks[size_t(physical)][size_t(c.column)] = Mark::None;
-    }
     showRecord(physical, codeChanged);
     return true;
 }
@@ -261,17 +333,24 @@ QVariant ExtensionModel::data(const QModelIndex &index, int role) const
         return QVariant();
     if (role == Qt::EditRole)
         return isUserTextColumn(index.column()) ? QVariant(m_records[size_t(index.row())][Ext::Info]) : QVariant();
-    if (role != Qt::DisplayRole && role != TickRole && role != TextColorRole)
+    if (role != Qt::DisplayRole && role != TickRole && role != TextColorRole && role != CellMarks::BackColorRole
+        && role != Qt::ToolTipRole)
         return QVariant();
     const ExtGrid::ColumnInfo &column = ExtGrid::column(index.column());
     if (column.show != ExtGrid::Show::Physical && column.show != ExtGrid::Show::Blank) {
-        const Mark m = m_marks[size_t(index.row())][size_t(column.field)];
-        if (m != Mark::None) {
+        const CellMark m = cellMark(index.row(), column.field);
+        if (m.mark != Mark::None) {
             if (role == Qt::DisplayRole)
-                return m == Mark::Read ? CellMarks::batchRead() : CellMarks::batchSent();
+                return m.mark == Mark::Read ? CellMarks::batchRead() : CellMarks::batchSent();
+            if (role == CellMarks::BackColorRole)
+                return m.unconfirmed ? QVariant(CellMarks::unconfirmedColor()) : QVariant();
+            if (role == Qt::ToolTipRole)
+                return m.unconfirmed ? QVariant(CellMarks::unconfirmedTip()) : QVariant();
             return role == TickRole ? QVariant(false) : QVariant();
         }
     }
+    if (role == CellMarks::BackColorRole || role == Qt::ToolTipRole)
+        return QVariant();
     const ExtPresentation::Cell c = ExtPresentation::cell(column, m_records[size_t(index.row())], index.row(), *this);
     if (role == TickRole)
         return c.tick;

@@ -12,6 +12,8 @@
 #include <array>
 #include <functional>
 
+class WriteLedger;
+
 // The extension array: 120 records indexed by physical number, kept in step with table
 // InsideExt, and at the same time the model of the grid GridExt (row = physical number,
 // columns addressed by key, see ExtGrid), so that grid and array cannot disagree.
@@ -38,8 +40,9 @@ public:
     int equipped() const { return m_equipped; }
 
     // Where a value comes from: an item of message 21 (the exchange's report, an answer to
-    // a read) or message 22 (the answer to a write, or a value the exchange sends by itself).
-    enum class Source { Report, Answer };
+    // a read), message 22 (the answer to a write, or a value the exchange sends by itself),
+    // or the program itself (a wake-up attempt counted down; no answer to anything).
+    enum class Source { Report, Answer, Local };
 
     // Decodes one item of message 21 or 22 ("%4.4X" physical number + value; field 14:
     // slot + number + value) and stores it; the mark of every field stored goes. True when
@@ -67,15 +70,25 @@ public:
     // cumulative deposit is not corrected and nothing is logged.
     void setBatchRunningCheck(std::function<bool()> check) { m_batchRunning = std::move(check); }
 
+    // The write ledger (not owned; nullptr: no marks): it gives the cells their marks, and
+    // every value decoded is reported to it. A set or add deposit answered for an extension
+    // in a call is taken when the ledger holds a deposit of that amount this program sent
+    // for the extension in the last DepositMatchMs; others are dropped while it is busy.
+    void setLedger(WriteLedger *ledger);
+    WriteLedger *ledger() const { return m_ledger; }
+    static constexpr qint64 DepositMatchMs = 10000;
+
     // "累计押金" set by the PC alone (the extension batch): CsIniFore, then record and cell.
     bool setCumulativeDeposit(int physical, qint64 cents);
 
-    // Batch marks: "←" a batch run asked the exchange for the field, "→" it sent a value.
-    // A mark replaces the cell's text (no tick, no colour) until a decode stores that field
-    // of that extension, so a mark that stays shows a field that was not answered.
+    // The marks of the write ledger: "←" the exchange was asked for the field, "→" a value
+    // was sent. A mark replaces the cell's text (no tick, no colour) until the answer for
+    // that field of that extension comes, so a mark that stays shows a field that was not
+    // answered; past the answer time it also gets its own background and the tooltip
+    // "交换机未应答" (CellMarks).
     enum class Mark : quint8 { None, Read, Sent };
-    void setMarks(const QList<QPair<int, Ext::Column>> &cells, Mark mark);
     Mark mark(int physical, Ext::Column field) const;
+    bool isUnconfirmed(int physical, Ext::Column field) const;
     // How many cells carry the mark.
     int markCount(Mark mark) const;
 
@@ -112,7 +125,16 @@ private:
     void showRecord(int physical, bool codeChanged);
 
     std::array<ExtRecord, Ext::Records> m_records;
-    std::array<std::array<Mark, Ext::ColumnCount>, Ext::Records> m_marks{};
+    // The ledger's state of the cell of a record field (every field number it shows).
+    struct CellMark
+    {
+        Mark mark = Mark::None;
+        bool unconfirmed = false;
+    };
+    CellMark cellMark(int physical, Ext::Column field) const;
+    void report(int field, const QString &item, Source source);
+
     int m_equipped = Ext::Records;
     std::function<bool()> m_batchRunning;
+    WriteLedger *m_ledger = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "params/night/NightFamily.h"
 
+#include "params/batch/WriteLedger.h"
+
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "operators/Operators.h"
@@ -14,9 +16,8 @@ NightFamily::NightFamily(QObject *parent)
 
 void NightFamily::registerHandlers(MessageRouter &router)
 {
-    const MessageHandler decode = [this](int which, const QString &text) { m_model.DecodeAutoTime(which, text); };
-    router.setHandler(0x17, decode);
-    router.setHandler(0x18, decode);
+    router.setHandler(0x17, [this](int which, const QString &text) { m_model.DecodeAutoTime(which, text); });
+    router.setHandler(0x18, [this](int which, const QString &text) { m_model.DecodeAutoTime(which, text, true); });
 }
 
 bool NightFamily::allowed() const
@@ -30,6 +31,18 @@ bool NightFamily::allowed() const
 bool NightFamily::linkUp() const
 {
     return m_sink && m_sink->isLinkUp();
+}
+
+void NightFamily::setLedger(WriteLedger *ledger)
+{
+    if (m_ledger == ledger)
+        return;
+    if (m_ledger)
+        m_ledger->removeSource(&m_ledgerSource);
+    m_ledger = ledger;
+    if (ledger)
+        ledger->addSource(&m_ledgerSource);
+    m_model.setLedger(ledger);
 }
 
 void NightFamily::send(const QString &command)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "params/night/NightLedger.h"
 #include "params/night/NightModel.h"
 
 #include <QObject>
 
 class CommandSink;
 class MessageRouter;
+class WriteLedger;
 
 // The night-service family: the array and grid model, the message handlers and the
 // operator's actions of the page "夜服时段", without any window.
@@ -24,6 +26,9 @@ public:
 
     // Where commands go (not owned; nullptr sends nothing).
     void setCommandSink(CommandSink *sink) { m_sink = sink; }
+    // The write ledger (not owned): the family's commands are registered in it, the grid
+    // takes its marks from it and every time decoded is reported to it.
+    void setLedger(WriteLedger *ledger);
     // Registers the handlers of messages 0x17 and 0x18 (one call per time, as the
     // dispatcher cuts "18").
     void registerHandlers(MessageRouter &router);
@@ -43,5 +48,7 @@ private:
     void send(const QString &command);
 
     NightModel m_model;
+    NightLedger m_ledgerSource;
+    WriteLedger *m_ledger = nullptr;
     CommandSink *m_sink = nullptr;
 };

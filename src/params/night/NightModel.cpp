@@ -1,5 +1,8 @@
 #include "params/night/NightModel.h"
 
+#include "params/CellMarks.h"
+#include "params/batch/WriteLedger.h"
+
 #include "core/Database.h"
 #include "core/GridSetup.h"
 #include "core/PeriodText.h"
@@ -52,7 +55,7 @@ bool NightModel::LoadAutoTimes()
     return true;
 }
 
-bool NightModel::DecodeAutoTime(int which, const QString &text)
+bool NightModel::DecodeAutoTime(int which, const QString &text, bool report)
 {
     const auto time = NightCodec::decodeTime(which, text);
     if (!time)
@@ -64,7 +67,25 @@ bool NightModel::DecodeAutoTime(int which, const QString &text)
     (begin ? e.begin : e.end) = shownTime(time->value);
     const QModelIndex cell = index(time->period, begin ? BeginColumn : EndColumn);
     Q_EMIT dataChanged(cell, cell);
+    if (m_ledger)
+        m_ledger->answered({Ledger::Night, time->period, time->which, QString()}, time->value,
+                           report ? Ledger::Source::Report : Ledger::Source::Answer);
     return true;
+}
+
+void NightModel::setLedger(WriteLedger *ledger)
+{
+    if (m_ledger)
+        m_ledger->disconnect(this);
+    m_ledger = ledger;
+    if (!ledger)
+        return;
+    connect(ledger, &WriteLedger::cellsChanged, this, [this](int family, int first, int last) {
+        first = qMax(0, first);
+        last = qMin(last, rowCount() - 1);
+        if (family == Ledger::Night && first <= last)
+            Q_EMIT dataChanged(index(first, BeginColumn), index(last, EndColumn));
+    });
 }
 
 NightModel::Entry NightModel::entry(int period) const
@@ -103,9 +124,21 @@ QVariant NightModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount)
         return QVariant();
+    const int period = index.row();
+    const bool timeColumn = index.column() == BeginColumn || index.column() == EndColumn;
+    const WriteLedger::Cell mark = m_ledger && timeColumn
+                                       ? m_ledger->cell(Ledger::Night, period,
+                                                        index.column() == BeginColumn ? NightCodec::Begin : NightCodec::End)
+                                       : WriteLedger::Cell();
+    if (role == CellMarks::BackColorRole || role == Qt::ToolTipRole) {
+        if (mark.mark == WriteLedger::Mark::None || !mark.unconfirmed)
+            return QVariant();
+        return role == Qt::ToolTipRole ? CellMarks::unconfirmedTip() : CellMarks::unconfirmedColor();
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
-    const int period = index.row();
+    if (role == Qt::DisplayRole && mark.mark != WriteLedger::Mark::None)
+        return mark.mark == WriteLedger::Mark::Read ? CellMarks::batchRead() : CellMarks::batchSent();
     const Entry &e = m_entries[size_t(period)];
     switch (index.column()) {
     case PeriodColumn:

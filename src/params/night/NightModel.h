@@ -1,5 +1,7 @@
 #pragma once
 
+class WriteLedger;
+
 #include "params/night/NightCodec.h"
 
 #include <QAbstractTableModel>
@@ -41,7 +43,12 @@ public:
     // One received time: which is 1 (begin) or 2 (end), text the period ("%4.4X")
     // followed by the time field. True when it was stored; ignored input and a failed
     // table update return false and change nothing.
-    bool DecodeAutoTime(int which, const QString &text);
+    // report: a time of a read's answer ("18"). The ledger hears every time stored.
+    bool DecodeAutoTime(int which, const QString &text, bool report = false);
+
+    // The write ledger (not owned; nullptr: no marks): a time sent shows "→" until the
+    // exchange reports it.
+    void setLedger(WriteLedger *ledger);
 
     // The entry of a period 0-11 (an empty entry outside).
     Entry entry(int period) const;
@@ -60,5 +67,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    WriteLedger *m_ledger = nullptr;
     std::array<Entry, NightCodec::PeriodCount> m_entries;
 };

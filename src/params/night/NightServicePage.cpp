@@ -1,5 +1,7 @@
 #include "params/night/NightServicePage.h"
 
+#include "params/ParamGridPage.h"
+
 #include "core/GridSetup.h"
 #include "core/GridView.h"
 #include "params/night/NightFamily.h"
@@ -20,6 +22,7 @@ NightServicePage::NightServicePage(NightFamily *family, QWidget *parent)
     m_grid = grid;
     m_grid->setObjectName(QStringLiteral("GridAutoTime"));
     m_grid->setModel(family->model());
+    m_grid->setItemDelegate(new ParamCellDelegate(-1, -1, m_grid));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->hide();

@@ -1,5 +1,7 @@
 #include "params/prefixes/PrefixFamily.h"
 
+#include "params/batch/WriteLedger.h"
+
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "operators/Operators.h"
@@ -30,6 +32,18 @@ bool PrefixFamily::allowed() const
 bool PrefixFamily::linkUp() const
 {
     return m_sink && m_sink->isLinkUp();
+}
+
+void PrefixFamily::setLedger(WriteLedger *ledger)
+{
+    if (m_ledger == ledger)
+        return;
+    if (m_ledger)
+        m_ledger->removeSource(&m_ledgerSource);
+    m_ledger = ledger;
+    if (ledger)
+        ledger->addSource(&m_ledgerSource);
+    m_lists.setLedger(ledger);
 }
 
 void PrefixFamily::send(const QString &command)

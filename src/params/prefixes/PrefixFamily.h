@@ -1,5 +1,6 @@
 #pragma once
 
+#include "params/prefixes/PrefixLedger.h"
 #include "params/prefixes/PrefixLists.h"
 
 #include <QObject>
@@ -9,6 +10,7 @@
 
 class CommandSink;
 class MessageRouter;
+class WriteLedger;
 
 // The prefix family: the eight lists, the message handlers and the operator's actions of
 // the page "字头管理", without any window.
@@ -29,6 +31,9 @@ public:
 
     // Where commands go (not owned; nullptr sends nothing).
     void setCommandSink(CommandSink *sink) { m_sink = sink; }
+    // The write ledger (not owned): adds and deletes are registered in it and settled by
+    // the exchange's "52" and "54".
+    void setLedger(WriteLedger *ledger);
     // Registers the handlers of messages 0x51, 0x52 and 0x54.
     void registerHandlers(MessageRouter &router);
 
@@ -58,5 +63,7 @@ private:
     void reread(int cls, const QString &command);
 
     PrefixLists m_lists;
+    PrefixLedger m_ledgerSource;
+    WriteLedger *m_ledger = nullptr;
     CommandSink *m_sink = nullptr;
 };

@@ -1,5 +1,8 @@
 #include "params/prefixes/PrefixLists.h"
 
+#include "params/batch/WriteLedger.h"
+#include "params/prefixes/PrefixLedger.h"
+
 #include "core/Database.h"
 #include "core/TextHelpers.h"
 #include "core/UpdateField.h"
@@ -122,14 +125,24 @@ bool PrefixLists::LoadHeadNumbers()
 
 void PrefixLists::DecodeHeadAdd(int subCode, const QString &payload)
 {
-    if (const auto change = PrefixCodec::decodeAdd(subCode, payload))
+    if (const auto change = PrefixCodec::decodeAdd(subCode, payload)) {
         apply(*change);
+        if (m_ledger) {
+            const LedgerItem item = PrefixLedger::itemOf(*change, PrefixLedger::AddField);
+            m_ledger->answered(item.key, item.value, Ledger::Source::Answer);
+        }
+    }
 }
 
 void PrefixLists::DecodeHeadDelete(int subCode, const QString &payload)
 {
-    if (const auto change = PrefixCodec::decodeDelete(subCode, payload))
+    if (const auto change = PrefixCodec::decodeDelete(subCode, payload)) {
         apply(*change);
+        if (m_ledger) {
+            const LedgerItem item = PrefixLedger::itemOf(*change, PrefixLedger::DeleteField);
+            m_ledger->answered(item.key, item.value, Ledger::Source::Answer);
+        }
+    }
 }
 
 void PrefixLists::DecodeHeadList(int subCode, const QString &payload)

@@ -1,5 +1,7 @@
 #pragma once
 
+class WriteLedger;
+
 #include "params/prefixes/PrefixCodec.h"
 
 #include <QAbstractListModel>
@@ -36,6 +38,9 @@ public:
     bool LoadHeadNumbers();
 
     // Messages "52", "54" and "51" (sub-code = class, "FF" = 255).
+    // The write ledger (not owned; nullptr: none): every add and delete the exchange
+    // reports is told to it.
+    void setLedger(WriteLedger *ledger) { m_ledger = ledger; }
     void DecodeHeadAdd(int subCode, const QString &payload);
     void DecodeHeadDelete(int subCode, const QString &payload);
     void DecodeHeadList(int subCode, const QString &payload);
@@ -91,4 +96,5 @@ private:
 
     std::array<QStringList, PrefixCodec::ClassCount> m_slots;
     int m_shown = 0;
+    WriteLedger *m_ledger = nullptr;
 };

@@ -1,5 +1,8 @@
 #include "params/routing/RouteTableModel.h"
 
+#include "params/CellMarks.h"
+#include "params/batch/WriteLedger.h"
+
 #include "core/Database.h"
 #include "core/GridSetup.h"
 #include "core/UpdateField.h"
@@ -172,12 +175,51 @@ int RouteTableModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_layout.fields.size()) + 1;
 }
 
+void RouteTableModel::setLedger(WriteLedger *ledger, int family)
+{
+    if (m_ledger)
+        m_ledger->disconnect(this);
+    m_ledger = ledger;
+    m_family = family;
+    if (!ledger)
+        return;
+    connect(ledger, &WriteLedger::cellsChanged, this, [this](int changed, int first, int last) {
+        first = qMax(0, first);
+        last = qMin(last, rowCount() - 1);
+        if (changed == m_family && first <= last)
+            Q_EMIT dataChanged(index(first, 0), index(last, columnCount() - 1));
+    });
+}
+
+QString RouteTableModel::markOf(int record, int field) const
+{
+    if (!m_ledger)
+        return QString();
+    switch (m_ledger->cell(m_family, record, field).mark) {
+    case WriteLedger::Mark::None: return QString();
+    case WriteLedger::Mark::Read: return CellMarks::batchRead();
+    case WriteLedger::Mark::Sent: return CellMarks::batchSent();
+    }
+    return QString();
+}
+
 QVariant RouteTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return QVariant();
+    if (index.column() > 0 && m_ledger && (role == CellMarks::BackColorRole || role == Qt::ToolTipRole)) {
+        const WriteLedger::Cell c = m_ledger->cell(m_family, index.row(), index.column() - 1);
+        if (c.mark == WriteLedger::Mark::None || !c.unconfirmed)
+            return QVariant();
+        return role == Qt::ToolTipRole ? CellMarks::unconfirmedTip() : CellMarks::unconfirmedColor();
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
+    if (index.column() > 0 && role == Qt::DisplayRole) {
+        const QString mark = markOf(index.row(), index.column() - 1);
+        if (!mark.isEmpty())
+            return mark;
+    }
     if (index.column() == 0) {
         const GridSetup::Layout *grid = GridSetup::layout(m_layout.grid);
         return grid ? grid->rowLabel(index.row() + 1, 0) : QString::number(index.row());

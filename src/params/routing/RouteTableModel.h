@@ -1,5 +1,7 @@
 #pragma once
 
+class WriteLedger;
+
 #include "params/routing/RoutingCodec.h"
 
 #include <QAbstractTableModel>
@@ -65,6 +67,12 @@ public:
     // outside the array and when the table update fails.
     bool store(const RoutingCodec::Value &value);
 
+    // The write ledger and the family under which it keeps this table (not owned; nullptr:
+    // no marks). A cell whose field was sent shows "→", one that was asked for "←", until
+    // the value comes.
+    void setLedger(WriteLedger *ledger, int family);
+    QString markOf(int record, int field) const;
+
     // A field of a record as the array holds it (empty outside the array).
     QString value(int record, int field) const;
 
@@ -88,4 +96,6 @@ Q_SIGNALS:
 private:
     RouteTableLayout m_layout;
     QVector<QStringList> m_records;
+    WriteLedger *m_ledger = nullptr;
+    int m_family = 0;
 };

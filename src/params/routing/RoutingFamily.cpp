@@ -38,12 +38,10 @@ void RoutingFamily::registerHandlers(MessageRouter &router)
 {
     // An item of "44" or "47" is decoded as the single message is; a field cut short,
     // as the last items of a broken line are, is dropped by the decoder.
-    const MessageHandler groups = [this](int subCode, const QString &text) { DecodeTrkGroupField(subCode, text); };
-    const MessageHandler routes = [this](int subCode, const QString &text) { DecodeTrkRouterField(subCode, text); };
-    router.setHandler(0x44, groups);
-    router.setHandler(0x45, groups);
-    router.setHandler(0x47, routes);
-    router.setHandler(0x48, routes);
+    router.setHandler(0x44, [this](int subCode, const QString &text) { DecodeTrkGroupField(subCode, text, true); });
+    router.setHandler(0x45, [this](int subCode, const QString &text) { DecodeTrkGroupField(subCode, text); });
+    router.setHandler(0x47, [this](int subCode, const QString &text) { DecodeTrkRouterField(subCode, text, true); });
+    router.setHandler(0x48, [this](int subCode, const QString &text) { DecodeTrkRouterField(subCode, text); });
     router.setHandler(0x55, [this](int subCode, const QString &text) { DecodeRouterField(subCode, text); });
     router.setHandler(0x56, [this](int, const QString &d) { DecodeTrkAutoWay(d); });
 }
@@ -57,22 +55,56 @@ bool RoutingFamily::load()
     return groups && smart && virt && directions;
 }
 
-bool RoutingFamily::DecodeTrkGroupField(int subCode, const QString &text)
+namespace {
+
+// Tells the ledger what a table took.
+bool stored(WriteLedger *ledger, int family, const std::optional<Value> &value, RouteTableModel &table, bool report)
 {
-    const auto value = decodeGroupField(subCode, text);
-    return value && m_groups.store(*value);
+    if (!value || !table.store(*value))
+        return false;
+    if (ledger)
+        ledger->answered({family, value->record, value->field, QString()}, value->text,
+                         report ? Ledger::Source::Report : Ledger::Source::Answer);
+    return true;
 }
 
-bool RoutingFamily::DecodeTrkRouterField(int subCode, const QString &text)
+} // namespace
+
+bool RoutingFamily::DecodeTrkGroupField(int subCode, const QString &text, bool report)
 {
-    const auto value = decodeSmartRouteField(subCode, text);
-    return value && m_smartRoutes.store(*value);
+    return stored(m_ledger, Ledger::TrunkGroups, decodeGroupField(subCode, text), m_groups, report);
+}
+
+bool RoutingFamily::DecodeTrkRouterField(int subCode, const QString &text, bool report)
+{
+    return stored(m_ledger, Ledger::SmartRoutes, decodeSmartRouteField(subCode, text), m_smartRoutes, report);
 }
 
 bool RoutingFamily::DecodeRouterField(int subCode, const QString &text)
 {
-    const auto value = decodeVirtualRouteField(subCode, text);
-    return value && m_virtualRoutes.store(*value);
+    return stored(m_ledger, Ledger::VirtualRoutes, decodeVirtualRouteField(subCode, text), m_virtualRoutes, false);
+}
+
+void RoutingFamily::setBatchSession(BatchSession *session)
+{
+    m_session = session;
+    if (session && session->ledger())
+        setLedger(session->ledger());
+}
+
+void RoutingFamily::setLedger(WriteLedger *ledger)
+{
+    if (m_ledger == ledger)
+        return;
+    if (m_ledger)
+        m_ledger->removeSource(&m_ledgerSource);
+    m_ledger = ledger;
+    if (ledger)
+        ledger->addSource(&m_ledgerSource);
+    m_groups.setLedger(ledger, Ledger::TrunkGroups);
+    m_smartRoutes.setLedger(ledger, Ledger::SmartRoutes);
+    m_virtualRoutes.setLedger(ledger, Ledger::VirtualRoutes);
+    m_directions.setLedger(ledger);
 }
 
 bool RoutingFamily::DecodeTrkAutoWay(const QString &d)
@@ -145,8 +177,8 @@ void RoutingFamily::GridAutoWayDblClick(int gridRow, int column)
 
 void RoutingFamily::Button6Click()
 {
+    // The ledger marks every entry "待收" until its "56" comes.
     send(readDirectionsCommand());
-    m_directions.setMarkAll(CellMarks::pending());
 }
 
 void RoutingFamily::Button7Click()
@@ -156,7 +188,6 @@ void RoutingFamily::Button7Click()
     if (!AskYesNo(QStringLiteral("确认要全部局向路由字头吗？"), AppInfo::title()))
         return;
     send(clearDirectionsCommand());
-    m_directions.setMarkAll(CellMarks::batchSent());
 }
 
 void RoutingFamily::Button8Click()
@@ -167,10 +198,8 @@ void RoutingFamily::Button8Click()
         return;
     // Composed before any mark goes on, from the texts memory holds.
     const QStringList commands = RoutingEdit::replaceAllCommands(m_directions);
-    for (int e = 0; e < commands.size(); ++e) {
-        send(commands.at(e));
-        m_directions.setMark(e, CellMarks::batchSent());
-    }
+    for (const QString &command : commands)
+        send(command);
 }
 
 void RoutingFamily::ButtonDownGroupTrkClick()
@@ -183,7 +212,11 @@ RoutingFamily::BatchOpening RoutingFamily::openGroupBatch()
 {
     if (!allowed(ParamRights::Trunks))
         return BatchOpening::Nothing;
-    if (!m_session || !linkUp())
+    if (!linkUp()) {
+        BatchSession::refuseWithoutLink();
+        return BatchOpening::Nothing;
+    }
+    if (!m_session)
         return BatchOpening::Nothing;
     if (m_session->isRunning())
         return BatchOpening::Raise;
@@ -200,6 +233,8 @@ BatchPlan RoutingFamily::runGroupBatch(const TrkGroupBatch::Selection &selection
         ShowMessage(plan.message, plan.caption, Prompter::Icon::Warning);
         return plan;
     }
+    if (!BatchSession::confirmSkips(plan.skipped, !plan.commands.isEmpty()))
+        return BatchPlan();
     m_session->runPlan(BatchFamily::TrunkGroups, plan);
     return plan;
 }

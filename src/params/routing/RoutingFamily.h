@@ -2,6 +2,7 @@
 
 #include "params/batch/BatchPlan.h"
 #include "params/routing/RouteTableModel.h"
+#include "params/routing/RoutingLedger.h"
 #include "params/routing/TrkAutoWayModel.h"
 #include "params/routing/TrkGroupBatch.h"
 
@@ -11,6 +12,7 @@
 class BatchSession;
 class CommandSink;
 class MessageRouter;
+class WriteLedger;
 
 // The routing family: the four routing tables (trunk groups, smart routes, virtual routes,
 // direction prefixes) with their arrays and grid models, the handlers of "44"/"45",
@@ -42,8 +44,12 @@ public:
     // Registers the handlers of 0x44 (one call per item, as the dispatcher cuts them), 0x45,
     // 0x47 (per item), 0x48, 0x55 and 0x56 (the text from the message's fifth character).
     void registerHandlers(MessageRouter &router);
-    // The batch session the trunk-group batch runs in (not owned).
-    void setBatchSession(BatchSession *session) { m_session = session; }
+    // The batch session the trunk-group batch runs in (not owned); its write ledger becomes
+    // the family's (setLedger).
+    void setBatchSession(BatchSession *session);
+    // The write ledger (not owned): the family's commands are registered in it, the grids
+    // take their marks from it and every value decoded is reported to it.
+    void setLedger(WriteLedger *ledger);
     BatchSession *batchSession() const { return m_session; }
 
     // Start-up: each table into its array and grid. False when a table could not be read
@@ -56,8 +62,9 @@ public:
 
     // The decoders (true when something was stored); text is the record number and the
     // field, as "45", "48" and "55" carry them and as the dispatcher cuts "44" and "47".
-    bool DecodeTrkGroupField(int subCode, const QString &text);
-    bool DecodeTrkRouterField(int subCode, const QString &text);
+    // report: an item of a read's answer ("44", "47"), which clears reads only.
+    bool DecodeTrkGroupField(int subCode, const QString &text, bool report = false);
+    bool DecodeTrkRouterField(int subCode, const QString &text, bool report = false);
     bool DecodeRouterField(int subCode, const QString &text);
     bool DecodeTrkAutoWay(const QString &d);
 
@@ -84,7 +91,8 @@ public:
     void ButtonDownGroupTrkClick();
 
     // "批处理" of Panel15 (Button3Click): what the button does. Right 64 first (a refusal
-    // shows the gate's message); nothing while the link is down or no session is set;
+    // shows the gate's message); while the link is down the message
+    // "与交换机的连接已断开，不能进行批处理" and nothing else; nothing when no session is set;
     // Raise while any batch runs (the running window comes to the front, untouched);
     // otherwise Open.
     enum class BatchOpening { Nothing, Open, Raise };
@@ -103,6 +111,8 @@ private:
     RouteTableModel m_smartRoutes;
     RouteTableModel m_virtualRoutes;
     TrkAutoWayModel m_directions;
+    RoutingLedger m_ledgerSource{&m_groups, &m_smartRoutes, &m_virtualRoutes};
+    WriteLedger *m_ledger = nullptr;
     CommandSink *m_sink = nullptr;
     BatchSession *m_session = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "params/routing/RoutingPage.h"
 
+#include "params/ParamGridPage.h"
+
 #include "core/GridSetup.h"
 #include "core/GridView.h"
 #include "params/routing/RoutingFamily.h"
@@ -21,6 +23,7 @@ QTableView *makeGrid(const QString &name, QAbstractItemModel *model, QWidget *pa
     auto *grid = new GridView(parent);
     grid->setObjectName(name);
     grid->setModel(model);
+    grid->setItemDelegate(new ParamCellDelegate(-1, -1, grid));
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->hide();

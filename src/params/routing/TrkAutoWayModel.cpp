@@ -1,5 +1,8 @@
 #include "params/routing/TrkAutoWayModel.h"
 
+#include "params/CellMarks.h"
+#include "params/batch/WriteLedger.h"
+
 #include "core/Database.h"
 #include "core/GridSetup.h"
 #include "core/UpdateField.h"
@@ -47,7 +50,6 @@ bool TrkAutoWayModel::load()
         texts[size_t(q.value(0).toInt())] = q.value(1).toString().trimmed().left(DirectionLength);
     beginResetModel();
     m_texts = texts;
-    m_marks.fill(QString());
     endResetModel();
     return true;
 }
@@ -71,8 +73,11 @@ bool TrkAutoWayModel::apply(const DirectionChange &change)
             return false;
         }
         m_texts.fill(QString());
-        m_marks.fill(QString());
         showRows(0, DirectionCount - 1);
+        if (m_ledger) {
+            for (int e = 0; e < DirectionCount; ++e)
+                m_ledger->answered({Ledger::Directions, e, 0, QString()}, QString(""), Ledger::Source::Answer);
+        }
         return true;
     }
     if (!validEntry(change.entry))
@@ -80,8 +85,10 @@ bool TrkAutoWayModel::apply(const DirectionChange &change)
     if (!UpdateField(kText, kTable, change.text, change.entry, kKey))
         return false;
     m_texts[size_t(change.entry)] = change.text.left(DirectionLength);
-    m_marks[size_t(change.entry)].clear();
     showRows(change.entry, change.entry);
+    if (m_ledger)
+        m_ledger->answered({Ledger::Directions, change.entry, 0, QString()},
+                           change.text.isNull() ? QString("") : change.text, Ledger::Source::Answer);
     return true;
 }
 
@@ -96,23 +103,34 @@ QString TrkAutoWayModel::routeAndPrefix(int entry) const
     return shown.route + shown.prefix;
 }
 
-void TrkAutoWayModel::setMark(int entry, const QString &mark)
+void TrkAutoWayModel::setLedger(WriteLedger *ledger)
 {
-    if (!validEntry(entry))
+    if (m_ledger)
+        m_ledger->disconnect(this);
+    m_ledger = ledger;
+    if (!ledger)
         return;
-    m_marks[size_t(entry)] = mark;
-    showRows(entry, entry);
-}
-
-void TrkAutoWayModel::setMarkAll(const QString &mark)
-{
-    m_marks.fill(mark);
-    showRows(0, DirectionCount - 1);
+    connect(ledger, &WriteLedger::cellsChanged, this, [this](int family, int first, int last) {
+        if (family == Ledger::Directions)
+            showRows(qMax(0, first), qMin(last, DirectionCount - 1));
+    });
 }
 
 QString TrkAutoWayModel::markOf(int entry) const
 {
-    return validEntry(entry) ? m_marks[size_t(entry)] : QString();
+    if (!m_ledger || !validEntry(entry))
+        return QString();
+    switch (m_ledger->cell(Ledger::Directions, entry, 0).mark) {
+    case WriteLedger::Mark::None: return QString();
+    case WriteLedger::Mark::Read: return CellMarks::pending();
+    case WriteLedger::Mark::Sent: return CellMarks::batchSent();
+    }
+    return QString();
+}
+
+bool TrkAutoWayModel::isUnconfirmed(int entry) const
+{
+    return m_ledger && validEntry(entry) && m_ledger->cell(Ledger::Directions, entry, 0).unconfirmed;
 }
 
 void TrkAutoWayModel::showRows(int first, int last)
@@ -139,12 +157,17 @@ QVariant TrkAutoWayModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= DirectionCount || index.column() >= ColumnCount)
         return QVariant();
+    const int entry = index.row();
+    if (index.column() != NumberColumn && (role == CellMarks::BackColorRole || role == Qt::ToolTipRole)) {
+        if (!isUnconfirmed(entry) || markOf(entry).isEmpty())
+            return QVariant();
+        return role == Qt::ToolTipRole ? CellMarks::unconfirmedTip() : CellMarks::unconfirmedColor();
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
-    const int entry = index.row();
     if (index.column() == NumberColumn)
         return GridSetup::layout(GridSetup::AutoWay)->rowLabel(entry + 1, NumberColumn);
-    const QString &mark = m_marks[size_t(entry)];
+    const QString mark = markOf(entry);
     if (!mark.isEmpty())
         return mark;
     const DirectionShown shown = showDirection(m_texts[size_t(entry)]);

@@ -1,5 +1,7 @@
 #pragma once
 
+class WriteLedger;
+
 #include "params/routing/RoutingCodec.h"
 
 #include <QAbstractTableModel>
@@ -16,12 +18,13 @@
 // for an entry emptied by "clear all" (and in a new database); memory keeps it as empty.
 //
 // Model row e is entry e (grid row e + 1). Columns: 0 "序号" (e + 1), 1 "局向号码" (the
-// route without leading zeros), 2 "局向字头" (the prefix). A mark ("待收", "→") set on a
-// row shows in columns 1 and 2 until a "56" message for that entry arrives.
+// route without leading zeros), 2 "局向字头" (the prefix). The write ledger's mark of an
+// entry ("待收" a read asked for it, "→" a value was sent) shows in columns 1 and 2 until a
+// "56" message for that entry arrives.
 //
 // A "56" message goes through DecodeTrkAutoWay: the table first (one bound UPDATE, for
 // "clear all" one statement over every row), then memory and grid. When the table update
-// fails nothing else changes, marks included.
+// fails nothing else changes, marks included; otherwise the ledger hears the answer.
 class TrkAutoWayModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -44,10 +47,11 @@ public:
     // The default of an edit: the route followed by the prefix, as the grid shows them.
     QString routeAndPrefix(int entry) const;
 
-    // Marks: the row of the entry shows the mark in both columns; an empty mark clears.
-    void setMark(int entry, const QString &mark);
-    void setMarkAll(const QString &mark);
+    // The write ledger (not owned; nullptr: no marks).
+    void setLedger(WriteLedger *ledger);
+    // The mark of the entry's row: "待收", "→" or none.
     QString markOf(int entry) const;
+    bool isUnconfirmed(int entry) const;
 
     // Grid row r (1-32) is entry r - 1; -1 for the title row and outside.
     static int entryOfGridRow(int gridRow)
@@ -66,5 +70,5 @@ private:
     void showRows(int first, int last);
 
     std::array<QString, RoutingCodec::DirectionCount> m_texts;
-    std::array<QString, RoutingCodec::DirectionCount> m_marks;
+    WriteLedger *m_ledger = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "params/system/SysParaModel.h"
 
+#include "params/batch/WriteLedger.h"
+
 #include "core/Database.h"
 #include "core/GridSetup.h"
 #include "core/TextHelpers.h"
@@ -41,7 +43,6 @@ bool SysParaModel::LoadSysPara()
     }
     beginResetModel();
     m_entries.fill(Entry());
-    m_pending.fill(false);
     while (q.next()) {
         const int row = q.value(0).toInt();
         Entry &e = m_entries[size_t(row)];
@@ -55,7 +56,7 @@ bool SysParaModel::LoadSysPara()
     return true;
 }
 
-bool SysParaModel::DecodeSysParaField(int number, const QString &field)
+bool SysParaModel::DecodeSysParaField(int number, const QString &field, bool report)
 {
     if (number < 0 || number >= SysParaLayout::ParameterCount)
         return false;
@@ -69,8 +70,10 @@ bool SysParaModel::DecodeSysParaField(int number, const QString &field)
     if (!UpdateField(kValueColumn, kTable, *text, row, kKey))
         return false;
     m_entries[size_t(row)].value = text->left(10);
-    m_pending[size_t(row)] = false;
     ShowSysPara(ValueColumn, row, *text);
+    if (m_ledger)
+        m_ledger->answered({Ledger::System, row, 0, QString()}, *text,
+                           report ? Ledger::Source::Report : Ledger::Source::Answer);
     return true;
 }
 
@@ -78,7 +81,7 @@ void SysParaModel::DecodeSysParaBlock(int subCode, const QString &payload)
 {
     const auto fields = SysParaCodec::splitBlock(subCode, payload);
     for (const auto &f : fields)
-        DecodeSysParaField(f.first, f.second);
+        DecodeSysParaField(f.first, f.second, true);
 }
 
 const ExtensionDirectory *SysParaModel::extensionDirectory() const
@@ -124,24 +127,23 @@ QString SysParaModel::shownValue(int gridRow) const
     return data(indexOfGridRow(gridRow, ValueColumn)).toString();
 }
 
-void SysParaModel::markReadRequested()
+void SysParaModel::setLedger(WriteLedger *ledger)
 {
-    for (int gridRow = 1; gridRow <= SysParaLayout::LastGridRow; ++gridRow) {
-        switch (gridRow) {
-        case 7: case 9: case 11: case 12: case 21: case 32: case 34: case 45:
-            continue;
-        default:
-            break;
-        }
-        m_pending[size_t(SysParaLayout::tableRowOfGridRow(gridRow))] = true;
-    }
-    Q_EMIT dataChanged(indexOfGridRow(1, ValueColumn), indexOfGridRow(SysParaLayout::LastGridRow, ValueColumn));
+    if (m_ledger)
+        m_ledger->disconnect(this);
+    m_ledger = ledger;
+    if (!ledger)
+        return;
+    connect(ledger, &WriteLedger::cellsChanged, this, [this](int family, int, int) {
+        if (family == Ledger::System)
+            Q_EMIT dataChanged(indexOfGridRow(1, ValueColumn), indexOfGridRow(SysParaLayout::LastGridRow, ValueColumn));
+    });
 }
 
 bool SysParaModel::isPending(int gridRow) const
 {
     const int row = SysParaLayout::tableRowOfGridRow(gridRow);
-    return row >= 0 && m_pending[size_t(row)];
+    return row >= 0 && m_ledger && m_ledger->cell(Ledger::System, row, 0).mark == WriteLedger::Mark::Read;
 }
 
 void SysParaModel::ShowSysPara(int column, int tableRow, const QString &text)
@@ -176,10 +178,17 @@ QVariant SysParaModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount)
         return QVariant();
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
-        return QVariant();
     const int gridRow = index.row() + 1;
     const int row = SysParaLayout::tableRowOfGridRow(gridRow);
+    const WriteLedger::Cell mark = m_ledger && index.column() == ValueColumn ? m_ledger->cell(Ledger::System, row, 0)
+                                                                           : WriteLedger::Cell();
+    if (role == CellMarks::BackColorRole || role == Qt::ToolTipRole) {
+        if (mark.mark == WriteLedger::Mark::None || !mark.unconfirmed)
+            return QVariant();
+        return role == Qt::ToolTipRole ? CellMarks::unconfirmedTip() : CellMarks::unconfirmedColor();
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return QVariant();
     const Entry &e = m_entries[size_t(row)];
     switch (index.column()) {
     case NumberColumn:
@@ -187,8 +196,10 @@ QVariant SysParaModel::data(const QModelIndex &index, int role) const
     case NameColumn:
         return e.name;
     case ValueColumn:
-        if (m_pending[size_t(row)])
+        if (mark.mark == WriteLedger::Mark::Read)
             return CellMarks::pending();
+        if (mark.mark == WriteLedger::Mark::Sent)
+            return CellMarks::batchSent();
         // Grid rows 11 and 12 hold parameters the exchange keeps to itself.
         if (gridRow == 11)
             return QStringLiteral("00");

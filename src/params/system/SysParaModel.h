@@ -10,6 +10,7 @@
 #include <array>
 
 class ExtensionDirectory;
+class WriteLedger;
 
 // The system-parameter array: the 52 entries of table SysPara in memory, and at the same
 // time the model of the grid GridSys, so that grid and array cannot disagree.
@@ -44,8 +45,8 @@ public:
 
     // Decodes one received parameter (number 0-47) and stores it in table, grid and
     // entry. Returns true when it was stored; ignored fields, parameters 11 and 12 and a
-    // failed table update return false.
-    bool DecodeSysParaField(int number, const QString &field);
+    // failed table update return false. report: a field of a read's answer ("16").
+    bool DecodeSysParaField(int number, const QString &field, bool report = false);
     // Cuts the payload of a "16" message into its fields and decodes each.
     void DecodeSysParaBlock(int subCode, const QString &payload);
 
@@ -71,10 +72,11 @@ public:
     // The value column's text as the grid shows it (marks included).
     QString shownValue(int gridRow) const;
 
-    // "参数提取": marks the value cells of every grid row that a full read reports with
-    // "待收" (all but the rows 7, 9, 11, 12, 21, 32, 34 and 45). Each mark stays until the
-    // value of its row arrives.
-    void markReadRequested();
+    // The write ledger (not owned; nullptr: no marks). "参数提取" ("16*FF*FF") marks the
+    // value cells of every grid row that a full read reports with "待收" (all but the rows
+    // 7, 9, 11, 12, 21, 32, 34 and 45); a value sent marks its row "→". Each mark stays
+    // until the value of its row arrives.
+    void setLedger(WriteLedger *ledger);
     bool isPending(int gridRow) const;
 
     ExchangeClock *clock() { return &m_clock; }
@@ -92,7 +94,7 @@ private:
     void ShowSysPara(int column, int tableRow, const QString &text);
 
     std::array<Entry, SysParaLayout::EntryCount> m_entries;
-    std::array<bool, SysParaLayout::EntryCount> m_pending{};
+    WriteLedger *m_ledger = nullptr;
     const ExtensionDirectory *m_extensions = nullptr;
     TableExtensionDirectory m_tableDirectory;
     ExchangeClock m_clock;

@@ -7,6 +7,7 @@
 #include "params/ParamEdit.h"
 #include "params/ParamRights.h"
 #include "params/system/SysParaEdit.h"
+#include "params/batch/WriteLedger.h"
 
 SystemFamily::SystemFamily(QObject *parent)
     : QObject(parent)
@@ -19,6 +20,18 @@ void SystemFamily::registerHandlers(MessageRouter &router)
     router.setHandler(0x16, [this](int subCode, const QString &text) { m_model.DecodeSysParaBlock(subCode, text); });
     router.setHandler(0x38, [](int subCode, const QString &) { showMaintenanceAnswer(0x38, subCode); });
     router.setHandler(0x39, [](int subCode, const QString &) { showMaintenanceAnswer(0x39, subCode); });
+}
+
+void SystemFamily::setLedger(WriteLedger *ledger)
+{
+    if (m_ledger == ledger)
+        return;
+    if (m_ledger)
+        m_ledger->removeSource(&m_ledgerSource);
+    m_ledger = ledger;
+    if (ledger)
+        ledger->addSource(&m_ledgerSource);
+    m_model.setLedger(ledger);
 }
 
 bool SystemFamily::allowed() const
@@ -102,7 +115,6 @@ void SystemFamily::readAllParameters()
 {
     if (!allowed() || !linkUp())
         return;
-    m_model.markReadRequested();
     send(SysParaCodec::readAllCommand());
 }
 

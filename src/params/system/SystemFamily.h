@@ -1,6 +1,7 @@
 #pragma once
 
 #include "params/system/SysParaCodec.h"
+#include "params/system/SysLedger.h"
 #include "params/system/SysParaModel.h"
 
 #include <QDate>
@@ -11,6 +12,7 @@
 class CommandSink;
 class ExtensionDirectory;
 class MessageRouter;
+class WriteLedger;
 
 // The system-parameter family: the array and grid model, the exchange clock, the message
 // handlers and the operator's actions of the page "综合参数", without any window.
@@ -34,6 +36,9 @@ public:
     // Registers the handlers of messages 0x12, 0x16, 0x38 and 0x39.
     void registerHandlers(MessageRouter &router);
     void setExtensionDirectory(const ExtensionDirectory *directory) { m_model.setExtensionDirectory(directory); }
+    // The write ledger (not owned): the family's commands are registered in it, the grid
+    // takes its marks from it and every value decoded is reported to it.
+    void setLedger(WriteLedger *ledger);
 
     // LoadSysPara at start-up.
     bool load() { return m_model.LoadSysPara(); }
@@ -50,7 +55,7 @@ public:
     void setExchangeClockFromPc(const QDateTime &pcNow);
     // The five maintenance buttons: asks the button's question, then sends its command.
     void runMaintenance(SysParaCodec::Maintenance kind);
-    // "参数提取": marks the cells "待收" and sends "16*FF*FF".
+    // "参数提取": sends "16*FF*FF" (the ledger marks the cells "待收").
     void readAllParameters();
 
     // Message 0x38 or 0x39: the information box for the exchange's answer.
@@ -62,5 +67,7 @@ private:
     void send(const QString &command);
 
     SysParaModel m_model;
+    SysLedger m_ledgerSource{&m_model};
+    WriteLedger *m_ledger = nullptr;
     CommandSink *m_sink = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "params/system/SystemParamsPage.h"
 
+#include "params/ParamGridPage.h"
+
 #include "core/GridSetup.h"
 #include "core/GridView.h"
 #include "params/system/SystemFamily.h"
@@ -25,6 +27,7 @@ SystemParamsPage::SystemParamsPage(SystemFamily *family, QWidget *parent)
     m_grid = grid;
     m_grid->setObjectName(QStringLiteral("GridSys"));
     m_grid->setModel(family->model());
+    m_grid->setItemDelegate(new ParamCellDelegate(-1, -1, m_grid));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -20,9 +20,27 @@ TrunkFamily::TrunkFamily(QObject *parent)
 
 void TrunkFamily::registerHandlers(MessageRouter &router)
 {
-    const MessageHandler decode = [this](int subCode, const QString &item) { m_model.DecodeTrkField(subCode, item); };
-    router.setHandler(0x41, decode);
-    router.setHandler(0x42, decode);
+    router.setHandler(0x41, [this](int subCode, const QString &item) { m_model.DecodeTrkField(subCode, item, true); });
+    router.setHandler(0x42, [this](int subCode, const QString &item) { m_model.DecodeTrkField(subCode, item); });
+}
+
+void TrunkFamily::setBatchSession(BatchSession *session)
+{
+    m_session = session;
+    if (session && session->ledger())
+        setLedger(session->ledger());
+}
+
+void TrunkFamily::setLedger(WriteLedger *ledger)
+{
+    if (m_ledger == ledger)
+        return;
+    if (m_ledger)
+        m_ledger->removeSource(&m_ledgerSource);
+    m_ledger = ledger;
+    if (ledger)
+        ledger->addSource(&m_ledgerSource);
+    m_model.setLedger(ledger);
 }
 
 void TrunkFamily::setExtensions(ExtensionModel *extensions)
@@ -118,7 +136,11 @@ TrunkFamily::BatchOpening TrunkFamily::openBatch()
 {
     if (!allowed())
         return BatchOpening::Nothing;
-    if (!m_session || !m_sink || !m_sink->isLinkUp())
+    if (!m_sink || !m_sink->isLinkUp()) {
+        BatchSession::refuseWithoutLink();
+        return BatchOpening::Nothing;
+    }
+    if (!m_session)
         return BatchOpening::Nothing;
     if (m_session->isRunning())
         return m_session->runs(BatchFamily::Trunks) ? BatchOpening::Raise : BatchOpening::Nothing;
@@ -138,7 +160,8 @@ BatchPlan TrunkFamily::runBatch(const TrkBatch::Selection &selection)
         ShowMessage(plan.message, plan.caption, Prompter::Icon::Warning);
         return plan;
     }
-    m_model.setMarks(plan.marks, plan.reads() ? CellMarks::batchRead() : CellMarks::batchSent());
+    if (!BatchSession::confirmSkips(plan.skipped, !plan.commands.isEmpty()))
+        return BatchPlan();
     m_session->runPlan(BatchFamily::Trunks, plan);
     return plan;
 }

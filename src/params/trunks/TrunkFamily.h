@@ -2,6 +2,7 @@
 
 #include "params/batch/BatchPlan.h"
 #include "params/trunks/TrkBatch.h"
+#include "params/trunks/TrkLedger.h"
 #include "params/trunks/TrunkModel.h"
 
 #include <QObject>
@@ -14,6 +15,7 @@ class CommandSink;
 class ExtensionModel;
 class MessageRouter;
 class SysParaModel;
+class WriteLedger;
 
 // The trunk family: the trunk array and grid model, the handlers of messages "41" and
 // "42", and the operator's actions on the page "中继参数", without any window.
@@ -39,8 +41,12 @@ public:
     void registerHandlers(MessageRouter &router);
     // The number of trunks and of extensions (read at load). Not owned.
     void setSystemParameters(const SysParaModel *system) { m_system = system; }
-    // The batch session the trunk batch runs in (not owned).
-    void setBatchSession(BatchSession *session) { m_session = session; }
+    // The batch session the trunk batch runs in (not owned); its write ledger becomes the
+    // family's (setLedger).
+    void setBatchSession(BatchSession *session);
+    // The write ledger (not owned): the family's commands are registered in it, the grid
+    // takes its marks from it and every value decoded is reported to it.
+    void setLedger(WriteLedger *ledger);
     BatchSession *batchSession() const { return m_session; }
     // The extensions that the trunks name by physical number; their grid columns follow
     // a changed flexible number. Not owned.
@@ -66,8 +72,8 @@ public:
     void sendGroupCall(int trunk, const std::array<int, TrkRecord::Slots> &groupSlots);
 
     // "批处理" (Button2): what the button does. Right 64 first (a refusal shows the gate's
-    // message); nothing while the link is down or no session is set, or while another
-    // family's batch runs; Raise while a trunk batch runs (its window comes to the front,
+    // message); while the link is down the message "与交换机的连接已断开，不能进行批处理" and
+    // nothing else; nothing when no session is set, or while another family's batch runs; Raise while a trunk batch runs (its window comes to the front,
     // untouched, so no running queue is emptied); otherwise Open.
     enum class BatchOpening { Nothing, Open, Raise };
     BatchOpening openBatch();
@@ -75,7 +81,7 @@ public:
     int batchExtent() const { return m_model.trunkCount(); }
     // "确认" of the batch window: nothing while a batch runs, without the right or while the
     // link is down; otherwise the queue is emptied; a refused plan shows its message; else
-    // the cells are marked ("←" reading, "→" writing) and the run starts in state 5 or 6.
+    // the run starts in state 5 or 6 (the ledger marks its cells "←" reading, "→" writing).
     // Returns the plan (the window moves the focus for a refusal that asks for it).
     BatchPlan runBatch(const TrkBatch::Selection &selection);
 
@@ -87,6 +93,8 @@ private:
     void editGroupCall(int trunk);
 
     TrunkModel m_model;
+    TrkLedger m_ledgerSource;
+    WriteLedger *m_ledger = nullptr;
     CommandSink *m_sink = nullptr;
     BatchSession *m_session = nullptr;
     const SysParaModel *m_system = nullptr;

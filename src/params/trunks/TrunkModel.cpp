@@ -2,7 +2,10 @@
 
 #include "core/Database.h"
 #include "core/GridSetup.h"
+#include "params/CellMarks.h"
 #include "params/ParamStore.h"
+#include "params/batch/WriteLedger.h"
+#include "params/trunks/TrkLedger.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -61,12 +64,11 @@ bool TrunkModel::LoadTrkPara(int rows, int extensionCount)
         m_records[size_t(trunk)] = TrkCodec::loadRecord(values, m_extensionCount);
     }
     m_rows = (rows >= 1 && rows <= Trk::Records) ? rows : Trk::Records;
-    m_marks.clear();
     endResetModel();
     return true;
 }
 
-bool TrunkModel::DecodeTrkField(int subCode, const QString &item)
+bool TrunkModel::DecodeTrkField(int subCode, const QString &item, bool report)
 {
     const auto decoded = TrkCodec::decode(subCode, item);
     if (!decoded)
@@ -78,12 +80,15 @@ bool TrunkModel::DecodeTrkField(int subCode, const QString &item)
     TrkRecord &r = m_records[size_t(trunk)];
     TrkCodec::loadColumn(r, decoded->column, decoded->table, m_extensionCount);
 
-    // The column that shows the field loses its mark and shows the value; "07" has none.
+    // The column that shows the field shows the value; "07" has none. The ledger's entry
+    // of the setting is answered (its mark goes, or the write was refused).
     if (const char *key = Trk::subCode(subCode)->key) {
         const int column = TrkGrid::columnOfKey(QLatin1String(key));
-        m_marks.remove(markKey(trunk, column));
         showColumns(trunk, column, column);
     }
+    if (m_ledger)
+        m_ledger->answered({Ledger::Trunks, trunk, subCode, QString()}, decoded->table,
+                           report ? Ledger::Source::Report : Ledger::Source::Answer);
     if (decoded->column == Trk::TrkGroup) {
         const int board = TrkGrid::columnOfKey(QStringLiteral("Brd"));
         showColumns(trunk, board, board);
@@ -136,32 +141,63 @@ void TrunkModel::extensionChanged(int physical)
     }
 }
 
-void TrunkModel::setMarks(const QList<BatchMark> &cells, const QString &mark)
+void TrunkModel::setLedger(WriteLedger *ledger)
 {
-    for (const BatchMark &m : cells) {
-        if (m.row < 0 || m.row >= Trk::Records || m.column < 0 || m.column >= TrkGrid::columnCount())
+    if (m_ledger)
+        m_ledger->disconnect(this);
+    m_ledger = ledger;
+    if (!ledger)
+        return;
+    connect(ledger, &WriteLedger::cellsChanged, this, [this](int family, int first, int last) {
+        if (family != Ledger::Trunks)
+            return;
+        first = qMax(0, first);
+        last = qMin(last, rowCount() - 1);
+        if (first <= last)
+            Q_EMIT dataChanged(index(first, 0), index(last, columnCount() - 1));
+    });
+}
+
+TrunkModel::CellMark TrunkModel::cellMark(int trunk, int column) const
+{
+    CellMark m;
+    if (!m_ledger || trunk < 0 || trunk >= Trk::Records || column < 0)
+        return m;
+    for (int sub : Trk::subCodes()) {
+        if (TrkLedger::columnOfSubCode(sub) != column)
             continue;
-        if (mark.isEmpty())
-            m_marks.remove(markKey(m.row, m.column));
-        else
-            m_marks.insert(markKey(m.row, m.column), mark);
-        showColumns(m.row, m.column, m.column);
+        const WriteLedger::Cell c = m_ledger->cell(Ledger::Trunks, trunk, sub);
+        if (c.mark == WriteLedger::Mark::None)
+            continue;
+        if (m.mark.isEmpty())
+            m.mark = c.mark == WriteLedger::Mark::Read ? CellMarks::batchRead() : CellMarks::batchSent();
+        m.unconfirmed = m.unconfirmed || c.unconfirmed;
     }
+    return m;
 }
 
 int TrunkModel::markCount(const QString &mark) const
 {
+    if (!m_ledger)
+        return 0;
     int n = 0;
-    for (const QString &m : m_marks) {
-        if (m == mark)
-            ++n;
+    for (int t = 0; t < Trk::Records; ++t) {
+        if (!m_ledger->hasOpen(Ledger::Trunks, t))
+            continue;
+        for (int c = 0; c < TrkGrid::columnCount(); ++c)
+            n += cellMark(t, c).mark == mark ? 1 : 0;
     }
     return n;
 }
 
 QString TrunkModel::markOf(int trunk, const QString &key) const
 {
-    return m_marks.value(markKey(trunk, TrkGrid::columnOfKey(key)));
+    return cellMark(trunk, TrkGrid::columnOfKey(key)).mark;
+}
+
+bool TrunkModel::isUnconfirmed(int trunk, const QString &key) const
+{
+    return cellMark(trunk, TrkGrid::columnOfKey(key)).unconfirmed;
 }
 
 const TrkRecord &TrunkModel::record(int trunk) const
@@ -221,19 +257,23 @@ QVariant TrunkModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return QVariant();
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != TickRole && role != TextColorRole
-        && role != Qt::TextAlignmentRole)
+        && role != Qt::TextAlignmentRole && role != CellMarks::BackColorRole && role != Qt::ToolTipRole)
         return QVariant();
     const int trunk = index.row();
     const TrkGrid::ColumnInfo &column = TrkGrid::column(index.column());
     if (role == Qt::TextAlignmentRole)
         return column.show == TrkGrid::Show::Tick ? QVariant(Qt::AlignCenter) : QVariant();
-    const QString mark = m_marks.value(markKey(trunk, index.column()));
-    if (!mark.isEmpty() && role != Qt::EditRole) {
+    const CellMark mark = cellMark(trunk, index.column());
+    if (role == CellMarks::BackColorRole)
+        return mark.unconfirmed ? QVariant(CellMarks::unconfirmedColor()) : QVariant();
+    if (role == Qt::ToolTipRole)
+        return mark.unconfirmed ? QVariant(CellMarks::unconfirmedTip()) : QVariant();
+    if (!mark.mark.isEmpty() && role != Qt::EditRole) {
         if (role == TickRole)
             return false;
         if (role == TextColorRole)
             return QVariant();
-        return mark;
+        return mark.mark;
     }
     const TrkPresentation::Cell c = TrkPresentation::cell(column, m_records[size_t(trunk)], trunk, context(trunk));
     if (role == TickRole)

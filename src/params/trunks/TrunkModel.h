@@ -13,6 +13,7 @@
 #include <functional>
 
 class ExtensionDirectory;
+class WriteLedger;
 
 // The trunk array: 15 records indexed by trunk number, kept in step with table TrkPara,
 // and at the same time the model of the grid GridTrkEx (row = trunk number, column keys
@@ -21,8 +22,8 @@ class ExtensionDirectory;
 //
 // Every value reported by the exchange goes through DecodeTrkField(): the table row first
 // (a bound UPDATE), then the record and the grid. When the table update fails the record
-// and the grid stay as they were. A cell mark ("←", "→") set by a batch stays until the
-// value of its column arrives for its trunk.
+// and the grid stay as they were. A cell mark ("←", "→") comes from the write ledger and
+// stays until the value of its column arrives for its trunk.
 class TrunkModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -43,8 +44,8 @@ public:
     int extensionCount() const { return m_extensionCount; }
 
     // One setting of one trunk, as message "42" carries it (trunk number and field) and as
-    // the dispatcher cuts message "41" into items. True when it was stored.
-    bool DecodeTrkField(int subCode, const QString &item);
+    // the dispatcher cuts message "41" into items (a report). True when it was stored.
+    bool DecodeTrkField(int subCode, const QString &item, bool report = false);
 
     // The description, kept by the program only: trimmed and cut to 50 characters.
     bool setInfo(int trunk, const QString &text);
@@ -55,10 +56,14 @@ public:
     // The outgoing office code of a trunk group, for the hidden board column.
     void setBoardSource(std::function<QString(int group)> source);
 
-    // Batch marks ("←", "→"): each cell (row = trunk, column = GridTrkEx column) shows the
-    // mark until the value of its column arrives for its trunk. An empty mark clears.
-    void setMarks(const QList<BatchMark> &cells, const QString &mark);
+    // The write ledger (not owned; nullptr: no marks): it gives the cells their marks, and
+    // every value decoded is reported to it.
+    void setLedger(WriteLedger *ledger);
+    // The ledger's marks ("←", "→"): each cell (row = trunk, column = GridTrkEx column)
+    // shows the mark until the value of its column arrives for its trunk; past the answer
+    // time also with its own background and the tooltip "交换机未应答".
     QString markOf(int trunk, const QString &key) const;
+    bool isUnconfirmed(int trunk, const QString &key) const;
     // How many cells carry the mark.
     int markCount(const QString &mark) const;
 
@@ -93,12 +98,17 @@ Q_SIGNALS:
 private:
     void showColumns(int trunk, int firstColumn, int lastColumn);
     TrkPresentation::Context context(int trunk) const;
-    static int markKey(int trunk, int column) { return trunk * 64 + column; }
+    struct CellMark
+    {
+        QString mark;
+        bool unconfirmed = false;
+    };
+    CellMark cellMark(int trunk, int column) const;
 
     std::array<TrkRecord, 15> m_records;
     int m_rows = 15;
     int m_extensionCount = 120;
     const ExtensionDirectory *m_extensions = nullptr;
     std::function<QString(int)> m_board;
-    QHash<int, QString> m_marks;
+    WriteLedger *m_ledger = nullptr;
 };
