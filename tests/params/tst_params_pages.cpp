@@ -126,7 +126,8 @@ void TestParamsPages::systemGridEditsByDoubleClickAndEnter()
     grid->setCurrentIndex(grid->model()->index(18, SysParaModel::ValueColumn));
     QTest::keyClick(grid, Qt::Key_Return);
     QCOMPARE(m_link->lastSent(), TestLink::wire(QStringLiteral("12*19*00")));
-    QCOMPARE(shown(grid, 18, SysParaModel::ValueColumn), QStringLiteral("开"));
+    QCOMPARE(shown(grid, 18, SysParaModel::ValueColumn), QStringLiteral("→"));
+    QCOMPARE(m_system->model()->value(SysParaLayout::tableRowOfGridRow(19)), QStringLiteral("开"));
     QCOMPARE(prompter.shown().size(), 1);
 
     // A refused value is explained and nothing is sent.
