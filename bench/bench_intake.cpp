@@ -34,6 +34,7 @@
 // /dev/shm); --instr-records: records per kind under callgrind (default 200, 0 skips it);
 // --profile-dir keeps the callgrind files there (callgrind_annotate reads them).
 
+#include "BenchFolder.h"
 #include "BenchGoals.h"
 #include "FakeTransport.h"
 #include "TestHome.h"
@@ -61,7 +62,6 @@
 #include <QTimer>
 
 #include <sys/resource.h>
-#include <sys/vfs.h>
 
 #include <cstdio>
 #include <functional>
@@ -85,7 +85,6 @@ constexpr double SingleVsPlain = 0.5;
 constexpr double SingleVsSql = 0.9;
 constexpr double BatchesVsSql = 0.9;
 constexpr double CpuVsSql = 1.2;
-constexpr long TmpfsMagic = 0x01021994;
 
 QString goalSingleVsPlain(const QString &place)
 {
@@ -131,12 +130,6 @@ double cpuSeconds()
 QString hex(qint64 value, int width)
 {
     return QStringLiteral("%1").arg(value, width, 16, QLatin1Char('0')).toUpper();
-}
-
-bool isTmpfs(const QString &dir)
-{
-    struct statfs s{};
-    return statfs(QFile::encodeName(dir).constData(), &s) == 0 && long(s.f_type) == TmpfsMagic;
 }
 
 // Distinct, well-formed 88-character records: random extension (caller 8000 + index),
@@ -473,53 +466,12 @@ bool timed(Figure &figure, int records, const std::function<bool()> &work)
     return ok;
 }
 
-// A program folder in `dir` around a copy of the filled Bill.db, its databases open as the
-// program opens them (the window thread's connections).
-class Folder
-{
-public:
-    Folder(const QString &dir, const QString &filled) : m_dir(dir + QStringLiteral("/kelvan-bench-XXXXXX"))
-    {
-        if (!m_dir.isValid())
-            return;
-        m_paths = ProgramPaths::at(m_dir.path(), TestHome::templateDir());
-        QDir().mkpath(m_paths.dataDir());
-        const QString bill = m_paths.dataDir() + QStringLiteral("/Bill.db");
-        m_ok = QFile::copy(filled, bill) && QFile::setPermissions(bill, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    // Reuses a folder made before (by another process).
-    explicit Folder(const QString &existing) : m_dir(existing)
-    {
-        m_dir.setAutoRemove(false);
-        m_paths = ProgramPaths::at(existing, TestHome::templateDir());
-        m_ok = QFileInfo::exists(m_paths.billDb());
-    }
-    ~Folder() { closeDataStores(); }
-
-    bool open()
-    {
-        QString detail;
-        if (m_ok && openDataStores(m_paths, &detail) == StartupFailure::None)
-            return true;
-        std::fprintf(stderr, "cannot open the program folder %s: %s\n", qPrintable(m_dir.path()), qPrintable(detail));
-        return false;
-    }
-    void keep() { m_dir.setAutoRemove(false); }
-    const ProgramPaths &paths() const { return m_paths; }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-    ProgramPaths m_paths;
-    bool m_ok = false;
-};
-
 // The program's intake on a folder: writer thread, intake with the table deposits, link on
 // the fake exchange; plus the plain SQL connections to the same files.
 class Rig
 {
 public:
-    explicit Rig(Folder &folder) : m_folder(folder) {}
+    explicit Rig(BenchFolder &folder) : m_folder(folder) {}
     ~Rig()
     {
         m_link.shutdown();
@@ -597,7 +549,7 @@ public:
     int batches = 0;
 
 private:
-    Folder &m_folder;
+    BenchFolder &m_folder;
     BillWriter m_writer;
     std::unique_ptr<CallRecordIntake> m_intake;
     ExchangeLink m_link;
@@ -606,7 +558,7 @@ private:
 };
 
 // Figures of one place, printed as a table and as goal lines.
-bool measurePlace(const QString &place, Folder &folder, const QString &copyFile, int perRound, RecordMaker &maker,
+bool measurePlace(const QString &place, BenchFolder &folder, const QString &copyFile, int perRound, RecordMaker &maker,
                   QDateTime &start)
 {
     Rig rig(folder);
@@ -678,7 +630,7 @@ bool measurePlace(const QString &place, Folder &folder, const QString &copyFile,
 int callgrindChild(const QStringList &args)
 {
     const int records = BenchGoals::option(args, QStringLiteral("--records"), QStringLiteral("200")).toInt();
-    Folder folder(BenchGoals::option(args, QStringLiteral("--folder")));
+    BenchFolder folder(BenchGoals::option(args, QStringLiteral("--folder")));
     if (!folder.open())
         return 1;
     RecordMaker maker(20250101);
@@ -833,10 +785,10 @@ int main(int argc, char **argv)
 
     int exitCode = 0;
     QDateTime start = QDateTime::currentDateTime();
-    std::optional<Folder> diskFolder, tmpfsFolder;
+    std::optional<BenchFolder> diskFolder, tmpfsFolder;
     for (const QString &place : Places) {
         const QString dir = place == QLatin1String("disk") ? diskDir : tmpfsDir;
-        const bool tmpfs = isTmpfs(dir);
+        const bool tmpfs = BenchFolder::isTmpfs(dir);
         if (!QFileInfo(dir).isDir() || tmpfs != (place == QLatin1String("tmpfs"))) {
             const QString why = QStringLiteral("%1 is %2").arg(dir, QFileInfo(dir).isDir() ? (tmpfs ? QStringLiteral("tmpfs") : QStringLiteral("not tmpfs")) : QStringLiteral("missing"));
             for (const QString &g : {goalSingleVsPlain(place), goalSingleVsSql(place), goalBatches(place), goalCpu(place)})
@@ -844,7 +796,7 @@ int main(int argc, char **argv)
             exitCode = 1;
             continue;
         }
-        std::optional<Folder> &folder = place == QLatin1String("tmpfs") ? tmpfsFolder : diskFolder;
+        std::optional<BenchFolder> &folder = place == QLatin1String("tmpfs") ? tmpfsFolder : diskFolder;
         folder.emplace(dir, filled);
         const QString copyFile = folder->path() + QStringLiteral("/copy.db");
         if (!folder->open() || !QFile::copy(folder->paths().billDb(), copyFile) || !measurePlace(place, *folder, copyFile, perRound, maker, start)) {
