@@ -111,11 +111,23 @@ QString goalInstructions()
 }
 const QStringList Places{QStringLiteral("disk"), QStringLiteral("tmpfs")};
 
+// The goals of one place. Against plain single-row commits only on the disk: that goal is
+// about the cost of a durable commit; on tmpfs a single-row insert costs next to nothing
+// and the ratio is printed for information only.
+QStringList placeGoals(const QString &place)
+{
+    QStringList goals;
+    if (place == QLatin1String("disk"))
+        goals << goalSingleVsPlain(place);
+    goals << goalSingleVsSql(place) << goalBatches(place) << goalCpu(place);
+    return goals;
+}
+
 QStringList allGoals()
 {
     QStringList goals;
     for (const QString &p : Places)
-        goals << goalSingleVsPlain(p) << goalSingleVsSql(p) << goalBatches(p) << goalCpu(p);
+        goals << placeGoals(p);
     goals << goalInstructions();
     return goals;
 }
@@ -616,7 +628,10 @@ bool measurePlace(const QString &place, BenchFolder &folder, const QString &copy
     const double vsSql = single.perSecond() / sql.perSecond();
     const double batches = batched.perSecond() / sql50.perSecond();
     const double cpu = single.cpuMs() / sql.cpuMs();
-    BenchGoals::report(goalSingleVsPlain(place), QStringLiteral("%1").arg(vsPlain, 0, 'f', 3), vsPlain >= SingleVsPlain);
+    if (placeGoals(place).contains(goalSingleVsPlain(place)))
+        BenchGoals::report(goalSingleVsPlain(place), QStringLiteral("%1").arg(vsPlain, 0, 'f', 3), vsPlain >= SingleVsPlain);
+    else
+        std::printf("(single records against plain single-row commits: %.3f; no goal here)\n", vsPlain);
     BenchGoals::report(goalSingleVsSql(place), QStringLiteral("%1").arg(vsSql, 0, 'f', 3), vsSql >= SingleVsSql);
     BenchGoals::report(goalBatches(place), QStringLiteral("%1").arg(batches, 0, 'f', 3), batches >= BatchesVsSql);
     BenchGoals::report(goalCpu(place),
@@ -791,7 +806,7 @@ int main(int argc, char **argv)
         const bool tmpfs = BenchFolder::isTmpfs(dir);
         if (!QFileInfo(dir).isDir() || tmpfs != (place == QLatin1String("tmpfs"))) {
             const QString why = QStringLiteral("%1 is %2").arg(dir, QFileInfo(dir).isDir() ? (tmpfs ? QStringLiteral("tmpfs") : QStringLiteral("not tmpfs")) : QStringLiteral("missing"));
-            for (const QString &g : {goalSingleVsPlain(place), goalSingleVsSql(place), goalBatches(place), goalCpu(place)})
+            for (const QString &g : placeGoals(place))
                 BenchGoals::notRun(g, why);
             exitCode = 1;
             continue;
@@ -800,7 +815,7 @@ int main(int argc, char **argv)
         folder.emplace(dir, filled);
         const QString copyFile = folder->path() + QStringLiteral("/copy.db");
         if (!folder->open() || !QFile::copy(folder->paths().billDb(), copyFile) || !measurePlace(place, *folder, copyFile, perRound, maker, start)) {
-            for (const QString &g : {goalSingleVsPlain(place), goalSingleVsSql(place), goalBatches(place), goalCpu(place)})
+            for (const QString &g : placeGoals(place))
                 BenchGoals::notRun(g, QStringLiteral("failed"));
             exitCode = 1;
         }

@@ -30,8 +30,10 @@ bool SqliteStatement::prepare(sqlite3 *db, const QString &sql, QString *error)
         const QByteArray utf8 = sql.toUtf8();
         const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &m_stmt,
                                           nullptr);
-        if (rc == SQLITE_OK && m_stmt)
+        if (rc == SQLITE_OK && m_stmt) {
+            m_texts.assign(size_t(sqlite3_bind_parameter_count(m_stmt)), QByteArray());
             return true;
+        }
         m_error = QString::fromUtf8(sqlite3_errmsg(db));
         finalize();
     }
@@ -45,12 +47,17 @@ void SqliteStatement::finalize()
     if (m_stmt)
         sqlite3_finalize(m_stmt);
     m_stmt = nullptr;
+    m_texts.clear();
 }
 
 void SqliteStatement::bind(int position, const QString &text)
 {
-    // utf16() of a null QString is an empty text, so nothing is ever bound as NULL.
-    sqlite3_bind_text16(m_stmt, position, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    if (position < 1 || size_t(position) > m_texts.size())
+        return;
+    QByteArray &utf8 = m_texts[size_t(position - 1)];
+    utf8 = text.toUtf8();
+    // constData() of an empty QByteArray is "", so nothing is ever bound as NULL.
+    sqlite3_bind_text(m_stmt, position, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
 }
 
 void SqliteStatement::bind(int position, qint64 value)
@@ -113,7 +120,6 @@ void SqliteStatement::reset()
     if (!m_stmt)
         return;
     sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
 }
 
 qint64 SqliteStatement::lastInsertId() const

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -21,6 +24,9 @@ sqlite3 *SqliteHandle(const QSqlDatabase &db);
 //     if (!insert.run()) ... insert.errorText() ...
 //
 // A null QString is bound as an empty text, never as NULL (the columns are NOT NULL).
+// Texts are handed to SQLite as UTF-8 held by the statement until the next bind of the
+// same position, so SQLite neither copies nor converts them. Every run binds every
+// position again: a value is not carried from one run to the next.
 class SqliteStatement
 {
 public:
@@ -46,7 +52,7 @@ public:
     bool failed() const { return m_failed; }
     QString text(int column) const;
     qint64 integer(int column) const;
-    // Ends the current execution and clears the bindings (keeps the statement prepared).
+    // Ends the current execution (keeps the statement prepared).
     void reset();
 
     // The rowid of the last row the connection inserted.
@@ -59,6 +65,7 @@ private:
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    std::vector<QByteArray> m_texts; // the UTF-8 of each bound text, by position - 1
     QString m_error;
     bool m_failed = false;
 };
