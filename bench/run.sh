@@ -13,6 +13,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${KELVAN_BUILD_DIR:-build}
 BIN=$BUILD_DIR/bin
 DATA=${KELVAN_BENCH_DATA:-$BUILD_DIR/bench-data}
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 BENCHES=(bench_link bench_intake bench_window_thread bench_charges bench_monitor bench_signalling bench_startup)
 mkdir -p "$DATA"
 LOG=$(mktemp -d)
@@ -40,12 +41,14 @@ run() {
     failed=1
     return
   fi
-  "$exe" --goals >"$LOG/$name.goals" 2>/dev/null || true
+  if ! "$exe" --goals >"$LOG/$name.goals" 2>"$LOG/$name.goals.err"; then
+    echo "($name --goals failed: $(tail -n 1 "$LOG/$name.goals.err"))"
+  fi
   local rc
   if [ -x /usr/bin/time ]; then
-    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} /usr/bin/time -f "peak RSS: %M KiB" "$exe" "$@" 2>&1 | tee "$LOG/$name.out"
+    /usr/bin/time -f "peak RSS: %M KiB" "$exe" "$@" 2>&1 | tee "$LOG/$name.out"
   else
-    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$exe" "$@" 2>&1 | tee "$LOG/$name.out"
+    "$exe" "$@" 2>&1 | tee "$LOG/$name.out"
   fi
   rc=${PIPESTATUS[0]}
   grep '^goal | ' "$LOG/$name.out" >>"$LOG/goals"
