@@ -8,7 +8,6 @@
 #include "core/TextHelpers.h"
 #include "link/TransportFactory.h"
 
-#include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -34,9 +33,6 @@ AppCore::AppCore(const AppOptions &options, QObject *parent)
         home = m_demoHome->path();
     }
     m_paths = ProgramPaths::resolve(home);
-    // The folder exists before anything else looks at it: the lock that keeps a second
-    // copy out is a file in it, and an installed program's first start has no folder yet.
-    QDir().mkpath(m_paths.home());
     m_charges.setPaths(m_paths);
     m_charges.setTodayCounters(&m_intake.todayCounters());
     m_charges.setBillWriter(&m_writer);

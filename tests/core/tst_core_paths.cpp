@@ -195,6 +195,8 @@ void TestPaths::programStartsInItsLayout()
     const QString running = QStringLiteral("running headless in ") + root + wantHome + QLatin1Char('\n');
     QTRY_VERIFY2_WITH_TIMEOUT((err += QString::fromUtf8(p.readAllStandardError())).contains(running),
                               qPrintable(err), 30000);
+    // The folder was made before the lock was taken, so even the first start is guarded.
+    QVERIFY(QFileInfo::exists(root + wantHome + QStringLiteral("/kelvan.lock")));
     p.terminate();
     QVERIFY(p.waitForFinished(20000));
     QCOMPARE(p.exitCode(), 0);
