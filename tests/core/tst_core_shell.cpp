@@ -10,13 +10,20 @@
 #include "operators/TfrmUMiraRight.h"
 #include "monitor/TfrmUMiraMonPc.h"
 #include "params/TfrmUMirapara.h"
+#include "params/batch/LedgerListDialog.h"
+#include "params/batch/LedgerListModel.h"
 #include "ui/InputDialog.h"
+#include "ui/NoticeListDialog.h"
+#include "ui/NoticePanelView.h"
 #include "ui/TfrmUOroMain.h"
 #include "ui/TfrmUmain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -28,6 +35,7 @@ class TestShell : public QObject
 private Q_SLOTS:
     void exitQuestion();
     void storeFailureShownUntilAStoreSucceeds();
+    void unconfirmedWritesListedFromTheStatusBar();
     void operatorChangeReturnsToOverview_data();
     void operatorChangeReturnsToOverview();
     void secondCopyBringsTheFirstForward();
@@ -98,6 +106,71 @@ void TestShell::storeFailureShownUntilAStoreSucceeds()
     store();
     QVERIFY(committed);
     QVERIFY(!panel->isVisible());
+}
+
+void TestShell::unconfirmedWritesListedFromTheStatusBar()
+{
+    QTemporaryDir dir;
+    AppOptions options;
+    options.home = dir.path();
+    AppCore core(options);
+    QCOMPARE(int(core.initMain()), int(StartupFailure::None));
+    ScriptedPrompter prompter;
+    TfrmUmain window(core);
+    window.show();
+    auto *panel = window.findChild<NoticePanelView *>(QStringLiteral("PanelNotice"));
+    QVERIFY(panel);
+    QVERIFY(!panel->text().contains(QStringLiteral("未被交换机确认")));
+
+    // No exchange answers: grade A of physical 5 and 6 go out and cannot be confirmed.
+    QVERIFY(!core.link().isLinkUp());
+    core.link().sendCommand(QStringLiteral("22*03*0005*03"));
+    core.link().sendCommand(QStringLiteral("22*03*0006*04"));
+    QTRY_VERIFY(panel->isVisible());
+    QVERIFY2(panel->text().startsWith(QStringLiteral("2 项设置未被交换机确认")), qPrintable(panel->text()));
+
+    // A click on the notice area lists every notice; the one of the writes opens their list.
+    QTest::mouseClick(panel, Qt::LeftButton);
+    NoticeListDialog *notices = panel->listDialog();
+    QVERIFY(notices && notices->isVisible());
+    int row = -1;
+    for (int r = 0; r < notices->table()->rowCount(); ++r) {
+        for (int c = 0; c < notices->table()->columnCount(); ++c) {
+            const QTableWidgetItem *item = notices->table()->item(r, c);
+            if (item && item->text().startsWith(QStringLiteral("2 项设置未被交换机确认")))
+                row = r;
+        }
+    }
+    QVERIFY(row >= 0);
+    notices->table()->setCurrentCell(row, 0);
+    QVERIFY(notices->openButton()->isEnabled());
+    notices->openButton()->click();
+    LedgerListDialog *list = window.mainForm()->ledgerList();
+    QVERIFY(list && list->isVisible());
+    QCOMPARE(list->model()->rowCount(), 2);
+    QCOMPARE(list->model()->index(0, LedgerListModel::PageColumn).data().toString(), QStringLiteral("分机参数"));
+    QCOMPARE(list->model()->index(0, LedgerListModel::FieldColumn).data().toString(), QStringLiteral("等级A"));
+    QCOMPARE(list->model()->index(0, LedgerListModel::ValueColumn).data().toString(), QStringLiteral("3"));
+
+    // "重发" without a link says why and sends nothing; "忽略" drops the entry with a log row.
+    list->table()->selectRow(0);
+    QVERIFY(list->resendButton()->isEnabled());
+    list->resendButton()->click();
+    QCOMPARE(prompter.lastText(), QStringLiteral("与交换机的连接已断开，不能重发"));
+    QCOMPARE(core.ledger().attentionCount(), 2);
+    list->ignoreButton()->click();
+    QCOMPARE(core.ledger().attentionCount(), 1);
+    QTRY_COMPARE(list->model()->rowCount(), 1);
+    QCOMPARE(list->model()->index(0, LedgerListModel::ValueColumn).data().toString(), QStringLiteral("4"));
+    QSqlQuery q(Db::switchDb());
+    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Log WHERE bezh LIKE '忽略未确认的设置=>%'")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    QVERIFY2(panel->text().startsWith(QStringLiteral("1 项设置未被交换机确认")), qPrintable(panel->text()));
+
+    list->table()->selectRow(0);
+    list->ignoreButton()->click();
+    QCOMPARE(core.ledger().attentionCount(), 0);
+    QTRY_VERIFY(!panel->text().contains(QStringLiteral("未被交换机确认")));
 }
 
 void TestShell::operatorChangeReturnsToOverview_data()

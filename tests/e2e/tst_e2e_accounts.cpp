@@ -8,6 +8,7 @@
 #include "app/AppCore.h"
 #include "core/Database.h"
 #include "operators/Operators.h"
+#include "params/CellMarks.h"
 #include "params/accounts/AccountsPage.h"
 #include "params/accounts/TfrmUAccParaEditSetBatch.h"
 
@@ -150,9 +151,10 @@ void TestE2eAccounts::editChangesCopiesOnlyOnTheAnswer()
 
     prompter.type(QStringLiteral("45"));
     rig.accounts().editCell(3, QStringLiteral("Keep"));
-    // Sent, but nothing changes before the exchange answers.
+    // Sent, but nothing changes before the exchange answers: the cell shows the value went.
     QCOMPARE(storedColumn("CsKeep", 3), QStringLiteral("FF"));
-    QCOMPARE(m.shownText(3, QStringLiteral("Keep")), QStringLiteral("不限"));
+    QCOMPARE(m.shownText(3, QStringLiteral("Keep")), CellMarks::batchSent());
+    QCOMPARE(m.record(3).keep, 255);
     QCOMPARE(changed.count(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(storedColumn("CsKeep", 3), QStringLiteral("2D"), 5000);
     QVERIFY(rig.sim.received().contains(QStringLiteral("CC320500032D")));
@@ -226,15 +228,22 @@ void TestE2eAccounts::batchReadOfBalances()
     QTRY_VERIFY_WITH_TIMEOUT(!rig.core->batch().isRunning(), 10000);
     QVERIFY(rig.sim.received().contains(QStringLiteral("CC301000000003")));
     QVERIFY(rig.sim.received().contains(QStringLiteral("CC0400")));
-    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 5000);
+    // The window sums the run up until it is closed.
+    QVERIFY(w->isVisible() && w->showsSummary());
+    w->closeButton()->click();
+    QVERIFY(!w->isVisible());
 
-    // The balances are the exchange's; the cumulative deposits and the log are untouched.
+    // The balances are the exchange's; the cumulative deposits are untouched, and the log
+    // holds the run's summary and no deposit.
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(storedColumn("CsFore", i), QStringLiteral("50.0%1").arg(i).replace(QStringLiteral("50.00"), QStringLiteral("50")));
         QCOMPARE(storedColumn("CsIniFore", i), QStringLiteral("0"));
     }
     QCOMPARE(family.model()->shownText(3, QStringLiteral("Fore")), QStringLiteral("50.03"));
-    QCOMPARE(logRows(), logs);
+    QCOMPARE(logRows(), logs + 1);
+    QSqlQuery last(Db::switchDb());
+    QVERIFY(last.exec(QStringLiteral("SELECT bezh FROM Log ORDER BY rowid DESC LIMIT 1")) && last.next());
+    QCOMPARE(last.value(0).toString(), QStringLiteral("帐号参数批处理：发送 1 条，确认 1 条，未应答 0 条，跳过 0 项"));
     QVERIFY(prompter.shown().isEmpty());
 }
 

@@ -167,6 +167,7 @@ void TestE2eDeposits::depositDuringACall()
     // The guest is on the phone.
     model.setBusy(p, true);
     const int logs = depositLogs(QStringLiteral("增加分机押金=>%"));
+    const int allLogs = depositLogs(QStringLiteral("%分机押金=>%"));
 
     // Money taken at the desk during the call: stored, counted and logged.
     dialogs.chooseDeposit(DepositEntry{DepositEntry::Action::Add, QStringLiteral("20")});
@@ -182,7 +183,7 @@ void TestE2eDeposits::depositDuringACall()
     rig.sim.exchange().output()->sendLine(QStringLiteral("CC2245") + index + QStringLiteral("00000200")); // set 2.00
     QTest::qWait(500);
     QCOMPARE(model.record(p)[Ext::Fore], QStringLiteral("120"));
-    QCOMPARE(depositLogs(QStringLiteral("%分机押金=>%")), logs + 1);
+    QCOMPARE(depositLogs(QStringLiteral("%分机押金=>%")), allLogs + 1);
 
     // The extension batch's "押金余额" during the call is taken too (a balance, no deposit).
     ExtBatch::Selection s;

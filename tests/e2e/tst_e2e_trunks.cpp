@@ -15,6 +15,7 @@
 #include "params/trunks/TrunksPage.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -138,8 +139,11 @@ void TestE2eTrunks::batchReadsEveryField()
     QCOMPARE(rig.model()->markCount(CellMarks::batchRead()), 23 * 12);
 
     // The reads go one after the other, each on the echo of the one before; the session's
-    // own timer ends the run and closes the window.
+    // own timer ends the run, and the window sums it up until it is closed.
     QTRY_COMPARE_WITH_TIMEOUT(rig.core->batch().state(), BatchState::None, 20000);
+    QVERIFY(w->isVisible() && w->showsSummary());
+    QTRY_COMPARE_WITH_TIMEOUT(w->progressLabel()->text(), QStringLiteral("发送 23 条，确认 23 条，未应答 0 条，跳过 0 项"), 5000);
+    w->closeButton()->click();
     QVERIFY(!w->isVisible());
     QCOMPARE(rig.model()->markCount(CellMarks::batchRead()), 0);
     QVERIFY2(rig.mismatches(read).isEmpty(), qPrintable(rig.mismatches(read).join(QLatin1Char(' '))));
@@ -168,8 +172,8 @@ void TestE2eTrunks::feeEditChangesCopiesOnlyOnTheAnswer()
     const QPoint centre = grid->visualRect(cell).center();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
-    // Sent, and nothing changed until the exchange answers.
-    QCOMPARE(cell.data().toString(), QStringLiteral("延时"));
+    // Sent, and nothing changed until the exchange answers: the cell shows the value went.
+    QCOMPARE(cell.data().toString(), CellMarks::batchSent());
     QCOMPARE(trkPara(2, QStringLiteral("CsTrkFee")), QStringLiteral("0"));
     QCOMPARE(rig.model()->record(2).trkFee, 0);
     QTRY_VERIFY_WITH_TIMEOUT(rig.sim.received().contains(QStringLiteral("CC4204000201")), 5000);

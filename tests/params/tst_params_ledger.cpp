@@ -392,9 +392,19 @@ void TestParamsLedger::roomsQueriesAndOrigin()
     const QList<WriteLedger::Entry> listed = rig.ledger.attentionEntries();
     QCOMPARE(listed.at(0).origin, QStringLiteral("入住 8012"));
     QCOMPARE(listed.at(1).origin, QString());
+    // What is pending for one row: its own entries only, with field, value and origin.
+    const QList<WriteLedger::Entry> row12 = rig.ledger.entriesOf(Family, 12);
+    QCOMPARE(row12.size(), 1);
+    QCOMPARE(row12.first().key, key(12, 3));
+    QCOMPARE(row12.first().value, QStringLiteral("2"));
+    QCOMPARE(row12.first().origin, QStringLiteral("入住 8012"));
+    QCOMPARE(row12.first().state, WriteLedger::State::Unconfirmed);
+    QVERIFY(rig.ledger.entriesOf(Family, 14).isEmpty());
     rig.ledger.answered(key(12, 3), QStringLiteral("2"), Ledger::Source::Answer);
     QVERIFY(!rig.ledger.hasOpen(Family, 12));
     QVERIFY(!rig.ledger.hasUnconfirmed(Family, 12));
+    QVERIFY(rig.ledger.entriesOf(Family, 12).isEmpty());
+    QCOMPARE(rig.ledger.entriesOf(Family, 13).size(), 1);
 }
 
 void TestParamsLedger::depositsSentLately()

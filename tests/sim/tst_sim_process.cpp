@@ -67,6 +67,7 @@ private Q_SLOTS:
     void startFailures();
     void printsDoneWhenTheBurstIsAcknowledged();
     void helpAndBadOptions();
+    void faultsSetAndLiftedWhileItRuns();
 };
 
 void TestSimProcess::findsTheSimulatorBesideTheProgram()
@@ -209,6 +210,57 @@ void TestSimProcess::helpAndBadOptions()
     QVERIFY(badState.waitForFinished());
     QCOMPARE(badState.exitCode(), 3);
     QVERIFY(badState.readAllStandardError().contains("version"));
+}
+
+void TestSimProcess::faultsSetAndLiftedWhileItRuns()
+{
+    QProcess sim;
+    sim.start(simulatorPath(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("4")});
+    QVERIFY(sim.waitForStarted());
+    const auto nextLine = [&sim]() -> QString {
+        if (!QTest::qWaitFor([&sim] { return sim.canReadLine(); }, 10000))
+            return QStringLiteral("(nothing)");
+        return QString::fromLatin1(sim.readLine()).trimmed();
+    };
+    const QString portLine = nextLine();
+    QVERIFY2(portLine.startsWith(QLatin1String("port ")), qPrintable(portLine));
+    Client client(quint16(portLine.mid(5).toUInt()));
+
+    // A write carried out and answered with the value it now holds.
+    client.send("CC2203001005");
+    QCOMPARE(client.waitFor(1), QStringList{"CC2203001005"});
+
+    // Refused from now on: answered with the value kept.
+    sim.write("fault add refuse:22:03\n");
+    QCOMPARE(nextLine(), QStringLiteral("fault added: refuse:22:03"));
+    client.send("CC2203001007");
+    QCOMPARE(client.waitFor(1), QStringList{"CC2203001005"});
+    // Another field of the same code is not touched by it.
+    client.send("CC2204001002");
+    QCOMPARE(client.waitFor(1), QStringList{"CC2204001002"});
+
+    // Not answered at all, then both faults listed; a line that is no control line is told.
+    sim.write("fault add no-answer:22:04\r\nfault list\nfault shout\n");
+    QCOMPARE(nextLine(), QStringLiteral("fault added: no-answer:22:04"));
+    QCOMPARE(nextLine(), QStringLiteral("faults: refuse:22:03 no-answer:22:04"));
+    QVERIFY(nextLine().startsWith(QLatin1String("error: ")));
+    client.send("CC2204001003");
+    client.send("CC0901");
+    QCOMPARE(client.waitFor(1), QStringList{"CC0901"});
+
+    // Lifted one by one, then all: the exchange takes the writes again.
+    sim.write("fault remove refuse:22:03\nfault remove refuse:22:03\n");
+    QCOMPARE(nextLine(), QStringLiteral("fault removed: refuse:22:03"));
+    QVERIFY(nextLine().startsWith(QLatin1String("error: ")));
+    client.send("CC2203001007");
+    QCOMPARE(client.waitFor(1), QStringList{"CC2203001007"});
+    sim.write("fault clear\n");
+    QCOMPARE(nextLine(), QStringLiteral("faults cleared"));
+    client.send("CC2204001004");
+    QCOMPARE(client.waitFor(1), QStringList{"CC2204001004"});
+
+    sim.terminate();
+    QVERIFY(sim.waitForFinished());
 }
 
 QTEST_GUILESS_MAIN(TestSimProcess)

@@ -466,6 +466,19 @@ bool WriteLedger::hasUnconfirmed(int family, int row) const
     return m_attentionByRow.value(rowKey(family, row)) > 0;
 }
 
+QList<WriteLedger::Entry> WriteLedger::entriesOf(int family, int row) const
+{
+    QList<Entry> out;
+    if (!m_openByRow.contains(rowKey(family, row)) && !m_attentionByRow.contains(rowKey(family, row)))
+        return out;
+    for (const auto &[id, e] : m_entries) {
+        Q_UNUSED(id);
+        if (e.key.family == family && e.key.row == row)
+            out.append(e);
+    }
+    return out;
+}
+
 bool WriteLedger::sentRecently(const LedgerKey &key, const QString &value, qint64 withinMs) const
 {
     const qint64 since = m_now() - withinMs;

@@ -157,6 +157,9 @@ public:
     // refused: what a room board asks of an extension.
     bool hasOpen(int family, int row) const;
     bool hasUnconfirmed(int family, int row) const;
+    // Every entry of (family, row), open, unconfirmed or refused, in the order made: what
+    // is pending for one extension, with each entry's field, value sent, state and origin.
+    QList<Entry> entriesOf(int family, int row) const;
     // An entry for the setting, open or settled within the last withinMs, whose value sent
     // was this value (a deposit this program made, answered during a call).
     bool sentRecently(const LedgerKey &key, const QString &value, qint64 withinMs) const;
