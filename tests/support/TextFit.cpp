@@ -11,13 +11,11 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLayout>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QRawFont>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <QSet>
 #include <QStyle>
 #include <QStyleOption>
@@ -348,8 +346,9 @@ struct Checker
         const int viewWidth = h->viewport()->width();
         // A grid that stretches its columns to its edge is meant to show them whole: its
         // last column must not be cut by that edge.
-        const bool stretching = h->stretchLastSection() || h->sectionResizeMode(h->logicalIndex(count - 1)) == QHeaderView::Stretch;
-        if (across && stretching && count > 0) {
+        const bool stretching = count > 0
+            && (h->stretchLastSection() || h->sectionResizeMode(h->logicalIndex(count - 1)) == QHeaderView::Stretch);
+        if (across && stretching) {
             int last = -1;
             for (int v = count - 1; v >= 0 && last < 0; --v) {
                 if (!h->isSectionHidden(h->logicalIndex(v)))
@@ -379,7 +378,7 @@ struct Checker
                 size = qMax(0, qMin(left + size, viewWidth) - qMax(left, 0));
             }
             int given = size - 2 * margin;
-            if (h->isSortIndicatorShown() && h->sortIndicatorSection() == s && h->orientation() == Qt::Horizontal)
+            if (h->isSortIndicatorShown() && h->sortIndicatorSection() == s && across)
                 given -= h->height() / 2 + 2 * margin;
             if (text.contains(Ellipsis))
                 add(h, QStringLiteral("header"), text, needed, given, QStringLiteral("elided"));

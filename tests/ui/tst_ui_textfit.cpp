@@ -43,6 +43,18 @@
 #include "ui/TfrmUmain.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolBox>
 #include <QFontInfo>
 #include <QScreen>
 #include <QSet>
@@ -258,6 +270,108 @@ const std::vector<Row> &rows()
     return table;
 }
 
+// A widget of each kind the checker measures, in a window of its own: with less room than
+// its text needs (fits false) or with enough (fits true).
+struct Probe
+{
+    QString kind; // what the checker calls it
+    std::function<QWidget *(bool fits)> make;
+};
+
+const std::vector<Probe> &probes()
+{
+    static const QString Long = QStringLiteral("用设置的数据替换交换机参数");
+    static const std::vector<Probe> table = [] {
+        std::vector<Probe> t;
+        const auto inWindow = [](QWidget *w, int width) {
+            auto *window = new QWidget;
+            w->setParent(window);
+            w->setGeometry(0, 0, width, 40);
+            window->resize(width + 10, 50);
+            return window;
+        };
+        t.push_back({QStringLiteral("label"),
+                     [=](bool fits) { return inWindow(new QLabel(Long), fits ? 400 : 100); }});
+        t.push_back({QStringLiteral("label"), [=](bool fits) {
+                         // A status panel: framed, its text indented from the frame.
+                         auto *panel = new QLabel(QStringLiteral("2026-12-13 09:50:00"));
+                         panel->setFrameShape(QFrame::Panel);
+                         panel->setFrameShadow(QFrame::Sunken);
+                         return inWindow(panel, fits ? panel->sizeHint().width() : 116);
+                     }});
+        t.push_back({QStringLiteral("label"), [=](bool fits) {
+                         return inWindow(new QLabel(fits ? QStringLiteral("系统监控") : QStringLiteral("系…")), 400);
+                     }});
+        t.push_back({QStringLiteral("button"),
+                     [=](bool fits) { return inWindow(new QPushButton(Long), fits ? 400 : 120); }});
+        t.push_back({QStringLiteral("check box"),
+                     [=](bool fits) { return inWindow(new QCheckBox(Long), fits ? 400 : 120); }});
+        t.push_back({QStringLiteral("radio button"),
+                     [=](bool fits) { return inWindow(new QRadioButton(Long), fits ? 400 : 120); }});
+        t.push_back({QStringLiteral("group box"), [=](bool fits) {
+                         return inWindow(new QGroupBox(QStringLiteral("范围设置（分机物理地址0~119）")), fits ? 400 : 120);
+                     }});
+        t.push_back({QStringLiteral("tab"), [=](bool fits) {
+                         auto *tabs = new QTabWidget;
+                         tabs->addTab(new QWidget, Long);
+                         tabs->addTab(new QWidget, QStringLiteral("原始话单无效话单"));
+                         return inWindow(tabs, fits ? 500 : 200);
+                     }});
+        t.push_back({QStringLiteral("header"), [=](bool fits) {
+                         // A stacked title counts by its widest line.
+                         auto *model = new QStandardItemModel(2, 2);
+                         model->setHorizontalHeaderLabels({QStringLiteral("记录时间"), QStringLiteral("等\n级")});
+                         auto *grid = new QTableView;
+                         grid->setModel(model);
+                         model->setParent(grid);
+                         grid->setColumnWidth(0, fits ? 100 : 40);
+                         grid->setColumnWidth(1, fits ? 40 : 10);
+                         return inWindow(grid, 300);
+                     }});
+        t.push_back({QStringLiteral("header"), [=](bool fits) {
+                         // A grid that stretches its last column to its edge shows it whole.
+                         auto *model = new QStandardItemModel(2, 3);
+                         model->setHorizontalHeaderLabels({QStringLiteral("状态"), QStringLiteral("分机号码"), QStringLiteral("叫醒时间")});
+                         auto *grid = new QTableView;
+                         grid->setModel(model);
+                         model->setParent(grid);
+                         grid->horizontalHeader()->setStretchLastSection(true);
+                         for (int c = 0; c < 3; ++c)
+                             grid->setColumnWidth(c, 100);
+                         return inWindow(grid, fits ? 400 : 250);
+                     }});
+        t.push_back({QStringLiteral("navigation title"), [=](bool fits) {
+                         auto *box = new QToolBox;
+                         box->addItem(new QWidget, QStringLiteral("系统监控"));
+                         box->addItem(new QWidget, QStringLiteral("主机参数"));
+                         return inWindow(box, fits ? 200 : 75);
+                     }});
+        t.push_back({QStringLiteral("navigation item"), [=](bool fits) {
+                         auto *list = new QListWidget;
+                         list->setViewMode(QListView::IconMode);
+                         list->setGridSize(QSize(fits ? 100 : 30, 58));
+                         list->addItem(QStringLiteral("综合监控"));
+                         return inWindow(list, 200);
+                     }});
+        t.push_back({QStringLiteral("tool button"), [=](bool fits) {
+                         auto *bar = new QToolBar;
+                         QAction *print = bar->addAction(QStringLiteral("打印..."));
+                         if (fits)
+                             print->setIconText(print->text());
+                         return inWindow(bar, 300);
+                     }});
+        t.push_back({QStringLiteral("label"), [=](bool fits) {
+                         // Cut by a parent narrower than the label.
+                         auto *parent = new QWidget;
+                         auto *label = new QLabel(Long, parent);
+                         label->setGeometry(0, 0, 400, 30);
+                         return inWindow(parent, fits ? 400 : 100);
+                     }});
+        return t;
+    }();
+    return table;
+}
+
 } // namespace
 
 class TestUiTextFit : public QObject
@@ -265,6 +379,9 @@ class TestUiTextFit : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void checkerMeasures_data();
+    void checkerMeasures();
+    void oversizedWindows();
     void textsFit_data();
     void textsFit();
 };
@@ -282,6 +399,53 @@ void TestUiTextFit::initTestCase()
     QCOMPARE(TextFit::missingCharacters(sample, font), QString());
     qInfo().noquote() << "default font" << font.toString() << "resolves to" << QFontInfo(font).family()
                       << "; Chinese text in" << families.join(QStringLiteral(", "));
+}
+
+void TestUiTextFit::checkerMeasures_data()
+{
+    QTest::addColumn<int>("probe");
+    QTest::addColumn<bool>("fits");
+    for (size_t i = 0; i < probes().size(); ++i) {
+        for (bool fits : {false, true}) {
+            QTest::addRow("%s %d %s", qPrintable(probes().at(i).kind), int(i), fits ? "with room" : "without room")
+                << int(i) << fits;
+        }
+    }
+}
+
+// The checker finds each kind of text that lacks room, and only those.
+void TestUiTextFit::checkerMeasures()
+{
+    QFETCH(int, probe);
+    QFETCH(bool, fits);
+    const Probe &p = probes().at(size_t(probe));
+    std::unique_ptr<QWidget> window(p.make(fits));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QList<TextFit::Misfit> found = TextFit::misfits(window.get());
+    const QStringList lines = TextFit::describe(found);
+    if (fits) {
+        QVERIFY2(found.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    } else {
+        QVERIFY(!found.isEmpty());
+        for (const TextFit::Misfit &m : found)
+            QVERIFY2(m.kind == p.kind, qPrintable(m.toString()));
+    }
+}
+
+void TestUiTextFit::oversizedWindows()
+{
+    QWidget window;
+    window.resize(1366, 768);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(TextFit::oversize(&window), QString());
+    window.resize(1400, 700);
+    QTRY_COMPARE(window.width(), 1400);
+    QVERIFY(!TextFit::oversize(&window).isEmpty());
+    window.resize(1000, 800);
+    QTRY_COMPARE(window.height(), 800);
+    QVERIFY(!TextFit::oversize(&window).isEmpty());
 }
 
 void TestUiTextFit::textsFit_data()
