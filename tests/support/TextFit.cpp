@@ -208,8 +208,11 @@ struct Checker
         Qt::ToolButtonStyle style = b->toolButtonStyle();
         if (style == Qt::ToolButtonFollowStyle)
             style = Qt::ToolButtonStyle(b->style()->styleHint(QStyle::SH_ToolButtonStyle, nullptr, b));
+        // A button without an icon shows its text whatever its style.
         const bool hasIcon = !b->icon().isNull();
-        if (b->text().isEmpty() || style == Qt::ToolButtonIconOnly || (hasIcon && b->arrowType() != Qt::NoArrow))
+        if (!hasIcon)
+            style = Qt::ToolButtonTextOnly;
+        if (b->text().isEmpty() || style == Qt::ToolButtonIconOnly || b->arrowType() != Qt::NoArrow)
             return;
         // A button made for an action shows the action's text without a trailing "...":
         // the text the action has is the one the user is meant to read.

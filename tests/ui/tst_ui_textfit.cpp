@@ -9,6 +9,8 @@
 #include "ScriptedPrompter.h"
 #include "TextFit.h"
 #include "app/AppCore.h"
+#include "billing/CallRecordIntake.h"
+#include "core/NoticeBoard.h"
 #include "billing/charges/ChargeManager.h"
 #include "billing/charges/TFormCallEdit.h"
 #include "billing/charges/TFormEditPaid.h"
@@ -37,6 +39,8 @@
 #include "params/routing/TfrmUTrkGruParaEditSetBatch.h"
 #include "params/trunks/TfrmUTrkParaEditSetBatch.h"
 #include "ui/Navigation.h"
+#include "ui/NoticeListDialog.h"
+#include "ui/NoticePanelView.h"
 #include "ui/TfrmUOroMain.h"
 #include "ui/TfrmUabout.h"
 #include "ui/TfrmUflash.h"
@@ -152,6 +156,15 @@ Opener parameterPage(int page)
     };
 }
 
+void postNotices(Rig &rig)
+{
+    NoticeBoard &board = rig.core->notices();
+    board.post(QStringLiteral("store"), NoticeBoard::StoreRank, NoticeBoard::Level::Critical,
+               CallRecordIntake::storeFailureWarning(), QStringLiteral("database or disk is full"));
+    board.post(QStringLiteral("disk"), NoticeBoard::DiskRank, NoticeBoard::Level::Warning,
+               QStringLiteral("磁盘空间不足"), QStringLiteral("/var/lib/kelvan: 120 MB free"));
+}
+
 // A batch window as its page's button opens it (mode 0), and again after the operator
 // chose mode 2, which shows the selectors beside the fields.
 template <typename Window, typename Family>
@@ -235,6 +248,21 @@ const std::vector<Row> &rows()
                      }});
         t.push_back({QStringLiteral("TfrmUSelectACaller"),
                      [](Rig &rig) -> QWidget * { return shown(rig.keep(new TfrmUSelectACaller(rig.main.get()))); }});
+
+        // The notice area of the status bar with the most urgent notice and one more behind
+        // it, and the list a click on it opens.
+        t.push_back({QStringLiteral("notice area"), [](Rig &rig) -> QWidget * {
+                         postNotices(rig);
+                         return rig.main.get();
+                     }});
+        t.push_back({QStringLiteral("NoticeListDialog"), [](Rig &rig) -> QWidget * {
+                         postNotices(rig);
+                         auto *panel = rig.main->findChild<NoticePanelView *>(QStringLiteral("PanelNotice"));
+                         if (!panel)
+                             return nullptr;
+                         panel->openList();
+                         return panel->listDialog();
+                     }});
 
         // Every item of the navigation bar (the link settings item opens TfrmUcomConfig,
         // a row above); the call-charge window, the operators window and the pages of the
@@ -436,7 +464,7 @@ void TestUiTextFit::checkerMeasures()
 void TestUiTextFit::oversizedWindows()
 {
     QWidget window;
-    window.resize(1366, 768);
+    window.resize(1000, 600);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(TextFit::oversize(&window), QString());
