@@ -561,6 +561,15 @@ QStringList describe(const QList<Misfit> &misfits)
     return lines;
 }
 
+QStringList problems(QWidget *window, QSize screen)
+{
+    QStringList lines;
+    const QString tooLarge = oversize(window, screen);
+    if (!tooLarge.isEmpty())
+        lines.append(tooLarge);
+    return lines + describe(misfitsOnEveryTab(window));
+}
+
 namespace {
 
 QList<QRawFont> fontsOf(const QString &text, const QFont &font)

@@ -10,7 +10,36 @@
 // A window is checked as it stands: hidden widgets, pages not shown and closed groups are
 // left out, so a test opens what it wants checked first (misfitsOnEveryTab() opens each
 // page of the window's page controls in turn).
-
+//
+// ADDING A WINDOW, DIALOG OR PAGE TO THE TEXT-FIT TABLE
+// The table is rows() in tests/ui/tst_ui_textfit.cpp: one row per window, each row run on
+// the program as it starts (fresh program folder, TfrmUmain shown at its start size on a
+// 1366 x 768 screen, the super user logged in, so every navigation item is there).
+//  1. A page opened from the navigation bar needs no row of its own: every entry of
+//     Navigation::items() is a row already ("navigation <group>/<item>"), clicked as the
+//     operator clicks it, and the main window is measured with the page in its display
+//     area (every tab of the page included). Adding the entry to Navigation's tables is
+//     all it takes.
+//  2. A window or dialog that the page opens (settings, confirmation, progress, list):
+//     add one line in the section "Windows of the added features" of rows():
+//        t.push_back({QStringLiteral("TfrmBackupRestore"), opens<TfrmBackupRestore>()});
+//     opens<W>() makes W with the main window as its parent and shows it; a window whose
+//     constructor takes more (a family, settings, a choice) gets a lambda instead:
+//        t.push_back({QStringLiteral("TfrmCentralSetup"), [](Rig &rig) -> QWidget * {
+//                         return shown(rig.keep(new TfrmCentralSetup(rig.core->settings(), rig.main.get())));
+//                     }});
+//     Return the top-level window to measure, after putting it in the state worth
+//     checking (a mode chosen, a list filled, a notice posted: the state with the
+//     longest texts); return nullptr when it cannot be opened (the row then fails).
+//     A window that changes its texts by state gets a row per state (see addBatchRows).
+//  3. A notice of the status bar's notice area: post it in postNotices() of that file
+//     (the "notice area" and "NoticeListDialog" rows measure it).
+//  4. Size the window so that its texts fit at the platform's font (sizeHint()s, column
+//     widths from QFontMetrics of the titles), never by shortening the texts. The row
+//     fails with one line per text: where (object names), kind, text, pixels needed and
+//     given. Run it as `ctest -R tst_ui_textfit` (both the C and the Chinese locale).
+// A suite of its own can check a window the same way with problems(window), which is
+// empty when every text fits and the window fits the screen.
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -50,6 +79,10 @@ QList<Misfit> misfitsOnEveryTab(QWidget *window);
 QString oversize(const QWidget *window, QSize screen = TargetScreen);
 
 QStringList describe(const QList<Misfit> &misfits);
+
+// Everything wrong with the window as it stands, one line each: oversize() first, then
+// each text of misfitsOnEveryTab(). Empty when the window is right.
+QStringList problems(QWidget *window, QSize screen = TargetScreen);
 
 // The font families a text is drawn with in that font (fall-backs included), as the
 // platform's font matching picks them.

@@ -3,7 +3,7 @@
 // button, check box, radio button, tool button, group-box title, tab, header section,
 // navigation title and status panel gets the width it needs at the platform's default
 // font, and no window is larger than the screen. One row per window or page; a window or
-// page that is added gets a row here.
+// page that is added gets a row here (how: the top of tests/support/TextFit.h).
 
 #include "NavigationDriver.h"
 #include "ScriptedPrompter.h"
@@ -131,6 +131,13 @@ QWidget *shown(QWidget *w)
     return w;
 }
 
+// A window or dialog made with the main window as its parent, shown at its start size.
+template <typename W>
+Opener opens()
+{
+    return [](Rig &rig) -> QWidget * { return shown(rig.keep(new W(rig.main.get()))); };
+}
+
 // A navigation item, clicked as the operator does.
 Opener navigationItem(const Navigation::Entry &entry)
 {
@@ -198,15 +205,13 @@ const std::vector<Row> &rows()
         t.push_back({QStringLiteral("TFormEditReg"), [](Rig &rig) -> QWidget * {
                          return shown(rig.keep(new TFormEditReg(LoginChoices(), 2, true, rig.main.get())));
                      }});
-        t.push_back({QStringLiteral("TFormEditAttr"),
-                     [](Rig &rig) -> QWidget * { return shown(rig.keep(new TFormEditAttr(rig.main.get()))); }});
+        t.push_back({QStringLiteral("TFormEditAttr"), opens<TFormEditAttr>()});
         t.push_back({QStringLiteral("TfrmUlimitCall"), [](Rig &rig) -> QWidget * {
                          auto *editor = new CallLimitEditor(*rig.core->extensions().model(), 5, nullptr);
                          rig.editors.emplace_back(editor);
                          return shown(rig.keep(new TfrmUlimitCall(*editor, rig.main.get())));
                      }});
-        t.push_back({QStringLiteral("TfrmUextCall"),
-                     [](Rig &rig) -> QWidget * { return shown(rig.keep(new TfrmUextCall(rig.main.get()))); }});
+        t.push_back({QStringLiteral("TfrmUextCall"), opens<TfrmUextCall>()});
         t.push_back({QStringLiteral("TfrmUgroupCaller"), [](Rig &rig) -> QWidget * {
                          auto *editor = new GroupCallEditor(
                              1, [] { return QStringLiteral("0005FFFFFFFFFFFF"); }, *rig.core->extensions().model(),
@@ -214,11 +219,9 @@ const std::vector<Row> &rows()
                          rig.editors.emplace_back(editor);
                          return shown(rig.keep(new TfrmUgroupCaller(*editor, rig.main.get())));
                      }});
-        t.push_back({QStringLiteral("TFormEditCre"),
-                     [](Rig &rig) -> QWidget * { return shown(rig.keep(new TFormEditCre(rig.main.get()))); }});
+        t.push_back({QStringLiteral("TFormEditCre"), opens<TFormEditCre>()});
         addBatchRows<TfrmUExtParaEditSetBatch>(t, QStringLiteral("TfrmUExtParaEditSetBatch"), [](Rig &rig) { return &rig.core->extensions(); });
-        t.push_back({QStringLiteral("TFormRoam"),
-                     [](Rig &rig) -> QWidget * { return shown(rig.keep(new TFormRoam(rig.main.get()))); }});
+        t.push_back({QStringLiteral("TFormRoam"), opens<TFormRoam>()});
         t.push_back({QStringLiteral("TFormEditPaid"), [](Rig &rig) -> QWidget * {
                          return shown(rig.keep(new TFormEditPaid(ChargeManager::mayDelete(), rig.main.get())));
                      }});
@@ -246,8 +249,7 @@ const std::vector<Row> &rows()
                          w->showAtTopLeft();
                          return w;
                      }});
-        t.push_back({QStringLiteral("TfrmUSelectACaller"),
-                     [](Rig &rig) -> QWidget * { return shown(rig.keep(new TfrmUSelectACaller(rig.main.get()))); }});
+        t.push_back({QStringLiteral("TfrmUSelectACaller"), opens<TfrmUSelectACaller>()});
 
         // The notice area of the status bar with the most urgent notice and one more behind
         // it, and the list a click on it opens.
@@ -263,6 +265,10 @@ const std::vector<Row> &rows()
                          panel->openList();
                          return panel->listDialog();
                      }});
+
+        // Windows of the added features: the windows and dialogs that their pages open
+        // (their pages are navigation items, below). One line each, for instance
+        //   t.push_back({QStringLiteral("TfrmBackupRestore"), opens<TfrmBackupRestore>()});
 
         // Every item of the navigation bar (the link settings item opens TfrmUcomConfig,
         // a row above); the call-charge window, the operators window and the pages of the
@@ -493,12 +499,10 @@ void TestUiTextFit::textsFit()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QApplication::processEvents();
 
-    const QString oversize = TextFit::oversize(window);
-    QVERIFY2(oversize.isEmpty(), qPrintable(oversize));
-    const QStringList misfits = TextFit::describe(TextFit::misfitsOnEveryTab(window));
-    for (const QString &line : misfits)
+    const QStringList problems = TextFit::problems(window);
+    for (const QString &line : problems)
         qWarning().noquote() << line;
-    QVERIFY2(misfits.isEmpty(), "texts that do not fit, listed above");
+    QVERIFY2(problems.isEmpty(), "the window is too large or texts do not fit, listed above");
 }
 
 int main(int argc, char **argv)
