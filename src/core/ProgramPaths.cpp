@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <optional>
 
 namespace {
 
@@ -27,7 +31,26 @@ QString findTemplateDir()
     return cleanFolder(beside);
 }
 
+QMutex currentLock;
+std::optional<ProgramPaths> currentFolder;
+
 } // namespace
+
+void ProgramPaths::setCurrent(const ProgramPaths &paths)
+{
+    QMutexLocker lock(&currentLock);
+    currentFolder = paths;
+}
+
+ProgramPaths ProgramPaths::current()
+{
+    {
+        QMutexLocker lock(&currentLock);
+        if (currentFolder)
+            return *currentFolder;
+    }
+    return resolve();
+}
 
 ProgramPaths ProgramPaths::resolve(const QString &home)
 {
