@@ -214,30 +214,41 @@ QString OutputTarget::resolvedPath(const QString &path, bool *ok)
     return walked.isEmpty() ? QStringLiteral("/") : walked;
 }
 
-bool OutputTarget::isProgramFile(const QString &resolved, const ProgramPaths &folder)
+namespace {
+
+enum class Own { None, File, Folder, Executable };
+
+Own ownership(const QString &resolved, const ProgramPaths &folder)
 {
     const QString home = folder.home();
     for (const char *name : OwnFiles) {
-        if (samePath(resolved, resolvedPath(home + QLatin1Char('/') + QLatin1String(name))))
-            return true;
+        if (samePath(resolved, OutputTarget::resolvedPath(home + QLatin1Char('/') + QLatin1String(name))))
+            return Own::File;
     }
     for (const QString &dir : {folder.dataDir(), folder.groupDir(), folder.reportDir(), folder.templateDir()}) {
-        if (!dir.isEmpty() && inFolder(resolved, resolvedPath(dir)))
-            return true;
+        if (!dir.isEmpty() && inFolder(resolved, OutputTarget::resolvedPath(dir)))
+            return Own::Folder;
     }
     QStringList executableFolders{home};
     if (QCoreApplication::instance()) {
-        if (samePath(resolved, resolvedPath(QCoreApplication::applicationFilePath())))
-            return true;
+        if (samePath(resolved, OutputTarget::resolvedPath(QCoreApplication::applicationFilePath())))
+            return Own::Executable;
         executableFolders.append(QCoreApplication::applicationDirPath());
     }
     for (const QString &dir : executableFolders) {
         for (const char *name : Executables) {
-            if (samePath(resolved, resolvedPath(dir + QLatin1Char('/') + QLatin1String(name))))
-                return true;
+            if (samePath(resolved, OutputTarget::resolvedPath(dir + QLatin1Char('/') + QLatin1String(name))))
+                return Own::Executable;
         }
     }
-    return false;
+    return Own::None;
+}
+
+} // namespace
+
+bool OutputTarget::isProgramFile(const QString &resolved, const ProgramPaths &folder)
+{
+    return ownership(resolved, folder) != Own::None;
 }
 
 OutputTarget OutputTarget::resolve(const OutputRequest &request)
@@ -257,8 +268,17 @@ OutputTarget OutputTarget::resolve(const OutputRequest &request)
         t.m_refusal = refusalText(request.path, QString(), QStringLiteral("符号链接无法解析，请另选一个文件。"));
         return t;
     }
-    if (isProgramFile(t.m_path, request.folder)) {
+    switch (ownership(t.m_path, request.folder)) {
+    case Own::None:
+        break;
+    case Own::File:
         t.m_refusal = refusalText(request.path, t.m_path, QStringLiteral("这是本程序自己的文件，请另选一个文件。"));
+        return t;
+    case Own::Folder:
+        t.m_refusal = refusalText(request.path, t.m_path, QStringLiteral("这里是本程序自己的文件夹，请另选一个位置。"));
+        return t;
+    case Own::Executable:
+        t.m_refusal = refusalText(request.path, t.m_path, QStringLiteral("这是本程序自己的可执行文件，请另选一个文件。"));
         return t;
     }
     struct stat st;

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void columnTitlesFromDspFile();
     void textExportOfRecords();
     void textExportOfCallersAndCsv();
+    void csvGuardsFormulas();
     void exportFailureKeepsTheOldFile();
     void presetNames_data();
     void presetNames();
@@ -222,6 +223,39 @@ void TestChargesDisplay::textExportOfCallersAndCsv()
     QCOMPARE(lines.size(), 6); // title, four records, the end of the last line
     QVERIFY(lines.first().startsWith(QStringLiteral("No.,话单序号,分机序号,主叫,")));
     QCOMPARE(lines.first().count(QLatin1Char(',')), BillField::Count - 1);
+}
+
+void TestChargesDisplay::csvGuardsFormulas()
+{
+    // Texts that a spreadsheet would run get an apostrophe; money stays a number, a negative
+    // amount too. The tab-separated text file keeps the shown texts.
+    ChargeFixture::Row r;
+    r.caller = QStringLiteral("-8001");
+    r.recver = QStringLiteral("+86138");
+    r.dest = QStringLiteral("=HYPERLINK(\"x\")");
+    r.tag = -0.50;
+    ChargeFixture::insert(r);
+    const ChargeCondition c = buildChargeCondition(ChargeFilter::opening(QDate::currentDate()));
+    QSqlDatabase db = Db::billDb();
+    const QString home = m_fixture.paths().home();
+
+    QVERIFY(ChargeExport::write(db, c, ChargeExport::Content::Records, ChargeExport::Format::Csv,
+                                home + QStringLiteral("/records.csv")).error.isEmpty());
+    const QString record = QString::fromUtf8(readAll(home + QStringLiteral("/records.csv")).mid(3))
+                               .split(QStringLiteral("\r\n")).value(1);
+    QVERIFY2(record.startsWith(QStringLiteral("00001,0,0,'-8001,,'+86138,\"'=HYPERLINK(\"\"x\"\")\",,")),
+             qPrintable(record));
+    QVERIFY2(record.endsWith(QStringLiteral(",0.00,1.20,0.40,0.00,-0.50,False,")), qPrintable(record));
+
+    QVERIFY(ChargeExport::write(db, c, ChargeExport::Content::PerCallerClass, ChargeExport::Format::Csv,
+                                home + QStringLiteral("/classes.csv")).error.isEmpty());
+    QCOMPARE(QString::fromUtf8(readAll(home + QStringLiteral("/classes.csv")).mid(3)),
+             QStringLiteral("主叫,话单类型,条数,时长,合计话费\r\n'-8001,市话,1,00:01:00,1.20\r\n"));
+
+    QVERIFY(ChargeExport::write(db, c, ChargeExport::Content::Records, ChargeExport::Format::Text,
+                                home + QStringLiteral("/records.txt")).error.isEmpty());
+    const QString text = QStringDecoder("GB18030").decode(readAll(home + QStringLiteral("/records.txt")));
+    QVERIFY2(text.startsWith(QStringLiteral("00001\t0\t0\t-8001\t\t+86138\t=HYPERLINK(\"x\")\t")), qPrintable(text));
 }
 
 void TestChargesDisplay::exportFailureKeepsTheOldFile()

@@ -34,6 +34,14 @@ bool lstatOf(const QString &path, struct stat *st)
 
 } // namespace
 
+QStringList names()
+{
+    QStringList out;
+    for (const char *name : Names)
+        out.append(QString::fromLatin1(name));
+    return out;
+}
+
 void addRows()
 {
     QTest::addColumn<QString>("target");

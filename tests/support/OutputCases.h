@@ -34,6 +34,8 @@
 //     }
 namespace OutputCases {
 
+// The names of the cases, in order.
+QStringList names();
 // Adds the column "target" and one row per case.
 void addRows();
 
