@@ -8,10 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -63,6 +66,7 @@ private Q_SLOTS:
     void presetNames_data();
     void presetNames();
     void presetFiles();
+    void presetSavesOnlyItsOwnFile();
 
 private:
     ChargeFixture m_fixture;
@@ -330,6 +334,33 @@ void TestChargesDisplay::presetFiles()
     // A name that begins with a dot is saved like any other, so it is listed like any other.
     QVERIFY(presets.save(QStringLiteral(".VIP"), {QStringLiteral("8888")}));
     QVERIFY(presets.names().contains(QStringLiteral(".VIP")));
+}
+
+void TestChargesDisplay::presetSavesOnlyItsOwnFile()
+{
+    // A symlink or a FIFO in group/ under a preset's name: the save fails and leaves it, and
+    // what a link leads to, alone.
+    const ProgramPaths &paths = m_fixture.paths();
+    const ChargePresets presets(paths.groupDir());
+    QVERIFY(QDir().mkpath(paths.groupDir()));
+    const QByteArray settings = readAll(paths.comInit());
+    QVERIFY(QFile::link(paths.comInit(), paths.groupDir() + QStringLiteral("/link.txt")));
+    QVERIFY(QFile::link(paths.home() + QStringLiteral("/new.txt"), paths.groupDir() + QStringLiteral("/dangling.txt")));
+    QCOMPARE(::mkfifo(QFile::encodeName(paths.groupDir() + QStringLiteral("/pipe.txt")).constData(), 0600), 0);
+    for (const QString &name : {QStringLiteral("link"), QStringLiteral("dangling"), QStringLiteral("pipe")}) {
+        QString error;
+        QVERIFY2(!presets.save(name, {QStringLiteral("8001")}, &error), qPrintable(name));
+        QVERIFY2(error.startsWith(QStringLiteral("预存文件不是普通文件：")), qPrintable(error));
+    }
+    QCOMPARE(readAll(paths.comInit()), settings);
+    QVERIFY(!QFileInfo::exists(paths.home() + QStringLiteral("/new.txt")));
+    QVERIFY(QFileInfo(paths.groupDir() + QStringLiteral("/link.txt")).isSymLink());
+    QVERIFY(QFileInfo(paths.groupDir() + QStringLiteral("/pipe.txt")).exists());
+    QVERIFY(!QFileInfo(paths.groupDir() + QStringLiteral("/pipe.txt")).isFile());
+    // Its own file is replaced as before.
+    QVERIFY(presets.save(QStringLiteral("own"), {QStringLiteral("1")}));
+    QVERIFY(presets.save(QStringLiteral("own"), {QStringLiteral("2")}));
+    QCOMPARE(readAll(paths.groupDir() + QStringLiteral("/own.txt")), QByteArray("2\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestChargesDisplay)
