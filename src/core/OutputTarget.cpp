@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -106,6 +107,12 @@ protected:
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    // A descriptor left non-blocking by whoever opened it (standard output).
+                    pollfd ready{m_fd, POLLOUT, 0};
+                    if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
+                        continue;
+                }
                 error = errno;
                 break;
             }
@@ -170,11 +177,11 @@ QString OutputTarget::resolvedPath(const QString &path, bool *ok)
 {
     if (ok)
         *ok = true;
-    // Components still to walk, the first at the end; the walked part has no symlink.
     // Not QFileInfo::absoluteFilePath(): it would take ".." off lexically, before the link
     // in front of it is followed.
     const QString chosen = QDir::fromNativeSeparators(path);
     const QString absolute = QDir::isAbsolutePath(chosen) ? chosen : QDir::currentPath() + QLatin1Char('/') + chosen;
+    // Components still to walk, the next one last; what is walked has no symlink left.
     QStringList pending = absolute.split(QLatin1Char('/'));
     std::reverse(pending.begin(), pending.end());
     QString walked; // "" is the root

@@ -115,7 +115,6 @@ Result write(QSqlDatabase &db, const ChargeCondition &c, Content content, Format
     OutputFile file(output);
     if (!file.open()) {
         result.error = file.errorString();
-        result.refused = file.refused();
         return result;
     }
     LineWriter out(file, format);

@@ -28,7 +28,6 @@ enum class Format { Text, Csv };
 struct Result
 {
     QString error;      // empty on success
-    bool refused = false; // the path is one the rule refuses (error says why)
     qint64 rows = 0;
     bool cancelled = false;
 };
