@@ -1,6 +1,7 @@
 #include "app/AppCore.h"
 
 #include "app/DemoSimulator.h"
+#include "billing/charges/ChangeLog.h"
 #include "core/Database.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
@@ -113,6 +114,16 @@ StartupFailure AppCore::initMain()
 
     LoadDefaultLogin();
     m_intake.todayCounters().recount();
+    // A change to stored call records committed just before the program ended may lack its
+    // operation-log row: it gets one now, from what Bill.db recorded.
+    {
+        QString why;
+        const int recovered = ChangeLog::recoverMissing(Db::billDb(), &why);
+        if (recovered < 0)
+            logLine(QStringLiteral("operation log of call-record changes not completed: %1").arg(why));
+        else if (recovered > 0)
+            logLine(QStringLiteral("operation log: %1 row(s) of call-record changes written afterwards").arg(recovered));
+    }
 
     for (const LoadStep &step : familySteps()) {
         Q_EMIT loadingStep(step.text);
@@ -207,6 +218,12 @@ void AppCore::connectHeadlessLog()
     connect(&m_intake, &CallRecordIntake::recordRejected, this, [](const QString &reason, const QString &record) {
         // The record is shown as it came, but a terminal must not act on what it holds.
         logLine(QStringLiteral("call record rejected (%1): %2").arg(reason, EscapeControls(record)));
+    });
+    // The relay's device takes nothing: one line when records begin to be dropped.
+    connect(&m_relay, &RelayOutput::recordsDropped, this, [told = false](qint64 total) mutable {
+        if (!told)
+            logLine(QStringLiteral("relay backlog full: the oldest call records are dropped (%1 so far)").arg(total));
+        told = true;
     });
     // One line when storing begins to fail and one when it works again, not one per record.
     connect(&m_intake, &CallRecordIntake::storeFailureChanged, this,

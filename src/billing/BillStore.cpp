@@ -1,5 +1,6 @@
 #include "billing/BillStore.h"
 
+#include "billing/BillHealth.h"
 #include "billing/BillSchema.h"
 #include "billing/CallRecordCodec.h"
 #include "core/Database.h"
@@ -112,6 +113,7 @@ BillStore::~BillStore()
 bool BillStore::open(const QString &billPath, const QString &switchPath, QString *error)
 {
     close();
+    m_billPath = billPath;
     m_billName = nextConnectionName("BillWriter");
     m_switchName = nextConnectionName("BillWriterDest");
 
@@ -202,10 +204,32 @@ Destination BillStore::destination(const QString &dialled)
     return m_st ? m_st->destinations.find(dialled) : LocalDestination();
 }
 
+bool BillStore::checkPages(QString *problem)
+{
+    const QString name = nextConnectionName("BillCheck");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_billPath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        QString why;
+        if (!db.open())
+            why = db.lastError().text();
+        else
+            ok = Db::quickCheck(db, &why);
+        if (!ok && problem)
+            *problem = why;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
 bool BillStore::begin(QString *error)
 {
     if (m_st->begin.exec())
         return true;
+    BillHealth::instance().noteError(m_st->begin.lastError());
     *error = QStringLiteral("begin: %1").arg(m_st->begin.lastError().text());
     return false;
 }
@@ -214,6 +238,7 @@ bool BillStore::commit(QString *error)
 {
     if (m_st->commit.exec())
         return true;
+    BillHealth::instance().noteError(m_st->commit.lastError());
     *error = QStringLiteral("commit: %1").arg(m_st->commit.lastError().text());
     return false;
 }
@@ -251,6 +276,7 @@ BatchResult BillStore::storeBatch(const QList<CallRecordMessage> &records, const
             for (QSqlQuery *q : {&m_st->duplicate, &m_st->orgin, &m_st->last, &m_st->bad, &m_st->bill}) {
                 if (q->lastError().isValid()) {
                     result.error = q->lastError().text();
+                    BillHealth::instance().noteError(q->lastError());
                     break;
                 }
             }

@@ -1,5 +1,6 @@
 #include "monitor/BillRollModel.h"
 
+#include "billing/BillHealth.h"
 #include "operators/OperationLogQuery.h"
 #include "core/TimeHelpers.h"
 #include "monitor/MonitorLook.h"
@@ -40,6 +41,7 @@ QString money(double value)
 
 void warn(const char *what, const QSqlError &error)
 {
+    BillHealth::instance().noteError(error);
     std::fprintf(stderr, "kelvan: rolling list: %s: %s\n", what, error.text().toUtf8().constData());
 }
 

@@ -151,6 +151,10 @@ TfrmUOroMain::TfrmUOroMain(AppCore &core, QWidget *parent)
         if (slot != m_operator)
             showMonitorOverview();
         m_operator = slot;
+        // Only a logged-in operator watches the raw traffic: the signalling monitor closes
+        // when nobody is logged in any more (its log stays for the next opening).
+        if (slot < 0 && m_msgShow->isVisible())
+            m_msgShow->close();
     });
     connect(&session, &OperatorSession::loggedIn, this, [this] { showMonitorOverview(); });
 }
@@ -291,14 +295,13 @@ void TfrmUOroMain::buildStatusBar()
     m_storePanel->setObjectName(QStringLiteral("PanelStore"));
     m_storePanel->setStyleSheet(QStringLiteral("QLabel { color: white; background: #c00000; padding: 0 6px; }"));
     m_statusBar->addPermanentWidget(m_storePanel, 1);
-    const auto showStore = [this](bool failing) {
-        m_storePanel->setText(failing ? CallRecordIntake::storeFailureWarning() : QString());
-        m_storePanel->setToolTip(m_storePanel->text());
+    const auto showStore = [this](bool failing, const QString &warning, const QString &detail) {
+        m_storePanel->setText(failing ? warning : QString());
+        m_storePanel->setToolTip(detail.isEmpty() ? m_storePanel->text() : m_storePanel->text() + QLatin1Char('\n') + detail);
         m_storePanel->setVisible(failing);
     };
-    showStore(m_core.intake().storeFailing());
-    connect(&m_core.intake(), &CallRecordIntake::storeFailureChanged, m_storePanel,
-            [showStore](bool failing) { showStore(failing); });
+    showStore(m_core.intake().storeFailing(), m_core.intake().storeWarning(), QString());
+    connect(&m_core.intake(), &CallRecordIntake::storeFailureChanged, m_storePanel, showStore);
 }
 
 void TfrmUOroMain::setWindows(const WorkingWindows &windows)
