@@ -5,6 +5,7 @@
 #include "core/Database.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
+#include "operators/AddedRights.h"
 #include "operators/Operators.h"
 #include "core/TextHelpers.h"
 #include "link/TransportFactory.h"
@@ -34,6 +35,7 @@ AppCore::AppCore(const AppOptions &options, QObject *parent)
         home = m_demoHome->path();
     }
     m_paths = ProgramPaths::resolve(home);
+    m_settings.setFilePath(m_paths.kelvanIni());
     m_charges.setPaths(m_paths);
     m_charges.setTodayCounters(&m_intake.todayCounters());
     m_charges.setBillWriter(&m_writer);
@@ -104,6 +106,10 @@ StartupFailure AppCore::initMain()
         return stores;
     }
     m_storesOpen = true;
+    // Rights added by later versions; without their rows those features stay closed.
+    QString rightsError;
+    if (!AddedRights::ensure(Db::switchDb(), &rightsError))
+        logLine(QStringLiteral("cannot add the newer rights to Switch.db: %1").arg(rightsError));
     // Bill.db is written on a thread of its own, with its own connections; opening it there
     // also brings an older Bill.db up to date (CalledRaw, the day summary).
     QString writerError;
@@ -164,6 +170,7 @@ StartupFailure AppCore::initMain()
     m_routing.setBatchSession(&m_batch);
     m_accounts.setBatchSession(&m_batch);
     m_link.setCallRecordStore(&m_intake);
+    connectNotices();
     startMonitor();
     connect(&m_link, &ExchangeLink::clockTick, m_system.clock(), &ExchangeClock::tick, Qt::UniqueConnection);
     connect(&m_link, &ExchangeLink::socketError, this, [](const QString &text) { ShowMessage(text, AppInfo::title()); });
@@ -231,6 +238,21 @@ void AppCore::connectHeadlessLog()
                 logLine(failing ? QStringLiteral("call records not stored: %1 (%2)").arg(warning, detail)
                                 : QStringLiteral("call records are stored again"));
             });
+}
+
+void AppCore::connectNotices()
+{
+    // While call records cannot be stored, or Bill.db is damaged, the most urgent notice
+    // there is, with the intake's warning (which names the damage).
+    const auto showStore = [this](bool failing, const QString &warning, const QString &detail) {
+        if (failing)
+            m_notices.post(QStringLiteral("store"), NoticeBoard::StoreRank, NoticeBoard::Level::Critical, warning,
+                           detail);
+        else
+            m_notices.withdraw(QStringLiteral("store"));
+    };
+    showStore(m_intake.storeFailing(), m_intake.storeWarning(), QString());
+    connect(&m_intake, &CallRecordIntake::storeFailureChanged, this, showStore);
 }
 
 void AppCore::startMonitor()

@@ -25,6 +25,8 @@ public:
     static QString findNoCase(const QString &folder, const QString &name);
 
     QString comInit() const { return findNoCase(m_home, QStringLiteral("ComInit.INI")); }
+    // The program's own settings (made by the first save; not a template).
+    QString kelvanIni() const { return findNoCase(m_home, QStringLiteral("Kelvan.ini")); }
     QString switchDb() const { return findNoCase(dataDir(), QStringLiteral("Switch.db")); }
     QString billDb() const { return findNoCase(dataDir(), QStringLiteral("Bill.db")); }
     QString groupDir() const { return m_home + QStringLiteral("/group"); }

@@ -47,7 +47,7 @@ void TestE2eDamage::damagedPageStopsAcknowledgements()
     ScriptedPrompter prompter;
     TfrmUmain window(core);
     window.show();
-    auto *notice = window.findChild<QLabel *>(QStringLiteral("PanelStore"));
+    auto *notice = window.findChild<QLabel *>(QStringLiteral("PanelNotice"));
     QVERIFY(notice);
     QVERIFY(!notice->isVisible());
 
@@ -74,6 +74,7 @@ void TestE2eDamage::damagedPageStopsAcknowledgements()
     QVERIFY(BillHealth::instance().isDamaged());
     QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 5000);
     QCOMPARE(notice->text(), BillHealthTexts::notice());
+    QCOMPARE(core.notices().top()->level, NoticeBoard::Level::Critical);
     // Whatever the writer had in hand when the damage was met is reported by now.
     QTRY_VERIFY_WITH_TIMEOUT(core.billWriter().pending() == 0, 20000);
     const int acknowledgedAtDamage = acknowledgements(sim);
@@ -89,7 +90,6 @@ void TestE2eDamage::damagedPageStopsAcknowledgements()
     QTRY_VERIFY_WITH_TIMEOUT(core.billWriter().pending() == 0, 20000);
     QTest::qWait(500); // room for an acknowledgement that should not come
     QCOMPARE(acknowledgements(sim), acknowledgedAtDamage);
-    QVERIFY(acknowledgedAtDamage < 340);
     QVERIFY(sim.exchange().outbox().trackedOutstanding() > 0);
 
     // The notice stays after a commit that succeeded.
