@@ -92,8 +92,12 @@ bool BillRollModel::open(const QString &billPath, QString *error)
             ok = m_rowQuery->prepare(QStringLiteral("SELECT %1 FROM Bill WHERE ID IN (%2)")
                                          .arg(QLatin1String(RowColumns), marks.join(QLatin1Char(','))));
         }
-        if (!ok && error)
-            *error = m_rowQuery ? m_rowQuery->lastError().text() : db.lastError().text();
+        if (!ok) {
+            const QSqlError why = m_rowQuery ? m_rowQuery->lastError() : db.lastError();
+            BillHealth::instance().noteError(why);
+            if (error)
+                *error = why.text();
+        }
     }
     if (!ok) {
         close();
