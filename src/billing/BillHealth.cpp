@@ -42,6 +42,14 @@ bool BillHealth::noteError(const QSqlError &error)
     return true;
 }
 
+bool BillHealth::noteCode(int sqliteCode, const QString &text)
+{
+    if (!isDamageCode(sqliteCode))
+        return false;
+    markDamaged(text);
+    return true;
+}
+
 void BillHealth::markDamaged(const QString &detail)
 {
     {

@@ -30,6 +30,8 @@ public:
 
     // Any thread. Marks the store damaged when error says so; true then.
     bool noteError(const QSqlError &error);
+    // The same for an SQLite result code and its text (statements run on the handle).
+    bool noteCode(int sqliteCode, const QString &text);
     // Any thread: damage found some other way (quick_check).
     void markDamaged(const QString &detail);
     // Any thread: a passing check, or a new start. Nothing when not damaged.
