@@ -256,7 +256,9 @@ void AppCore::connectNotices()
     // The relay's device takes nothing and records are being dropped: the relay's state,
     // with the count since the start.
     connect(&m_relay, &RelayOutput::recordsDropped, this, [this](qint64 total) {
-        m_notices.post(QStringLiteral("relay"), NoticeBoard::RelayRank, NoticeBoard::Level::Warning,
+        // Below the disk notices, above plain information.
+        constexpr int relayRank = (NoticeBoard::DiskRank + NoticeBoard::InfoRank) / 2;
+        m_notices.post(QStringLiteral("relay"), relayRank, NoticeBoard::Level::Warning,
                        relayDroppedNotice(total), QString());
     });
 }

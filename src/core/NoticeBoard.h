@@ -27,7 +27,6 @@ public:
         BackupRank = 60,       // backups failing or overdue
         CentralRank = 50,      // the group's central store
         DiskRank = 40,         // disk space, database log size
-        RelayRank = 30,        // the relay's device takes nothing: records dropped
         InfoRank = 10,
     };
 
