@@ -159,6 +159,10 @@ TfrmUOroMain::TfrmUOroMain(AppCore &core, QWidget *parent)
         if (slot != m_operator)
             showMonitorOverview();
         m_operator = slot;
+        // Only a logged-in operator watches the raw traffic: the signalling monitor closes
+        // when nobody is logged in any more (its log stays for the next opening).
+        if (slot < 0 && m_msgShow->isVisible())
+            m_msgShow->close();
     });
     connect(&session, &OperatorSession::loggedIn, this, [this] { showMonitorOverview(); });
 }

@@ -110,6 +110,7 @@ private Q_SLOTS:
     void statusBar();
     void indicatorsFollowTheLink();
     void signallingMonitorFromTheIndicator();
+    void signallingMonitorClosesAtLogout();
 
 private:
     // What the display area shows: "monitor:<page>", "page:<n>:<object name>",
@@ -635,6 +636,33 @@ void TestUiMainWindow::signallingMonitorFromTheIndicator()
     QVERIFY(monitor->windowFlags() & Qt::WindowStaysOnTopHint);
     monitor->close();
     QVERIFY(!monitor->monitor().isAttached());
+}
+
+void TestUiMainWindow::signallingMonitorClosesAtLogout()
+{
+    TfrmUmsgShow *monitor = main()->signallingMonitor();
+    OperatorSession::instance().setCurrent(2);
+    main()->openSignallingMonitor();
+    QVERIFY(monitor->isVisible());
+    monitor->monitor().monitorLine(QStringLiteral("CC 09 01"));
+    const QStringList logged = monitor->monitor().lines();
+    QCOMPARE(logged.size(), 2); // the line and its separator
+
+    // Nobody logged in any more: the monitor closes and stops listening.
+    OperatorSession::instance().setCurrent(-1);
+    QVERIFY(!monitor->isVisible());
+    QVERIFY(!monitor->monitor().isAttached());
+    QCOMPARE(monitor->monitor().lines(), logged);
+
+    // The next operator opens it again with its log as it was.
+    OperatorSession::instance().setCurrent(1);
+    main()->openSignallingMonitor();
+    QVERIFY(monitor->isVisible());
+    QCOMPARE(monitor->monitor().lines(), logged);
+    // Another operator taking over does not close it.
+    OperatorSession::instance().setCurrent(2);
+    QVERIFY(monitor->isVisible());
+    monitor->close();
 }
 
 QTEST_MAIN(TestUiMainWindow)
