@@ -124,6 +124,7 @@ private:
     void applyMode(int mode);
     void collapse();
     void expand();
+    void makeRoom();
     void showStatus();
     void showSummary();
     void showButtons();

@@ -1,6 +1,7 @@
 #include "params/extensions/ExtensionFamily.h"
 
 #include "core/AppInfo.h"
+#include "core/Database.h"
 #include "core/Dialogs.h"
 #include "operators/OperationLog.h"
 #include "operators/Operators.h"
@@ -150,12 +151,19 @@ void ExtensionFamily::editCumulativeDeposit(int physical)
         return;
     }
     const QString oldText = m_model.record(physical)[Ext::IniFore];
-    if (!m_model.setCumulativeDeposit(physical, *value.cents))
-        return;
     const QString flexible = m_model.record(physical)[Ext::Code];
-    const QString newText = m_model.record(physical)[Ext::IniFore];
-    WriteLog(ParamRights::Extensions, 0, 1, double(*value.cents) / 100.0, flexible, QString(),
-             ExtEdit::cumulativeLogText(flexible, oldText, newText), physical);
+    const QString newText = ExtCodec::moneyText(*value.cents);
+    // The figure and its log row are one transaction: neither stays without the other.
+    bool stored = false;
+    const Db::TransactionResult result = Db::runInTransaction(Db::switchDb(), [&] {
+        stored = WriteLog(ParamRights::Extensions, 0, 1, double(*value.cents) / 100.0, flexible, QString(),
+                          ExtEdit::cumulativeLogText(flexible, oldText, newText), physical)
+                 && m_model.setCumulativeDeposit(physical, *value.cents);
+        return stored;
+    });
+    // The model took a figure that the table gave back: read the table again.
+    if (result == Db::TransactionResult::RolledBack && stored)
+        load();
 }
 
 void ExtensionFamily::quickGrade()
@@ -204,10 +212,19 @@ BatchPlan ExtensionFamily::runBatch(const ExtBatch::Selection &selection)
         return BatchPlan();
     // "累计押金" is the PC's own figure: stored now, never sent.
     if (!plan.cumulativeRows.isEmpty()) {
-        for (int p : plan.cumulativeRows)
-            m_model.setCumulativeDeposit(p, plan.cumulativeCents);
-        WriteLog(ParamRights::Extensions, 0, 1, double(plan.cumulativeCents) / 100.0, QString(), QString(),
-                 ExtBatch::cumulativeLogText(selection.first, selection.last, plan.cumulativeCents), selection.first);
+        // The figures and their log row are one transaction: neither stays without the other.
+        const Db::TransactionResult result = Db::runInTransaction(Db::switchDb(), [&] {
+            for (int p : plan.cumulativeRows) {
+                if (!m_model.setCumulativeDeposit(p, plan.cumulativeCents))
+                    return false;
+            }
+            return WriteLog(ParamRights::Extensions, 0, 1, double(plan.cumulativeCents) / 100.0, QString(), QString(),
+                            ExtBatch::cumulativeLogText(selection.first, selection.last, plan.cumulativeCents),
+                            selection.first);
+        });
+        // The model took figures that the table gave back: read the table again.
+        if (result == Db::TransactionResult::RolledBack)
+            load();
     }
     m_session->runPlan(BatchFamily::Extensions, plan.run);
     return plan.run;

@@ -121,6 +121,8 @@ void SystemFamily::readAllParameters()
 void SystemFamily::showMaintenanceAnswer(int code, int subCode)
 {
     const QString text = SysParaCodec::maintenanceAnswer(code, subCode);
+    // Shown without waiting: the lines behind this answer (call records among them) are
+    // handled while the box stands.
     if (!text.isEmpty())
-        ShowMessage(text, AppInfo::title(), Prompter::Icon::Information);
+        ShowMessageNoWait(text, AppInfo::title(), Prompter::Icon::Information);
 }
