@@ -39,6 +39,7 @@
 #include "params/routing/TfrmUTrkGruParaEditSetBatch.h"
 #include "params/trunks/TfrmUTrkParaEditSetBatch.h"
 #include "ui/Navigation.h"
+#include "params/batch/LedgerListDialog.h"
 #include "ui/NoticeListDialog.h"
 #include "ui/NoticePanelView.h"
 #include "ui/TfrmUOroMain.h"
@@ -163,6 +164,17 @@ Opener parameterPage(int page)
     };
 }
 
+// Writes sent without a link, so that the ledger holds unconfirmed entries with long
+// field names: a call-limit slot, a forwarding target and a deposit.
+void sendUnconfirmedWrites(Rig &rig)
+{
+    if (rig.core->ledger().attentionCount() > 0)
+        return;
+    rig.core->link().sendCommand(QStringLiteral("22*14*03*0077*02"));
+    rig.core->link().sendCommand(QStringLiteral("22*25*0077*80120000"));
+    rig.core->link().sendCommand(QStringLiteral("22*46*0077*00123456"));
+}
+
 void postNotices(Rig &rig)
 {
     NoticeBoard &board = rig.core->notices();
@@ -170,6 +182,8 @@ void postNotices(Rig &rig)
                CallRecordIntake::storeFailureWarning(), QStringLiteral("database or disk is full"));
     board.post(QStringLiteral("disk"), NoticeBoard::DiskRank, NoticeBoard::Level::Warning,
                QStringLiteral("磁盘空间不足"), QStringLiteral("/var/lib/kelvan: 120 MB free"));
+    // Writes that no exchange answers (there is no link): the notice of unconfirmed writes.
+    sendUnconfirmedWrites(rig);
 }
 
 // A batch window as its page's button opens it (mode 0), and again after the operator
@@ -264,6 +278,13 @@ const std::vector<Row> &rows()
                              return nullptr;
                          panel->openList();
                          return panel->listDialog();
+                     }});
+
+        // The list of writes the exchange has not confirmed, filled.
+        t.push_back({QStringLiteral("LedgerListDialog"), [](Rig &rig) -> QWidget * {
+                         sendUnconfirmedWrites(rig);
+                         rig.main->mainForm()->openLedgerList();
+                         return rig.main->mainForm()->ledgerList();
                      }});
 
         // Windows of the added features: the windows and dialogs that their pages open
