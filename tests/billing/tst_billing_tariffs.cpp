@@ -97,8 +97,8 @@ private Q_SLOTS:
 
     void encode_data();
     void encode();
-    void decodeFallbacks_data();
-    void decodeFallbacks();
+    void decodeFields_data();
+    void decodeFields();
     void decodeDrops_data();
     void decodeDrops();
     void moneyText_data();
@@ -217,11 +217,11 @@ void TestBillingTariffs::encode()
     }
 }
 
-void TestBillingTariffs::decodeFallbacks_data()
+void TestBillingTariffs::decodeFields_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("field");
-    QTest::addColumn<qint64>("expected");
+    QTest::addColumn<qint64>("expected"); // -1: the record is dropped, nothing of it taken
 
     const QString good = QStringLiteral("0755FFFFFFFFFFFF" "02" "0A" "1E" "0C32" "14" "0105" "0203" "0304");
     auto with = [&good](int position, const QString &chars) {
@@ -231,26 +231,28 @@ void TestBillingTariffs::decodeFallbacks_data()
     };
     QTest::newRow("read: type") << good << "type" << qint64(2);
     QTest::newRow("read: first rate") << good << "firstRation" << qint64(1250);
-    QTest::newRow("type unreadable") << with(17, QStringLiteral("XX")) << "type" << qint64(0);
-    QTest::newRow("type beyond 11") << with(17, QStringLiteral("0C")) << "type" << qint64(0);
-    QTest::newRow("AddPercent unreadable") << with(19, QStringLiteral("G1")) << "addPercent" << qint64(0);
-    QTest::newRow("FirstTimes unreadable") << with(21, QStringLiteral("  ")) << "firstTimes" << qint64(60);
-    QTest::newRow("FirstRation whole unreadable") << with(23, QStringLiteral("ZZ")) << "firstRation" << qint64(0);
-    QTest::newRow("FirstRation hundredths above 99") << with(25, QStringLiteral("64")) << "firstRation" << qint64(0);
-    QTest::newRow("TimeLen unreadable") << with(27, QStringLiteral("--")) << "timeLen" << qint64(60);
-    QTest::newRow("TimeRation unreadable") << with(29, QStringLiteral("0x05")) << "timeRation" << qint64(0);
-    QTest::newRow("HandFee unreadable") << with(33, QStringLiteral("02G3")) << "handFee" << qint64(0);
-    QTest::newRow("AddFee unreadable") << with(37, QStringLiteral("03FF")) << "addFee" << qint64(0);
+    QTest::newRow("type unreadable") << with(17, QStringLiteral("XX")) << "type" << qint64(-1);
+    QTest::newRow("type beyond 11") << with(17, QStringLiteral("0C")) << "type" << qint64(-1);
+    QTest::newRow("AddPercent unreadable") << with(19, QStringLiteral("G1")) << "addPercent" << qint64(-1);
+    QTest::newRow("FirstTimes unreadable") << with(21, QStringLiteral("  ")) << "firstTimes" << qint64(-1);
+    QTest::newRow("FirstRation whole unreadable") << with(23, QStringLiteral("ZZ")) << "firstRation" << qint64(-1);
+    QTest::newRow("FirstRation hundredths above 99") << with(25, QStringLiteral("64")) << "firstRation" << qint64(-1);
+    QTest::newRow("TimeLen unreadable") << with(27, QStringLiteral("--")) << "timeLen" << qint64(-1);
+    QTest::newRow("TimeRation unreadable") << with(29, QStringLiteral("0x05")) << "timeRation" << qint64(-1);
+    QTest::newRow("HandFee unreadable") << with(33, QStringLiteral("02G3")) << "handFee" << qint64(-1);
+    QTest::newRow("AddFee unreadable") << with(37, QStringLiteral("03FF")) << "addFee" << qint64(-1);
     QTest::newRow("characters beyond 40 are not read") << good + QStringLiteral("ZZZZ") << "addFee" << qint64(304);
 }
 
-void TestBillingTariffs::decodeFallbacks()
+void TestBillingTariffs::decodeFields()
 {
     QFETCH(QString, text);
     QFETCH(QString, field);
     QFETCH(qint64, expected);
     const auto r = TariffCodec::decode(text);
-    QVERIFY(r);
+    QCOMPARE(r.has_value(), expected >= 0);
+    if (!r)
+        return;
     QCOMPARE(r->prefix, QStringLiteral("0755"));
     const QHash<QString, qint64> values = {
         {QStringLiteral("type"), r->type},           {QStringLiteral("addPercent"), r->addPercent},

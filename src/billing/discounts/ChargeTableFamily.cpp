@@ -20,7 +20,7 @@ void ChargeTableFamily::setCommandSink(CommandSink *sink)
 void ChargeTableFamily::registerHandlers(MessageRouter &router)
 {
     for (const int code : layout().messageCodes)
-        router.setHandler(code, [this](int subCode, const QString &item) { m_model.apply(subCode, item); });
+        router.setDecoder(code, [this](int subCode, const QString &item) { return m_model.apply(subCode, item); });
 }
 
 bool ChargeTableFamily::load()

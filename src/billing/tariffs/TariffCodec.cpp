@@ -1,5 +1,6 @@
 #include "billing/tariffs/TariffCodec.h"
 
+#include "core/FieldCheck.h"
 #include "core/TextHelpers.h"
 
 namespace TariffCodec {
@@ -25,10 +26,7 @@ bool isDigits(QStringView text)
 // Two hexadecimal digits, nullopt when they are not.
 std::optional<int> byteAt(QStringView record, int position)
 {
-    const QStringView field = record.mid(position - 1, 2);
-    if (field.size() != 2)
-        return std::nullopt;
-    const auto v = Num::hex(field);
+    const auto v = FieldCheck::hex(record.mid(position - 1, 2), 2);
     return v ? std::optional<int>(int(*v)) : std::nullopt;
 }
 
@@ -140,23 +138,39 @@ std::optional<Record> decode(QStringView text)
     if (text.size() < RecordLength)
         return std::nullopt;
     const QStringView record = text.left(RecordLength);
+    // The prefix: a mark letter or digits, then "F" to the end of its 16 characters.
     const QStringView head = record.left(PrefixWidth);
-    const qsizetype f = head.indexOf(QLatin1Char('F'));
-    const QString prefix = (f < 0 ? head : head.left(f)).toString();
-    if (!isMarkPrefix(prefix) && !isDigits(prefix))
+    const bool marked = head.size() > 0 && QStringLiteral("ABCD").contains(head.at(0));
+    const auto padding = FieldCheck::paddedDigits(marked ? head.mid(1) : head);
+    if (!padding || (marked && !padding->isEmpty()))
+        return std::nullopt;
+    const QString prefix = marked ? head.left(1).toString() : *padding;
+    if (!isValidPrefix(prefix))
         return std::nullopt;
 
+    // Every field must be read: one that cannot be is not taken as some default, since
+    // the exchange would then seem to hold a rate it does not.
+    const auto type = byteAt(record, 17);
+    const auto addPercent = byteAt(record, 19);
+    const auto firstTimes = byteAt(record, 21);
+    const auto firstRation = moneyAt(record, 23);
+    const auto timeLen = byteAt(record, 27);
+    const auto timeRation = moneyAt(record, 29);
+    const auto handFee = moneyAt(record, 33);
+    const auto addFee = moneyAt(record, 37);
+    if (!type || *type >= TypeCount || !addPercent || !firstTimes || !firstRation || !timeLen || !timeRation
+        || !handFee || !addFee)
+        return std::nullopt;
     Record r;
     r.prefix = prefix;
-    const int type = byteAt(record, 17).value_or(0);
-    r.type = type < TypeCount ? type : 0;
-    r.addPercent = byteAt(record, 19).value_or(0);
-    r.firstTimes = byteAt(record, 21).value_or(60);
-    r.firstRation = moneyAt(record, 23).value_or(0);
-    r.timeLen = byteAt(record, 27).value_or(60);
-    r.timeRation = moneyAt(record, 29).value_or(0);
-    r.handFee = moneyAt(record, 33).value_or(0);
-    r.addFee = moneyAt(record, 37).value_or(0);
+    r.type = *type;
+    r.addPercent = *addPercent;
+    r.firstTimes = *firstTimes;
+    r.firstRation = *firstRation;
+    r.timeLen = *timeLen;
+    r.timeRation = *timeRation;
+    r.handFee = *handFee;
+    r.addFee = *addFee;
     return r;
 }
 

@@ -28,8 +28,8 @@ TariffFamily::TariffFamily(QObject *parent)
 
 void TariffFamily::registerHandlers(MessageRouter &router)
 {
-    router.setHandler(0x72, [this](int code, const QString &text) { handleRecord(code, text); });
-    router.setHandler(0x74, [this](int code, const QString &text) { handleRecord(code, text); });
+    router.setDecoder(0x72, [this](int code, const QString &text) { return handleRecord(code, text); });
+    router.setDecoder(0x74, [this](int code, const QString &text) { return handleRecord(code, text); });
 }
 
 bool TariffFamily::load()
@@ -37,21 +37,21 @@ bool TariffFamily::load()
     return m_model.reload();
 }
 
-void TariffFamily::handleRecord(int code, const QString &text)
+Decode TariffFamily::handleRecord(int code, const QString &text)
 {
+    if (code != 0x72 && code != 0x74)
+        return Decode::Rejected;
     const auto record = TariffCodec::decode(text);
     if (!record)
-        return;
+        return Decode::Rejected;
     if (code == 0x72) {
         if (!TariffTable::applyReported(*record))
-            return;
-    } else if (code == 0x74) {
-        if (TariffTable::applyDeleted(record->prefix) != TariffTable::DeleteResult::Deleted)
-            return;
-    } else {
-        return;
+            return Decode::Ignored;
+    } else if (TariffTable::applyDeleted(record->prefix) != TariffTable::DeleteResult::Deleted) {
+        return Decode::Ignored;
     }
     m_model.reload();
+    return Decode::Stored;
 }
 
 bool TariffFamily::allowed() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "billing/tariffs/TariffModel.h"
+#include "link/LinkTypes.h"
 
 #include <QObject>
 #include <QString>
@@ -34,7 +35,9 @@ public:
     bool load();
 
     // One message's record (code 0x72 or 0x74, the text from its seventh character on).
-    void handleRecord(int code, const QString &text);
+    // Rejected when TariffCodec::decode refuses the record (nothing changes); Ignored when
+    // a deletion finds no row waiting for it or the table refuses.
+    Decode handleRecord(int code, const QString &text);
 
     // "费率提取": every row to state 3, then "70*00*FF" when the link is up.
     void readAll();
