@@ -1,5 +1,6 @@
 // The shared text, number and time helpers.
 
+#include "core/AwaitedWrites.h"
 #include "core/AwkParser.h"
 #include "core/FieldCheck.h"
 #include "core/PeriodText.h"
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void fieldHex();
     void paddedDigits_data();
     void paddedDigits();
+    void awaitedWrites();
 };
 
 void TestHelpers::awkSplit_data()
@@ -382,6 +384,28 @@ void TestHelpers::paddedDigits()
     QCOMPARE(d.has_value(), taken);
     if (d)
         QCOMPARE(*d, digits);
+}
+
+void TestHelpers::awaitedWrites()
+{
+    qint64 now = 0;
+    AwaitedWrites writes(1000);
+    writes.setClock([&now] { return now; });
+    writes.expect(QStringLiteral("3:1"), QStringLiteral("50"));
+    writes.expect(QStringLiteral("3:1"), QStringLiteral("60"));
+    writes.expect(QStringLiteral("4:1"), QStringLiteral("50"));
+    // Another value, another key: nothing confirmed.
+    QVERIFY(!writes.confirm(QStringLiteral("3:1"), QStringLiteral("70")));
+    QVERIFY(!writes.confirm(QStringLiteral("5:1"), QStringLiteral("50")));
+    // Each write is confirmed once, whatever the order of the answers.
+    QVERIFY(writes.confirm(QStringLiteral("3:1"), QStringLiteral("60")));
+    QVERIFY(!writes.confirm(QStringLiteral("3:1"), QStringLiteral("60")));
+    QVERIFY(writes.confirm(QStringLiteral("3:1"), QStringLiteral("50")));
+    QCOMPARE(writes.pending(), 1);
+    // Past the answer time the write is forgotten.
+    now = 1001;
+    QVERIFY(!writes.confirm(QStringLiteral("4:1"), QStringLiteral("50")));
+    QCOMPARE(writes.pending(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHelpers)

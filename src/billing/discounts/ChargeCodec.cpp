@@ -121,3 +121,23 @@ QString writeCommand(const QString &code, int subCode, int index, const QString 
 }
 
 } // namespace ChargeCodec
+
+namespace ChargeCodec {
+
+std::optional<Written> writtenValue(const ChargeLayout::Layout &layout, const QString &command)
+{
+    const QStringList parts = command.split(QLatin1Char('*'));
+    if (parts.size() != 4 || parts.at(0) != QLatin1String(layout.writeCode))
+        return std::nullopt;
+    const auto subCode = Num::dec(parts.at(1));
+    const auto row = FieldCheck::hex(parts.at(2), 4, 0, layout.rows - 1);
+    const int column = subCode ? ChargeLayout::columnOfSubCode(layout, int(*subCode)) : -1;
+    if (!row || column < 0)
+        return std::nullopt;
+    const auto stored = storedFromMessage(layout.columns[size_t(column)].kind, parts.at(3));
+    if (!stored)
+        return std::nullopt;
+    return Written{int(*row), column, *stored};
+}
+
+} // namespace ChargeCodec

@@ -43,4 +43,15 @@ QString shown(ChargeLayout::Kind kind, const QString &held);
 // code + "*" + sub-code ("%2.2d") + "*" + index ("%4.4X") + "*" + value.
 QString writeCommand(const QString &code, int subCode, int index, const QString &value);
 
+// What a write command of the layout sets, as the exchange's answer will store it: the
+// row, the grid column and the stored text. nullopt for anything that is not such a
+// command.
+struct Written
+{
+    int row = -1;
+    int column = -1;
+    QString stored;
+};
+std::optional<Written> writtenValue(const ChargeLayout::Layout &layout, const QString &command);
+
 } // namespace ChargeCodec

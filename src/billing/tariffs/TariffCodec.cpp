@@ -114,18 +114,39 @@ QString moneyText(qint64 cents)
     return sign + QString::number(a / 100) + QLatin1Char('.') + QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
 }
 
-QString encode(const Record &r)
+QString encodeProblem(const Record &r)
 {
     const QString prefix = r.prefix.trimmed();
+    if (prefix.isEmpty())
+        return QStringLiteral("字头为空");
     if (!isValidPrefix(prefix))
-        return {};
-    const qint64 money[] = {r.firstRation, r.timeRation, r.handFee, r.addFee};
-    for (const qint64 cents : money) {
-        if (cents < 0 || !fitsByte(cents / 100))
-            return {};
+        return prefix.size() > PrefixWidth ? QStringLiteral("字头超过16位")
+                                           : QStringLiteral("字头只能是数字，或字母A、B、C、D之一");
+    if (r.type < 0 || r.type >= TypeCount)
+        return QStringLiteral("字头类型不是十二种类型之一");
+    const struct
+    {
+        const char16_t *name;
+        qint64 cents;
+    } money[] = {{u"首次费率", r.firstRation}, {u"计次费率", r.timeRation}, {u"手续费", r.handFee}, {u"附加费", r.addFee}};
+    for (const auto &m : money) {
+        if (m.cents < 0 || !fitsByte(m.cents / 100))
+            return QString::fromUtf16(m.name) + QStringLiteral("超出0.00～255.99");
     }
-    if (!fitsByte(r.type) || !fitsByte(r.addPercent) || !fitsByte(r.firstTimes) || !fitsByte(r.timeLen))
+    if (!fitsByte(r.firstTimes))
+        return QStringLiteral("首次时长超出0～255秒");
+    if (!fitsByte(r.timeLen))
+        return QStringLiteral("计次时长超出0～255秒");
+    if (!fitsByte(r.addPercent))
+        return QStringLiteral("附加百分比超出0～255");
+    return QString();
+}
+
+QString encode(const Record &r)
+{
+    if (!encodeProblem(r).isEmpty())
         return {};
+    const QString prefix = r.prefix.trimmed();
     QString text = prefix;
     text += QString(PrefixWidth - prefix.size(), QLatin1Char('F'));
     text += Num::hex2(r.type) + Num::hex2(r.addPercent) + Num::hex2(r.firstTimes) + moneyField(r.firstRation)

@@ -57,9 +57,13 @@ bool isValidPrefix(const QString &prefix);
 std::optional<qint64> centsOf(const QString &text);
 QString moneyText(qint64 cents);
 
-// The 40-character record; empty when the prefix cannot be carried (not valid after
-// trimming) or a value does not fit its two or four digits.
+// The 40-character record; empty when encodeProblem() names a reason.
 QString encode(const Record &record);
+// Why a record cannot be carried, as the operator is told: a prefix that is empty, too
+// long or not a number or mark letter (after trimming), a type outside the twelve (a read
+// would not take it back), a value that does not fit its two or four digits. Empty when
+// it can be.
+QString encodeProblem(const Record &record);
 
 // Reads a record (the message text from its seventh character on). Only the first 40
 // characters count; a shorter text is dropped. The prefix is a mark letter or 1-16
