@@ -170,6 +170,7 @@ INSERT INTO UserRight (UserKey, RightName, RightNameEng, RightGrp) VALUES
  (9,  '综合监控',   'StatusMonitor',   '1'),
  (10, '信令监控',   'SignalMonitor',   '1'),
  (11, '动态监控',   'CallMonitor',     '1'),
+ (12, '客房管理',   'RoomPage',        '1'),
  (20, '参数设置',   'Parameters',      'Z'),
  (21, '综合参数',   'SystemPage',      '2'),
  (22, '分机参数',   'ExtensionPage',   '2'),
@@ -206,10 +207,16 @@ INSERT INTO UserRight (UserKey, RightName, RightNameEng, RightGrp) VALUES
  (75, '费率修改',     'EditTariffs',      'Z'),
  (76, '主机费率',     'Tariffs',          '3'),
  (77, '话单字头',     'Destinations',     '3'),
+ (80, '客房管理',     'Rooms',            'Z'),
+ (81, '入住/退房',    'CheckInOut',       '1'),
  (85, '话费结算',     'Settlement',       'Z'),
  (86, '话单结算',     'SettleRecords',    '4'),
+ (87, '撤销结算',     'UndoSettlement',   '4'),
  (90, '系统设置',     'SystemSettings',   'Z'),
  (91, '通信设置',     'LinkSettings',     '5'),
+ (92, '数据备份',     'Backup',           '6'),
+ (93, '集中存储',     'CentralStore',     '6'),
+ (94, '网页访问',     'WebAccess',        '6'),
  (96, '系统管理',     'Administration',   'Z'),
  (97, '操作员管理',   'Operators',        '6'),
  (98, '日志删除',     'LogPruning',       'L');
@@ -217,8 +224,8 @@ INSERT INTO UserRight (UserKey, RightName, RightNameEng, RightGrp) VALUES
 -- Super user and administrator hold every right; the operator (front desk) the daily work.
 UPDATE UserRight SET U0 = '1', U1 = '1' WHERE UserKey > 5;
 UPDATE UserRight SET U2 = '1'
- WHERE UserKey IN (8, 9, 10, 11, 20, 21, 22, 23, 24, 25, 26, 27, 28, 35, 36, 37, 45, 46,
-                   62, 63, 86);
+ WHERE UserKey IN (8, 9, 10, 11, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28, 35, 36, 37, 45, 46,
+                   62, 63, 81, 86);
 
 COMMIT;
 

@@ -4,6 +4,7 @@
 #include "core/Database.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
+#include "operators/AddedRights.h"
 #include "operators/Operators.h"
 #include "core/TextHelpers.h"
 #include "link/TransportFactory.h"
@@ -33,6 +34,7 @@ AppCore::AppCore(const AppOptions &options, QObject *parent)
         home = m_demoHome->path();
     }
     m_paths = ProgramPaths::resolve(home);
+    m_settings.setFilePath(m_paths.kelvanIni());
     m_charges.setPaths(m_paths);
     m_charges.setTodayCounters(&m_intake.todayCounters());
     m_charges.setBillWriter(&m_writer);
@@ -103,6 +105,10 @@ StartupFailure AppCore::initMain()
         return stores;
     }
     m_storesOpen = true;
+    // Rights added by later versions; without their rows those features stay closed.
+    QString rightsError;
+    if (!AddedRights::ensure(Db::switchDb(), &rightsError))
+        logLine(QStringLiteral("cannot add the newer rights to Switch.db: %1").arg(rightsError));
     // Bill.db is written on a thread of its own, with its own connections; opening it there
     // also brings an older Bill.db up to date (CalledRaw, the day summary).
     QString writerError;
@@ -153,6 +159,7 @@ StartupFailure AppCore::initMain()
     m_routing.setBatchSession(&m_batch);
     m_accounts.setBatchSession(&m_batch);
     m_link.setCallRecordStore(&m_intake);
+    connectNotices();
     startMonitor();
     connect(&m_link, &ExchangeLink::clockTick, m_system.clock(), &ExchangeClock::tick, Qt::UniqueConnection);
     connect(&m_link, &ExchangeLink::socketError, this, [](const QString &text) { ShowMessage(text, AppInfo::title()); });
@@ -216,13 +223,29 @@ void AppCore::connectHeadlessLog()
             });
 }
 
+void AppCore::connectNotices()
+{
+    // While call records cannot be stored, the most urgent notice there is.
+    const auto showStore = [this](bool failing, const QString &detail) {
+        if (failing)
+            m_notices.post(QStringLiteral("store"), NoticeBoard::StoreRank, NoticeBoard::Level::Critical,
+                           CallRecordIntake::storeFailureWarning(), detail);
+        else
+            m_notices.withdraw(QStringLiteral("store"));
+    };
+    showStore(m_intake.storeFailing(), QString());
+    connect(&m_intake, &CallRecordIntake::storeFailureChanged, this,
+            [showStore](bool failing, const QString &, const QString &detail) { showStore(failing, detail); });
+}
+
 void AppCore::startMonitor()
 {
     m_monitor.setExtensions(m_extensions.model());
     m_monitor.setTodayCounters(&m_intake.todayCounters());
     m_monitor.setCommandSink(&m_link);
     m_monitor.connectLink(m_link);
-    connect(&m_intake, &CallRecordIntake::recordsStored, &m_monitor, &LiveMonitor::recordsStored, Qt::UniqueConnection);
+    connect(&m_intake, &CallRecordIntake::recordsStored, &m_monitor, &LiveMonitor::recordsStoredSoon,
+            Qt::UniqueConnection);
     // Records settled, marked or re-classified in the call-charge window: the rolling list
     // shows them as they are now.
     connect(&m_charges, &ChargeManager::recordsSettled, &m_monitor, &LiveMonitor::reloadBill, Qt::UniqueConnection);

@@ -9,6 +9,8 @@
 #include "billing/tariffs/DestinationFamily.h"
 #include "billing/tariffs/TariffFamily.h"
 #include "core/DataStores.h"
+#include "core/KelvanSettings.h"
+#include "core/NoticeBoard.h"
 #include "core/ProgramPaths.h"
 #include "link/ExchangeLink.h"
 #include "link/LinkSettings.h"
@@ -62,6 +64,10 @@ public:
 
     const AppOptions &options() const { return m_options; }
     const ProgramPaths &paths() const { return m_paths; }
+    // The program's own settings, Kelvan.ini in the program folder.
+    KelvanSettings &settings() { return m_settings; }
+    // The notices the status bar's notice area shows.
+    NoticeBoard &notices() { return m_notices; }
     LinkSettings &linkSettings() { return m_linkSettings; }
     ExchangeLink &link() { return m_link; }
     RelayOutput &relay() { return m_relay; }
@@ -99,6 +105,7 @@ private:
     bool startDemoExchange();
     void connectHeadlessLog();
     void startMonitor();
+    void connectNotices();
 
     // The deposits that call records report go to the family that owns the row, so that
     // table, model and grid stay in step.
@@ -119,6 +126,8 @@ private:
     AppOptions m_options;
     std::unique_ptr<QTemporaryDir> m_demoHome;
     ProgramPaths m_paths;
+    KelvanSettings m_settings;
+    NoticeBoard m_notices;
     QString m_failureDetail;
     bool m_storesOpen = false;
 

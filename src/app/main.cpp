@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -31,6 +33,56 @@ void printErr(const QString &text)
 {
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     std::fflush(stderr);
+}
+
+// With KELVAN_REPORT_FIRST_PAINT set, the first paint of the main window writes one line to
+// stderr ("kelvan: first paint of the main window"), for the benchmark that times the
+// windowed start from outside.
+class FirstPaintReporter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            printErr(QStringLiteral("kelvan: first paint of the main window"));
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+};
+
+// --screenshot: the main window as a new user sees it, once the link has stood long enough
+// for the live monitor to fill, saved as PNG; then the program ends (status 0, or 1 when
+// the link never came up or the file cannot be written).
+void screenshotWhenReady(AppCore &core, QWidget *window, const QString &file)
+{
+    constexpr int SettleMs = 12000;
+    constexpr int GiveUpMs = 90000;
+    const QPointer<QWidget> target(window);
+    auto *settle = new QTimer(window);
+    settle->setSingleShot(true);
+    settle->setInterval(SettleMs);
+    QObject::connect(settle, &QTimer::timeout, window, [target, file] {
+        const bool saved = target && target->grab().save(file, "PNG");
+        printErr(saved ? QStringLiteral("kelvan: screenshot saved to %1").arg(file)
+                       : QStringLiteral("kelvan: cannot write the screenshot %1").arg(file));
+        QCoreApplication::exit(saved ? 0 : 1);
+    });
+    const auto startWhenConnected = [&core, settle] {
+        if (core.link().state() == LinkState::Connected && !settle->isActive())
+            settle->start();
+    };
+    QObject::connect(&core.link(), &ExchangeLink::linkStateChanged, settle, startWhenConnected);
+    startWhenConnected();
+    QTimer::singleShot(GiveUpMs, window, [settle] {
+        if (settle->isActive())
+            return;
+        printErr(QStringLiteral("kelvan: no screenshot: the link did not come up"));
+        QCoreApplication::exit(1);
+    });
 }
 
 int runHeadless(int argc, char **argv, const AppOptions &options)
@@ -125,8 +177,12 @@ int runWindowed(int argc, char **argv, const AppOptions &options)
         }
         mainForm = std::make_unique<TfrmUmain>(core);
         QObject::connect(&guard, &SingleInstance::activationRequested, mainForm.get(), &TfrmUmain::bringToFront);
+        if (!qEnvironmentVariableIsEmpty("KELVAN_REPORT_FIRST_PAINT"))
+            mainForm->installEventFilter(new FirstPaintReporter(mainForm.get()));
         mainForm->show();
         splash->finish(mainForm.get());
+        if (!options.screenshot.isEmpty())
+            screenshotWhenReady(core, mainForm.get(), options.screenshot);
     });
 
     const int rc = app.exec();
@@ -181,6 +237,10 @@ int main(int argc, char **argv)
         printErr(QStringLiteral("kelvan: ") + options.error);
         printErr(AppOptions::usage());
         return 2;
+    }
+    if (options.version) {
+        std::fprintf(stdout, "kelvan %s\n", AppInfo::version().toUtf8().constData());
+        return 0;
     }
     if (options.help) {
         std::fprintf(stdout, "%s", AppOptions::usage().toUtf8().constData());

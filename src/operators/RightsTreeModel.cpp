@@ -71,7 +71,7 @@ bool RightsTreeModel::load(int slot)
     QList<RightRow> edit;
     if (!OperatorTable::isSlot(slot)
         || !readRows(slot, QStringLiteral("RightGrp = 'Z' AND UserKey < 60"), access)
-        || !readRows(slot, QStringLiteral("RightGrp IN ('Z', '2', '3', '4', '5', '6') AND UserKey > 59"), edit)) {
+        || !readRows(slot, QStringLiteral("RightGrp IN ('Z', '1', '2', '3', '4', '5', '6') AND UserKey > 59"), edit)) {
         clear();
         return false;
     }

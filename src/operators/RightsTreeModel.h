@@ -11,7 +11,7 @@
 //   访问权限  the access headings (UserRight rows below 60 of group "Z"); the items of the
 //             k-th heading (group k) are not shown and always take their heading's state
 //   编辑权限  the edit headings (rows from 60 on, group "Z"), each with the rows of groups
-//             "2"-"6" that follow it
+//             "1"-"6" that follow it
 // Ticking a node gives all of its descendants the same state. Every node whose state
 // changes is marked, and save() writes the marked nodes of the loaded slot. Without
 // editing allowed (setEditable) no check box can be changed.

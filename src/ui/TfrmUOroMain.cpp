@@ -19,6 +19,7 @@
 #include "params/extensions/ExtensionFamily.h"
 #include "params/extensions/ExtensionsPage.h"
 #include "params/trunks/TrunksPage.h"
+#include "ui/NoticePanelView.h"
 #include "ui/TfrmUabout.h"
 
 #include <QDateTime>
@@ -285,20 +286,10 @@ void TfrmUOroMain::buildStatusBar()
     m_panels[3]->setText(QStringLiteral("综合监控"));
     m_panels[5]->setText(TfrmUabout::version());
 
-    // While call records cannot be stored a warning stands after the panels, until a batch
-    // is stored again.
-    m_storePanel = new QLabel(m_statusBar);
-    m_storePanel->setObjectName(QStringLiteral("PanelStore"));
-    m_storePanel->setStyleSheet(QStringLiteral("QLabel { color: white; background: #c00000; padding: 0 6px; }"));
-    m_statusBar->addPermanentWidget(m_storePanel, 1);
-    const auto showStore = [this](bool failing) {
-        m_storePanel->setText(failing ? CallRecordIntake::storeFailureWarning() : QString());
-        m_storePanel->setToolTip(m_storePanel->text());
-        m_storePanel->setVisible(failing);
-    };
-    showStore(m_core.intake().storeFailing());
-    connect(&m_core.intake(), &CallRecordIntake::storeFailureChanged, m_storePanel,
-            [showStore](bool failing) { showStore(failing); });
+    // The notice area after the panels: what needs the operator's eye, the most urgent
+    // first (call records that cannot be stored, writes the exchange has not confirmed, ...).
+    m_noticePanel = new NoticePanelView(m_core.notices(), m_statusBar);
+    m_statusBar->addPermanentWidget(m_noticePanel, 1);
 }
 
 void TfrmUOroMain::setWindows(const WorkingWindows &windows)

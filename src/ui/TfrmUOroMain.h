@@ -7,6 +7,7 @@
 #include <QTimer>
 
 class AppCore;
+class NoticePanelView;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -37,7 +38,7 @@ struct WorkingWindows
 // link indicators, the navigation bar fcOutBar_main (six groups of item lists), the display
 // area DisplayFunc that shows one working window at a time, and the status bar
 // fcStatusBar_main (Panel0 computer, Panel1 operator, Panel2 clock, Panel3 page, Panel4
-// link, Panel5 version).
+// link, Panel5 version, then the notice area PanelNotice).
 //
 // Every item and button is a row of the Navigation tables and runs through choose():
 // the gate first (a refusal shows "没有本功能的操作权限" and changes nothing), then what the
@@ -86,8 +87,8 @@ public:
     QWidget *displayWidget() const;
 
     QLabel *panel(int n) const;
-    // The warning shown while call records cannot be stored (PanelStore).
-    QLabel *storePanel() const { return m_storePanel; }
+    // The notice area of the status bar (PanelNotice).
+    NoticePanelView *noticePanel() const { return m_noticePanel; }
     TfrmUmsgShow *signallingMonitor() const { return m_msgShow; }
     TfrmUabout *aboutBox() const { return m_about; }
     // The picture the link indicator shows: 2 off, 0 and 1 alternating while connected.
@@ -129,7 +130,7 @@ private:
     QWidget *m_displayArea = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_panels[6] = {};
-    QLabel *m_storePanel = nullptr;
+    NoticePanelView *m_noticePanel = nullptr;
     QFrame *m_commLink = nullptr;
     QLabel *m_imageLink = nullptr;
     QLabel *m_imageSend = nullptr;

@@ -73,7 +73,7 @@ void TestShell::storeFailureShownUntilAStoreSucceeds()
     QCOMPARE(int(core.initMain()), int(StartupFailure::None));
     TfrmUmain window(core);
     window.show();
-    QLabel *panel = window.findChild<QLabel *>(QStringLiteral("PanelStore"));
+    QLabel *panel = window.findChild<QLabel *>(QStringLiteral("PanelNotice"));
     QVERIFY(panel);
     QVERIFY(!panel->isVisible());
 

@@ -3,6 +3,7 @@
 #include "OperatorsFixture.h"
 #include "ScriptedPrompter.h"
 
+#include "operators/AddedRights.h"
 #include "operators/LoginFlow.h"
 #include "operators/RightsEditor.h"
 #include "operators/RightsTreeModel.h"
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void cleanup() { m_fixture.close(); }
 
     void treeShape();
+    void addedRightsAtStart();
     void tickPropagatesAndMarks();
     void readOnlyTreeRefusesTicks();
     void saveAccessHeading_data();
@@ -79,7 +81,11 @@ void TestOperatorsRights::treeShape()
              (QStringList{"系统监控", "参数设置", "费率与字头", "话费管理", "通信设置", "系统管理"}));
     // Access items are not shown; edit items sit under the heading before them.
     QCOMPARE(m.rowCount(m.index(0, 0, m.accessRoot())), 0);
-    QCOMPARE(childNames(m, m.editRoot()), (QStringList{"参数修改", "费率修改", "话费结算", "系统设置", "系统管理"}));
+    QCOMPARE(childNames(m, m.editRoot()),
+             (QStringList{"参数修改", "费率修改", "客房管理", "话费结算", "系统设置", "系统管理"}));
+    QCOMPARE(childNames(m, m.indexOfKey(80)), QStringList{"入住/退房"});
+    QCOMPARE(childNames(m, m.indexOfKey(85)), (QStringList{"话单结算", "撤销结算"}));
+    QCOMPARE(childNames(m, m.indexOfKey(90)), (QStringList{"通信设置", "数据备份", "集中存储", "网页访问"}));
     QCOMPARE(childNames(m, m.indexOfKey(60)).size(), 9);
     QCOMPARE(childNames(m, m.indexOfKey(75)), (QStringList{"主机费率", "话单字头"}));
     QCOMPARE(childNames(m, m.indexOfKey(96)), QStringList{"操作员管理"});
@@ -102,6 +108,36 @@ void TestOperatorsRights::treeShape()
     QVERIFY(!m.load(10));
     QCOMPARE(m.rowCount(), 0);
     QCOMPARE(m.slot(), -1);
+}
+
+void TestOperatorsRights::addedRightsAtStart()
+{
+    // A Switch.db made before these rights existed gets their rows, granted as in a new
+    // program folder; a row already there keeps what the administrator chose.
+    QSqlQuery q(Db::switchDb());
+    QVERIFY(q.exec(QStringLiteral("DELETE FROM UserRight WHERE UserKey IN (12, 80, 81, 87, 92, 93, 94)")));
+    OperatorsFixture::setCell(97, 2, QStringLiteral("1"));
+    QString error;
+    QVERIFY2(AddedRights::ensure(Db::switchDb(), &error), qPrintable(error));
+    struct Expect { int key; QString slot0, slot1, slot2; };
+    const QList<Expect> expected{{12, "1", "1", "1"}, {80, "1", "1", "0"}, {81, "1", "1", "1"}, {87, "1", "1", "0"},
+                                 {92, "1", "1", "0"}, {93, "1", "1", "0"}, {94, "1", "1", "0"}};
+    for (const Expect &e : expected) {
+        QCOMPARE(OperatorsFixture::cell(e.key, 0), e.slot0);
+        QCOMPARE(OperatorsFixture::cell(e.key, 1), e.slot1);
+        QCOMPARE(OperatorsFixture::cell(e.key, 2), e.slot2);
+        QCOMPARE(OperatorsFixture::cell(e.key, 3), QStringLiteral("0"));
+    }
+    OperatorsFixture::setCell(81, 2, QStringLiteral("0"));
+    QVERIFY(AddedRights::ensure(Db::switchDb()));
+    QCOMPARE(OperatorsFixture::cell(81, 2), QStringLiteral("0"));
+    QCOMPARE(OperatorsFixture::cell(97, 2), QStringLiteral("1")); // other rows untouched
+
+    // The operator's rights as the gate sees them.
+    LoginAs(2);
+    QVERIFY(HasRight(12));
+    QVERIFY(!HasRight(81));
+    QVERIFY(!HasRight(87));
 }
 
 void TestOperatorsRights::tickPropagatesAndMarks()
