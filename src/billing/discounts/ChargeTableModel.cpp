@@ -70,26 +70,26 @@ void ChargeTableModel::setLedger(WriteLedger *ledger, int family)
     });
 }
 
-bool ChargeTableModel::apply(int subCode, const QString &item, bool report)
+Decode ChargeTableModel::apply(int subCode, const QString &item, bool report)
 {
     const int column = ChargeLayout::columnOfSubCode(m_layout, subCode);
     const auto split = ChargeCodec::splitItem(item);
     if (column < 0 || !split || split->index < 0 || split->index >= m_layout.rows)
-        return false;
+        return Decode::Rejected;
     const ChargeLayout::Column &c = m_layout.columns[size_t(column)];
     const auto stored = ChargeCodec::storedFromMessage(c.kind, split->value);
     if (!stored)
-        return false;
+        return Decode::Rejected;
     if (!UpdateField(QString::fromLatin1(c.tableColumn), QString::fromLatin1(m_layout.table), *stored, split->index,
                      QStringLiteral("CsIndex")))
-        return false;
+        return Decode::Ignored;
     m_values[split->index][column] = *stored;
     const QModelIndex cell = index(split->index, column);
     Q_EMIT dataChanged(cell, cell);
     if (m_ledger)
         m_ledger->answered({m_family, split->index, column, QString()}, stored->isNull() ? QString("") : *stored,
                            report ? Ledger::Source::Report : Ledger::Source::Answer);
-    return true;
+    return Decode::Stored;
 }
 
 QString ChargeTableModel::held(int row, int column) const

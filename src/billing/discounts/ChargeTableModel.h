@@ -3,6 +3,7 @@
 class WriteLedger;
 
 #include "billing/discounts/ChargeLayout.h"
+#include "link/LinkTypes.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -31,9 +32,12 @@ public:
     // Reads the table ("select * from …" in CsIndex order; rows beyond the layout's are
     // left out). False when the table cannot be read.
     bool load();
-    // One reported value: sub-code and item (index + value). True when it was stored.
-    // report: an item of a read's answer ("77"). The ledger hears every value stored.
-    bool apply(int subCode, const QString &item, bool report = false);
+    // One reported value: sub-code and item (index + value). Rejected for a sub-code the
+    // layout does not carry, an index outside its rows and a value that fails its check
+    // (ChargeCodec::storedFromMessage); Ignored when the table refuses. Nothing changes
+    // unless Stored. report: an item of a read's answer ("77"). The ledger hears every
+    // value stored, and nothing else.
+    Decode apply(int subCode, const QString &item, bool report = false);
 
     // The write ledger and the family it keeps this table under (not owned; nullptr: no
     // marks): a value sent shows "→" in its cell until the exchange reports it.

@@ -75,11 +75,11 @@ void AccountModel::refreshRoam()
         Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column));
 }
 
-bool AccountModel::decode(int subCode, const QString &text, AccCodec::Source source)
+Decode AccountModel::decode(int subCode, const QString &text, AccCodec::Source source)
 {
     const auto i = AccCodec::indexOf(text);
     if (!i || !accepts(*i))
-        return false;
+        return Decode::Rejected;
     const int n = *i;
     // A balance a batch run wrote is no deposit: not while a batch runs, nor when its answer
     // comes after the run has ended (its ledger entry came from the run).
@@ -92,17 +92,17 @@ bool AccountModel::decode(int subCode, const QString &text, AccCodec::Source sou
     const auto decoded = AccCodec::decode(subCode, text, m_records[size_t(n)], source, m_extensionCount, !fromBatch);
     if (!decoded) {
         // The exchange answered a balance of an account without deposit mode: the value is
-        // not stored, but the mark goes.
+        // not stored, but the mark goes. A value that fails its check is no answer.
         const bool deposit = subCode == Acc::Sub::SetDeposit || subCode == Acc::Sub::AddDeposit;
-        if (m_ledger && deposit && !m_records[size_t(n)].hasDeposit()) {
+        if (decoded.isIgnored() && m_ledger && deposit && !m_records[size_t(n)].hasDeposit()) {
             const QString value = AccLedger::answerValue(subCode, text);
             if (!value.isNull())
                 m_ledger->answered({Ledger::Accounts, n, subCode, QString()}, value, from);
         }
-        return false;
+        return decoded.isIgnored() ? Decode::Ignored : Decode::Rejected;
     }
     if (!store(n, decoded->stored, decoded->record))
-        return false;
+        return Decode::Ignored;
     if (m_ledger)
         m_ledger->answered({Ledger::Accounts, n, subCode, QString()}, AccLedger::answerValue(subCode, text), from);
     if (decoded->deposit != AccCodec::Decoded::Deposit::None) {
@@ -110,7 +110,7 @@ bool AccountModel::decode(int subCode, const QString &text, AccCodec::Source sou
         WriteLog(ParamRights::Accounts, 0, 1, double(decoded->amount.cents) / 100.0, code, QString(),
                  AccCodec::depositLogText(decoded->deposit, n, decoded->amount.text), n);
     }
-    return true;
+    return Decode::Stored;
 }
 
 bool AccountModel::setBalance(int index, const QString &text)

@@ -69,11 +69,11 @@ bool ExtensionModel::load(int equipped)
     return true;
 }
 
-bool ExtensionModel::decode(int field, const QString &item, Source source)
+Decode ExtensionModel::decode(int field, const QString &item, Source source)
 {
     const auto physical = ExtCodec::physicalOf(field, item);
     if (!physical || !accepts(*physical))
-        return false;
+        return Decode::Rejected;
     const int p = *physical;
     // A read's report carries the balance the exchange holds, not a deposit just made: a
     // full read must not count every balance into the cumulative deposit and log it again.
@@ -97,15 +97,18 @@ bool ExtensionModel::decode(int field, const QString &item, Source source)
             record.busy = false;
     }
     const auto decoded = ExtCodec::decode(field, item, record, accumulate);
-    if (!decoded || !store(p, decoded->changes))
-        return false;
+    if (!decoded)
+        return decoded.isIgnored() ? Decode::Ignored : Decode::Rejected;
+    if (!store(p, decoded->changes))
+        return Decode::Ignored;
+    // Only a value that passed its checks and was stored answers the ledger.
     report(field, item, source);
     if (decoded->deposit != ExtCodec::Decoded::Deposit::None) {
         const QString flexible = m_records[size_t(p)][Ext::Code];
         WriteLog(ParamRights::Extensions, 0, 1, double(decoded->amount.cents) / 100.0, flexible, QString(),
                  ExtCodec::depositLogText(decoded->deposit, flexible, decoded->amount.text), p);
     }
-    return true;
+    return Decode::Stored;
 }
 
 void ExtensionModel::report(int field, const QString &item, Source source)
@@ -139,8 +142,8 @@ bool ExtensionModel::wakeUpAttempt(const QString &text)
     if (!n)
         return false;
     if (*n < 2)
-        return decode(18, Num::hex4(*physical) + QStringLiteral("FFFFFF"), Source::Local);
-    return decode(18, text.left(8) + Num::hex2(*n - 1), Source::Local);
+        return decode(18, Num::hex4(*physical) + QStringLiteral("FFFFFF"), Source::Local) == Decode::Stored;
+    return decode(18, text.left(8) + Num::hex2(*n - 1), Source::Local) == Decode::Stored;
 }
 
 bool ExtensionModel::setBalance(int physical, const QString &text)

@@ -16,8 +16,8 @@ NightFamily::NightFamily(QObject *parent)
 
 void NightFamily::registerHandlers(MessageRouter &router)
 {
-    router.setHandler(0x17, [this](int which, const QString &text) { m_model.DecodeAutoTime(which, text); });
-    router.setHandler(0x18, [this](int which, const QString &text) { m_model.DecodeAutoTime(which, text, true); });
+    router.setDecoder(0x17, [this](int which, const QString &text) { return m_model.DecodeAutoTime(which, text); });
+    router.setDecoder(0x18, [this](int which, const QString &text) { return m_model.DecodeAutoTime(which, text, true); });
 }
 
 bool NightFamily::allowed() const

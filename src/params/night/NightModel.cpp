@@ -55,14 +55,14 @@ bool NightModel::LoadAutoTimes()
     return true;
 }
 
-bool NightModel::DecodeAutoTime(int which, const QString &text, bool report)
+Decode NightModel::DecodeAutoTime(int which, const QString &text, bool report)
 {
     const auto time = NightCodec::decodeTime(which, text);
     if (!time)
-        return false;
+        return Decode::Rejected;
     const bool begin = time->which == NightCodec::Begin;
     if (!UpdateField(begin ? kBegin : kEnd, kTable, time->value, time->period, kKey))
-        return false;
+        return Decode::Ignored;
     Entry &e = m_entries[size_t(time->period)];
     (begin ? e.begin : e.end) = shownTime(time->value);
     const QModelIndex cell = index(time->period, begin ? BeginColumn : EndColumn);
@@ -70,7 +70,7 @@ bool NightModel::DecodeAutoTime(int which, const QString &text, bool report)
     if (m_ledger)
         m_ledger->answered({Ledger::Night, time->period, time->which, QString()}, time->value,
                            report ? Ledger::Source::Report : Ledger::Source::Answer);
-    return true;
+    return Decode::Stored;
 }
 
 void NightModel::setLedger(WriteLedger *ledger)

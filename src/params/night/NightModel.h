@@ -4,6 +4,8 @@ class WriteLedger;
 
 #include "params/night/NightCodec.h"
 
+#include "link/LinkTypes.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 
@@ -41,10 +43,11 @@ public:
     bool LoadAutoTimes();
 
     // One received time: which is 1 (begin) or 2 (end), text the period ("%4.4X")
-    // followed by the time field. True when it was stored; ignored input and a failed
-    // table update return false and change nothing.
-    // report: a time of a read's answer ("18"). The ledger hears every time stored.
-    bool DecodeAutoTime(int which, const QString &text, bool report = false);
+    // followed by the time field. Rejected for input that fails its check, Ignored for a
+    // failed table update; nothing changes unless Stored.
+    // report: a time of a read's answer ("18"). The ledger hears every time stored, and
+    // nothing else.
+    Decode DecodeAutoTime(int which, const QString &text, bool report = false);
 
     // The write ledger (not owned; nullptr: no marks): a time sent shows "→" until the
     // exchange reports it.

@@ -123,32 +123,45 @@ bool PrefixLists::LoadHeadNumbers()
     return allRead;
 }
 
-void PrefixLists::DecodeHeadAdd(int subCode, const QString &payload)
+Decode PrefixLists::DecodeHeadAdd(int subCode, const QString &payload)
 {
-    if (const auto change = PrefixCodec::decodeAdd(subCode, payload)) {
-        apply(*change);
-        if (m_ledger) {
-            const LedgerItem item = PrefixLedger::itemOf(*change, PrefixLedger::AddField);
-            m_ledger->answered(item.key, item.value, Ledger::Source::Answer);
-        }
+    const auto change = PrefixCodec::decodeAdd(subCode, payload);
+    if (!change)
+        return Decode::Rejected;
+    const bool stored = apply(*change);
+    // The exchange reported the change: it answers the write even when the list already
+    // held it. A number that fails its check is no answer.
+    if (m_ledger) {
+        const LedgerItem item = PrefixLedger::itemOf(*change, PrefixLedger::AddField);
+        m_ledger->answered(item.key, item.value, Ledger::Source::Answer);
     }
+    return stored ? Decode::Stored : Decode::Ignored;
 }
 
-void PrefixLists::DecodeHeadDelete(int subCode, const QString &payload)
+Decode PrefixLists::DecodeHeadDelete(int subCode, const QString &payload)
 {
-    if (const auto change = PrefixCodec::decodeDelete(subCode, payload)) {
-        apply(*change);
-        if (m_ledger) {
-            const LedgerItem item = PrefixLedger::itemOf(*change, PrefixLedger::DeleteField);
-            m_ledger->answered(item.key, item.value, Ledger::Source::Answer);
-        }
+    const auto change = PrefixCodec::decodeDelete(subCode, payload);
+    if (!change)
+        return Decode::Rejected;
+    const bool stored = apply(*change);
+    // The exchange reported the change: it answers the write even when the list already
+    // held it. A number that fails its check is no answer.
+    if (m_ledger) {
+        const LedgerItem item = PrefixLedger::itemOf(*change, PrefixLedger::DeleteField);
+        m_ledger->answered(item.key, item.value, Ledger::Source::Answer);
     }
+    return stored ? Decode::Stored : Decode::Ignored;
 }
 
-void PrefixLists::DecodeHeadList(int subCode, const QString &payload)
+Decode PrefixLists::DecodeHeadList(int subCode, const QString &payload)
 {
-    for (const Change &change : PrefixCodec::decodeList(subCode, payload))
-        apply(change);
+    bool rejected = false;
+    bool stored = false;
+    for (const Change &change : PrefixCodec::decodeList(subCode, payload, &rejected))
+        stored = apply(change) || stored;
+    if (rejected)
+        return Decode::Rejected;
+    return stored ? Decode::Stored : Decode::Ignored;
 }
 
 bool PrefixLists::apply(const Change &change)

@@ -2,6 +2,7 @@
 
 class WriteLedger;
 
+#include "link/LinkTypes.h"
 #include "params/prefixes/PrefixCodec.h"
 
 #include <QAbstractListModel>
@@ -37,13 +38,15 @@ public:
     // cannot be read stays empty and the others are loaded; false when any failed.
     bool LoadHeadNumbers();
 
-    // Messages "52", "54" and "51" (sub-code = class, "FF" = 255).
+    // Messages "52", "54" and "51" (sub-code = class, "FF" = 255). Rejected when a number
+    // fails its check (PrefixCodec), Ignored when the change does nothing (a number
+    // already held, a full list).
     // The write ledger (not owned; nullptr: none): every add and delete the exchange
-    // reports is told to it.
+    // reports, and that passes its check, is told to it.
     void setLedger(WriteLedger *ledger) { m_ledger = ledger; }
-    void DecodeHeadAdd(int subCode, const QString &payload);
-    void DecodeHeadDelete(int subCode, const QString &payload);
-    void DecodeHeadList(int subCode, const QString &payload);
+    Decode DecodeHeadAdd(int subCode, const QString &payload);
+    Decode DecodeHeadDelete(int subCode, const QString &payload);
+    Decode DecodeHeadList(int subCode, const QString &payload);
 
     // Applies one change the exchange reported. True when the tables and memory now hold
     // it; false when it changes nothing (a number already held, a full list) or the table

@@ -38,12 +38,12 @@ void RoutingFamily::registerHandlers(MessageRouter &router)
 {
     // An item of "44" or "47" is decoded as the single message is; a field cut short,
     // as the last items of a broken line are, is dropped by the decoder.
-    router.setHandler(0x44, [this](int subCode, const QString &text) { DecodeTrkGroupField(subCode, text, true); });
-    router.setHandler(0x45, [this](int subCode, const QString &text) { DecodeTrkGroupField(subCode, text); });
-    router.setHandler(0x47, [this](int subCode, const QString &text) { DecodeTrkRouterField(subCode, text, true); });
-    router.setHandler(0x48, [this](int subCode, const QString &text) { DecodeTrkRouterField(subCode, text); });
-    router.setHandler(0x55, [this](int subCode, const QString &text) { DecodeRouterField(subCode, text); });
-    router.setHandler(0x56, [this](int, const QString &d) { DecodeTrkAutoWay(d); });
+    router.setDecoder(0x44, [this](int subCode, const QString &text) { return DecodeTrkGroupField(subCode, text, true); });
+    router.setDecoder(0x45, [this](int subCode, const QString &text) { return DecodeTrkGroupField(subCode, text); });
+    router.setDecoder(0x47, [this](int subCode, const QString &text) { return DecodeTrkRouterField(subCode, text, true); });
+    router.setDecoder(0x48, [this](int subCode, const QString &text) { return DecodeTrkRouterField(subCode, text); });
+    router.setDecoder(0x55, [this](int subCode, const QString &text) { return DecodeRouterField(subCode, text); });
+    router.setDecoder(0x56, [this](int, const QString &d) { return DecodeTrkAutoWay(d); });
 }
 
 bool RoutingFamily::load()
@@ -57,30 +57,34 @@ bool RoutingFamily::load()
 
 namespace {
 
-// Tells the ledger what a table took.
-bool stored(WriteLedger *ledger, int family, const std::optional<Value> &value, RouteTableModel &table, bool report)
+// A value the codec refused is Rejected, and is no answer for the ledger; one the table
+// could not take leaves everything as it was (Ignored). A value stored is told to the
+// ledger.
+Decode stored(WriteLedger *ledger, int family, const std::optional<Value> &value, RouteTableModel &table, bool report)
 {
-    if (!value || !table.store(*value))
-        return false;
+    if (!value)
+        return Decode::Rejected;
+    if (!table.store(*value))
+        return Decode::Ignored;
     if (ledger)
         ledger->answered({family, value->record, value->field, QString()}, value->text,
                          report ? Ledger::Source::Report : Ledger::Source::Answer);
-    return true;
+    return Decode::Stored;
 }
 
 } // namespace
 
-bool RoutingFamily::DecodeTrkGroupField(int subCode, const QString &text, bool report)
+Decode RoutingFamily::DecodeTrkGroupField(int subCode, const QString &text, bool report)
 {
     return stored(m_ledger, Ledger::TrunkGroups, decodeGroupField(subCode, text), m_groups, report);
 }
 
-bool RoutingFamily::DecodeTrkRouterField(int subCode, const QString &text, bool report)
+Decode RoutingFamily::DecodeTrkRouterField(int subCode, const QString &text, bool report)
 {
     return stored(m_ledger, Ledger::SmartRoutes, decodeSmartRouteField(subCode, text), m_smartRoutes, report);
 }
 
-bool RoutingFamily::DecodeRouterField(int subCode, const QString &text)
+Decode RoutingFamily::DecodeRouterField(int subCode, const QString &text)
 {
     return stored(m_ledger, Ledger::VirtualRoutes, decodeVirtualRouteField(subCode, text), m_virtualRoutes, false);
 }
@@ -107,9 +111,13 @@ void RoutingFamily::setLedger(WriteLedger *ledger)
     m_directions.setLedger(ledger);
 }
 
-bool RoutingFamily::DecodeTrkAutoWay(const QString &d)
+Decode RoutingFamily::DecodeTrkAutoWay(const QString &d)
 {
-    return m_directions.DecodeTrkAutoWay(d);
+    // The directions' model tells the ledger what it took.
+    const auto change = decodeDirection(d);
+    if (!change)
+        return Decode::Rejected;
+    return m_directions.apply(*change) ? Decode::Stored : Decode::Ignored;
 }
 
 bool RoutingFamily::allowed(int right) const

@@ -56,32 +56,43 @@ bool SysParaModel::LoadSysPara()
     return true;
 }
 
-bool SysParaModel::DecodeSysParaField(int number, const QString &field, bool report)
+Decode SysParaModel::DecodeSysParaField(int number, const QString &field, bool report)
 {
     if (number < 0 || number >= SysParaLayout::ParameterCount)
-        return false;
+        return Decode::Rejected;
     const auto text = SysParaCodec::displayText(number, field, extensionDirectory());
     if (!text)
-        return false;
+        return text.isIgnored() ? Decode::Ignored : Decode::Rejected;
     if (number == 11 || number == 12) // shown with fixed texts, never stored
-        return false;
+        return Decode::Ignored;
 
     const int row = SysParaLayout::tableRowOfParameter(number);
     if (!UpdateField(kValueColumn, kTable, *text, row, kKey))
-        return false;
+        return Decode::Ignored;
     m_entries[size_t(row)].value = text->left(10);
     ShowSysPara(ValueColumn, row, *text);
     if (m_ledger)
         m_ledger->answered({Ledger::System, row, 0, QString()}, *text,
                            report ? Ledger::Source::Report : Ledger::Source::Answer);
-    return true;
+    return Decode::Stored;
 }
 
-void SysParaModel::DecodeSysParaBlock(int subCode, const QString &payload)
+Decode SysParaModel::DecodeSysParaBlock(int subCode, const QString &payload)
 {
     const auto fields = SysParaCodec::splitBlock(subCode, payload);
-    for (const auto &f : fields)
-        DecodeSysParaField(f.first, f.second, true);
+    if (fields.isEmpty())
+        return Decode::Rejected;
+    // Each field stands alone: one that fails its check leaves the others to be stored.
+    bool stored = false;
+    bool rejected = false;
+    for (const auto &f : fields) {
+        const Decode d = DecodeSysParaField(f.first, f.second, true);
+        stored = stored || d == Decode::Stored;
+        rejected = rejected || d == Decode::Rejected;
+    }
+    if (rejected)
+        return Decode::Rejected;
+    return stored ? Decode::Stored : Decode::Ignored;
 }
 
 const ExtensionDirectory *SysParaModel::extensionDirectory() const

@@ -20,8 +20,8 @@ TrunkFamily::TrunkFamily(QObject *parent)
 
 void TrunkFamily::registerHandlers(MessageRouter &router)
 {
-    router.setHandler(0x41, [this](int subCode, const QString &item) { m_model.DecodeTrkField(subCode, item, true); });
-    router.setHandler(0x42, [this](int subCode, const QString &item) { m_model.DecodeTrkField(subCode, item); });
+    router.setDecoder(0x41, [this](int subCode, const QString &item) { return m_model.DecodeTrkField(subCode, item, true); });
+    router.setDecoder(0x42, [this](int subCode, const QString &item) { return m_model.DecodeTrkField(subCode, item); });
 }
 
 void TrunkFamily::setBatchSession(BatchSession *session)

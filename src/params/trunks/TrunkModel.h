@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LinkTypes.h"
 #include "params/batch/BatchPlan.h"
 #include "params/trunks/TrkCodec.h"
 #include "params/trunks/TrkPresentation.h"
@@ -44,8 +45,10 @@ public:
     int extensionCount() const { return m_extensionCount; }
 
     // One setting of one trunk, as message "42" carries it (trunk number and field) and as
-    // the dispatcher cuts message "41" into items (a report). True when it was stored.
-    bool DecodeTrkField(int subCode, const QString &item, bool report = false);
+    // the dispatcher cuts message "41" into items (report: a read's answer); what
+    // TrkCodec::decode refuses is Rejected, a row that cannot be written leaves everything
+    // as it was (Ignored). Only a stored value is told to the ledger.
+    Decode DecodeTrkField(int subCode, const QString &item, bool report = false);
 
     // The description, kept by the program only: trimmed and cut to 50 characters.
     bool setInfo(int trunk, const QString &text);
