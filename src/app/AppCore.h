@@ -18,6 +18,7 @@
 #include "params/accounts/AccountFamily.h"
 #include "params/batch/BatchSession.h"
 #include "monitor/LiveMonitor.h"
+#include "store/StoreService.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/night/NightFamily.h"
 #include "params/routing/RoutingFamily.h"
@@ -90,6 +91,8 @@ public:
     NightFamily &night() { return m_night; }
     RoutingFamily &routing() { return m_routing; }
     BatchSession &batch() { return m_batch; }
+    // Backups, the archive, the watch on disk space and on Bill.db's log.
+    StoreService &store() { return *m_store; }
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -130,6 +133,7 @@ private:
     NoticeBoard m_notices;
     QString m_failureDetail;
     bool m_storesOpen = false;
+    bool m_writerStarted = false;
 
     LinkSettings m_linkSettings;
     ExchangeLink m_link;
@@ -152,5 +156,6 @@ private:
     CallRecordIntake m_intake{&m_writer, &m_deposits};
     ChargeManager m_charges;
     LiveMonitor m_monitor;
+    std::unique_ptr<StoreService> m_store;
     std::unique_ptr<DemoSimulator> m_demo;
 };

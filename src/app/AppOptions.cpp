@@ -1,6 +1,7 @@
 #include "app/AppOptions.h"
 
 #include "billing/charges/ChargeExportCommand.h"
+#include "store/StoreCommand.h"
 #include "core/TextHelpers.h"
 
 AppOptions AppOptions::parse(const QStringList &arguments)
@@ -41,6 +42,7 @@ QString AppOptions::usage()
     return QStringLiteral(
         "Usage: kelvan [--home DIR] [--headless] [--demo] [-rt] [--help]\n"
         "       kelvan [--home DIR] --export records|callers|classes [options] --out FILE\n"
+        "       kelvan [--home DIR] --backup FOLDER | --restore FILE\n"
         "\n"
         "Kelvan runs a Vesk-VivA telephone exchange: its settings, call records, live state\n"
         "and call charges.\n"
@@ -54,5 +56,5 @@ QString AppOptions::usage()
         "               connect to it (in a temporary program folder unless --home is given)\n"
         "  -rt, /rt     make the rights tree editable for every operator\n"
         "  --help       this text\n")
-        + ChargeExportCommand::usage();
+        + ChargeExportCommand::usage() + StoreCommand::usage();
 }

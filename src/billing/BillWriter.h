@@ -86,6 +86,11 @@ public:
     // lifetime of the callbacks: once it is destroyed they are not called. Returns the job's
     // number for cancelJob().
     quint64 postJob(BillJob job, QObject *receiver, JobDone done, JobProgress progress = {});
+    // Runs the job between record batches like postJob, but on the bare connection, outside
+    // any transaction: for statements that refuse to run in one (VACUUM, a checkpoint). The
+    // job is on its own: nothing it does is rolled back. Record batches wait while it runs.
+    quint64 postMaintenance(BillJob job, QObject *receiver, JobDone done);
+
     // Asks the job to stop: a job that has not started yet is skipped, a running one sees
     // ctx.isCancelled(). Either way its result comes with cancelled = true, nothing of it
     // committed (unless it had already finished).
@@ -102,6 +107,7 @@ Q_SIGNALS:
     void jobFinished(quint64 id, bool ok);
 
 private:
+    quint64 enqueueJob(BillJob job, QObject *receiver, JobDone done, JobProgress progress, bool inTransaction);
     struct Completion
     {
         std::function<void()> call;

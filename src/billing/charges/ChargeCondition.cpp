@@ -252,6 +252,7 @@ ChargeCondition buildChargeCondition(const ChargeFilter &filter)
         c.summaryWhere = summaryParts.join(QStringLiteral(" and "));
     else
         c.summaryValues.clear();
+    c.withArchive = filter.withArchive;
     c.valid = true;
     return c;
 }

@@ -1,6 +1,8 @@
 #include "billing/charges/ChargeExportCommand.h"
 
+#include "billing/BillArchives.h"
 #include "billing/charges/BillReader.h"
+#include "billing/charges/ChargeTexts.h"
 #include "billing/charges/ChargeDisplay.h"
 #include "billing/charges/ChargeExport.h"
 #include "billing/charges/ReportPainter.h"
@@ -47,6 +49,7 @@ QString ChargeExportCommand::usage()
         "                 --caller LIST  --called LIST  (as the window's lists: 8001, 8005-8010, 80*)\n"
         "                 --accounts     the caller list names accounts (Z12); account records only\n"
         "                 --paid | --unpaid | --all  (default: --unpaid)\n"
+        "                 --with-archive the yearly archives of the period as well (Data/Archive)\n"
         "                 --format txt|csv|pdf  (default: txt)\n"
         "                 --out FILE     the file to write (required)\n");
 }
@@ -108,6 +111,8 @@ QString ChargeExportCommand::parse(const QStringList &arguments, ChargeExportCom
             if (!next(&list))
                 return needs(arg);
             (arg == QLatin1String("--caller") ? c.filter.callerLines : c.filter.calledLines) = QStringList{list};
+        } else if (arg == QLatin1String("--with-archive") && !inlineValue) {
+            c.filter.withArchive = true;
         } else if (arg == QLatin1String("--accounts") && !inlineValue) {
             c.filter.accountsOnly = true;
         } else if (arg == QLatin1String("--paid") && !inlineValue) {
@@ -162,10 +167,17 @@ int ChargeExportCommand::run(const QString &billPath, const QString &dspFile, QS
         *message = ChargeExport::failedText(QStringLiteral("不能写入程序的数据库：%1").arg(out));
         return ExportExit::BadArguments;
     }
-    const ChargeCondition c = buildChargeCondition(filter);
+    ChargeCondition c = buildChargeCondition(filter);
     if (!c.valid) {
         *message = QStringLiteral("找不到符合条件的话单");
         return ExportExit::BadArguments;
+    }
+    if (c.withArchive) {
+        c.archives = BillArchives::filesFor(QFileInfo(billPath).absolutePath(), c.hasPeriod, c.start, c.end);
+        if (c.archives.size() > BillArchives::MaxAttached) {
+            *message = ChargeTexts::tooManyArchives(int(c.archives.size()), BillArchives::MaxAttached);
+            return ExportExit::BadArguments;
+        }
     }
 
     QString error;

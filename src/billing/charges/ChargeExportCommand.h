@@ -10,7 +10,7 @@
 //
 //   kelvan [--home DIR] --export records|callers|classes [--from "yyyy-MM-dd HH:mm"]
 //          [--to "yyyy-MM-dd HH:mm"] [--caller LIST] [--called LIST] [--accounts]
-//          [--paid|--unpaid|--all] [--format txt|csv|pdf] --out FILE
+//          [--paid|--unpaid|--all] [--with-archive] [--format txt|csv|pdf] --out FILE
 //
 // It runs the condition, queries and exports of the call-charge window without windows and
 // without the link, beside a running program on the same folder: Bill.db (all it reads) is
