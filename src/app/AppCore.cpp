@@ -8,6 +8,7 @@
 #include "operators/Operators.h"
 #include "core/TextHelpers.h"
 #include "link/TransportFactory.h"
+#include "store/StoreService.h"
 
 #include <QTemporaryDir>
 #include <QTimer>

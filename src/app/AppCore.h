@@ -18,7 +18,6 @@
 #include "params/accounts/AccountFamily.h"
 #include "params/batch/BatchSession.h"
 #include "monitor/LiveMonitor.h"
-#include "store/StoreService.h"
 #include "params/extensions/ExtensionFamily.h"
 #include "params/night/NightFamily.h"
 #include "params/routing/RoutingFamily.h"
@@ -34,6 +33,7 @@
 #include <vector>
 
 class DemoSimulator;
+class StoreService;
 class QTemporaryDir;
 
 // Everything of the program that is not a window: the program folder, the two databases,

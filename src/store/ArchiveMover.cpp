@@ -264,8 +264,9 @@ Pick pickBillRows(const QSqlDatabase &live, const Plan &plan, const Cursor &curs
     while (q.next()) {
         const QString start = q.value(BillStartColumn).toString();
         const bool paid = q.value(BillPaidColumn).toInt() == 1;
-        if (paid) {
-            const int year = yearOf(start);
+        // A start time without a year (an odd row of an old file) has no file to go to: it stays.
+        const int year = yearOf(start);
+        if (paid && year > 0) {
             if (pick.year == 0)
                 pick.year = year;
             else if (year != pick.year) {
@@ -324,8 +325,8 @@ Pick pickRawRows(const QSqlDatabase &live, const Plan &plan, const Cursor &curso
             stays = stillBilled.next();
             stillBilled.finish();
         }
-        if (!stays) {
-            const int year = yearOf(start.isEmpty() ? received : start);
+        const int year = yearOf(start.isEmpty() ? received : start);
+        if (!stays && year > 0) {
             if (pick.year == 0)
                 pick.year = year;
             else if (year != pick.year) {
@@ -552,11 +553,6 @@ ChunkResult chunk(QSqlDatabase live, const Plan &plan, const Cursor &cursor)
         r.ok = true;
         return r;
     }
-    if (pick.year <= 0) {
-        r.error = QStringLiteral("a record without a year: %1").arg(pick.rows.first().value(rawPhase ? 2 : 8).toString());
-        return r;
-    }
-
     // A chunk committed earlier in another year's file is confirmed there on its own.
     if (plan.committed.year > 0 && plan.committed.year != pick.year) {
         ArchiveFile other;

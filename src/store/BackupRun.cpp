@@ -11,6 +11,12 @@
 
 #include <sys/stat.h>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace BackupRun {
 
 namespace {
@@ -31,6 +37,18 @@ QDateTime freeMoment(const QString &folder, QDateTime when)
 
 } // namespace
 
+void yieldToIntake()
+{
+#ifdef Q_OS_LINUX
+    const pid_t tid = pid_t(::syscall(SYS_gettid));
+    ::setpriority(PRIO_PROCESS, id_t(tid), 10);
+    constexpr int IoprioWhoProcess = 1;
+    constexpr int IoprioClassBestEffort = 2;
+    constexpr int IoprioClassShift = 13;
+    ::syscall(SYS_ioprio_set, IoprioWhoProcess, int(tid), (IoprioClassBestEffort << IoprioClassShift) | 7);
+#endif
+}
+
 Outcome run(const ProgramPaths &paths, const QString &folder, int keep, const QDateTime &when)
 {
     Outcome out;
@@ -40,12 +58,15 @@ Outcome run(const ProgramPaths &paths, const QString &folder, int keep, const QD
         out.error = problem;
         return out;
     }
+    const bool made = !QFileInfo::exists(folder);
     if (!QDir().mkpath(folder)) {
         out.error = QStringLiteral("cannot make the folder %1").arg(folder);
         return out;
     }
-    // The folder holds copies of password hashes and guests' calls: owner-only when made here.
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    // The folder holds copies of password hashes and guests' calls: owner-only when made
+    // here (a folder the operator chose keeps its modes; the copies are owner-only anyway).
+    if (made)
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
     BackupFiles::removeStaleTemporaries(folder);
 
     out.when = freeMoment(folder, when);
@@ -68,6 +89,7 @@ Outcome run(const ProgramPaths &paths, const QString &folder, int keep, const QD
             out.error = QStringLiteral("%1: %2").arg(QFileInfo(s.path).fileName(), r.error);
             break;
         }
+        out.checkMs += r.checkMs;
         out.files.append(r.file);
         out.bytes += r.bytes;
         if (s.kind == BackupFiles::Kind::Bill)

@@ -21,6 +21,7 @@ struct Outcome
     qint64 billRows = -1;    // records in the Bill copy
     qint64 bytes = 0;        // both copies together
     qint64 elapsedMs = 0;
+    qint64 checkMs = 0;      // of it, the checks of the copies
     QStringList pruned;      // names of the generations deleted afterwards (see keep)
 };
 
@@ -28,5 +29,10 @@ struct Outcome
 // a failing one never leaves fewer copies); 0 keeps everything.
 Outcome run(const ProgramPaths &paths, const QString &folder, int keep = 0,
             const QDateTime &when = QDateTime::currentDateTime());
+
+// For the thread a backup runs on: gives way to the intake and the window (a lower CPU
+// share for this thread alone, the lowest best-effort disk priority where the disk's
+// scheduler heeds it).
+void yieldToIntake();
 
 } // namespace BackupRun

@@ -91,6 +91,7 @@ bool BackupService::backupNow()
     const BackupSettings settings = m_settings;
     const QDateTime when = now();
     m_thread = QThread::create([outcome, paths, settings, when] {
+        BackupRun::yieldToIntake();
         *outcome = BackupRun::run(paths, settings.folder, settings.keep, when);
     });
     m_thread->setObjectName(QStringLiteral("Backup"));
@@ -103,7 +104,7 @@ bool BackupService::backupNow()
         if (outcome)
             finish(*outcome);
     });
-    m_thread->start(QThread::LowPriority);
+    m_thread->start();
     Q_EMIT backupStarted();
     Q_EMIT changed();
     return true;

@@ -1,6 +1,7 @@
 #include "store/SnapshotCopy.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -309,7 +310,10 @@ Result copy(const QString &source, const QString &folder, const QString &finalNa
 
     if (!syncFile(temp, &error))
         return fail(QStringLiteral("sync"), error);
+    QElapsedTimer checkClock;
+    checkClock.start();
     const Check check = verify(temp, countTable, snapshotRows);
+    result.checkMs = checkClock.elapsed();
     if (!check.ok)
         return fail(QStringLiteral("check"), check.error);
     if (!renameNew(temp, target, &error))

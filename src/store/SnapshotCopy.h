@@ -30,6 +30,7 @@ struct Result
     qint64 rows = -1; // rows of the counted table (snapshot and copy agree when ok)
     qint64 bytes = 0; // size of the copy
     QString file;     // the final path (when ok)
+    qint64 checkMs = 0; // of the time taken, the check of step 3
 };
 
 // Copies source into folder/finalName through folder/tempName. countTable (a table name of

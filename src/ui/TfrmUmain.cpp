@@ -18,6 +18,7 @@
 #include "params/prefixes/PrefixesPage.h"
 #include "params/routing/RoutingPage.h"
 #include "store/BackupPage.h"
+#include "store/StoreService.h"
 #include "ui/TfrmUOroMain.h"
 
 #include <QCloseEvent>

@@ -5,6 +5,7 @@
 
 #include "app/AppCore.h"
 #include "store/BackupFiles.h"
+#include "store/StoreService.h"
 #include "store/SnapshotCopy.h"
 
 #include <QDir>

@@ -12,6 +12,7 @@
 #include "operators/OperatorTable.h"
 #include "operators/Operators.h"
 #include "store/BackupPage.h"
+#include "store/StoreService.h"
 #include "store/StoreTexts.h"
 #include "ui/NoticePanelView.h"
 #include "ui/TfrmUOroMain.h"
