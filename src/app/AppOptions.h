@@ -10,6 +10,8 @@ struct AppOptions
     bool headless = false; // --headless: no windows
     bool demo = false;     // --demo: start viva-sim and connect to it
     bool help = false;     // --help
+    bool version = false;  // --version: print the version and exit
+    QString screenshot;    // --screenshot FILE: save a picture of the main window and exit
     bool rightsEditable = false; // -rt or /rt: the rights tree can be edited
     QString error;         // set when the command line cannot be read
 

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <csignal>
@@ -33,6 +34,37 @@ void printErr(const QString &text)
 {
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     std::fflush(stderr);
+}
+
+// --screenshot: the main window as a new user sees it, once the link has stood long enough
+// for the live monitor to fill, saved as PNG; then the program ends (status 0, or 1 when
+// the link never came up or the file cannot be written).
+void screenshotWhenReady(AppCore &core, QWidget *window, const QString &file)
+{
+    constexpr int SettleMs = 12000;
+    constexpr int GiveUpMs = 90000;
+    const QPointer<QWidget> target(window);
+    auto *settle = new QTimer(window);
+    settle->setSingleShot(true);
+    settle->setInterval(SettleMs);
+    QObject::connect(settle, &QTimer::timeout, window, [target, file] {
+        const bool saved = target && target->grab().save(file, "PNG");
+        printErr(saved ? QStringLiteral("kelvan: screenshot saved to %1").arg(file)
+                       : QStringLiteral("kelvan: cannot write the screenshot %1").arg(file));
+        QCoreApplication::exit(saved ? 0 : 1);
+    });
+    const auto startWhenConnected = [&core, settle] {
+        if (core.link().state() == LinkState::Connected && !settle->isActive())
+            settle->start();
+    };
+    QObject::connect(&core.link(), &ExchangeLink::linkStateChanged, settle, startWhenConnected);
+    startWhenConnected();
+    QTimer::singleShot(GiveUpMs, window, [settle] {
+        if (settle->isActive())
+            return;
+        printErr(QStringLiteral("kelvan: no screenshot: the link did not come up"));
+        QCoreApplication::exit(1);
+    });
 }
 
 int runHeadless(int argc, char **argv, const AppOptions &options)
@@ -129,6 +161,8 @@ int runWindowed(int argc, char **argv, const AppOptions &options)
         QObject::connect(&guard, &SingleInstance::activationRequested, mainForm.get(), &TfrmUmain::bringToFront);
         mainForm->show();
         splash->finish(mainForm.get());
+        if (!options.screenshot.isEmpty())
+            screenshotWhenReady(core, mainForm.get(), options.screenshot);
     });
 
     const int rc = app.exec();
@@ -222,6 +256,10 @@ int main(int argc, char **argv)
         printErr(QStringLiteral("kelvan: ") + options.error);
         printErr(AppOptions::usage());
         return 2;
+    }
+    if (options.version) {
+        std::fprintf(stdout, "kelvan %s\n", AppInfo::version().toUtf8().constData());
+        return 0;
     }
     if (options.help) {
         std::fprintf(stdout, "%s", AppOptions::usage().toUtf8().constData());

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -12,31 +13,52 @@ QString cleanFolder(const QString &path)
     return QDir::cleanPath(QDir(path).absolutePath());
 }
 
-QString findTemplateDir()
+QString besideTemplates(const QString &executableDir)
 {
-    const QString fromEnv = qEnvironmentVariable("KELVAN_TEMPLATE_DIR");
-    if (!fromEnv.isEmpty())
-        return cleanFolder(fromEnv);
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    const QString beside = exeDir + QStringLiteral("/empty");
-    if (QFileInfo(beside).isDir())
-        return cleanFolder(beside);
-    const QString installed = exeDir + QStringLiteral("/../share/kelvan/empty");
-    if (QFileInfo(installed).isDir())
-        return cleanFolder(installed);
-    return cleanFolder(beside);
+    return executableDir + QStringLiteral("/empty");
+}
+
+QString installedTemplates(const QString &executableDir)
+{
+    return executableDir + QStringLiteral("/../share/kelvan/empty");
 }
 
 } // namespace
 
+bool ProgramPaths::installedLayout(const QString &executableDir)
+{
+    return !QFileInfo(besideTemplates(executableDir)).isDir() && QFileInfo(installedTemplates(executableDir)).isDir();
+}
+
+QString ProgramPaths::userProgramFolder(const QString &userDataDir)
+{
+    return userDataDir + QStringLiteral("/Kelvan");
+}
+
 ProgramPaths ProgramPaths::resolve(const QString &home)
 {
-    QString folder = home;
+    Inputs in;
+    in.home = home;
+    in.envHome = qEnvironmentVariable("KELVAN_HOME");
+    in.envTemplateDir = qEnvironmentVariable("KELVAN_TEMPLATE_DIR");
+    in.executableDir = QCoreApplication::applicationDirPath();
+    in.userDataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return resolve(in);
+}
+
+ProgramPaths ProgramPaths::resolve(const Inputs &in)
+{
+    const bool installed = installedLayout(in.executableDir);
+    QString folder = in.home;
     if (folder.isEmpty())
-        folder = qEnvironmentVariable("KELVAN_HOME");
+        folder = in.envHome;
     if (folder.isEmpty())
-        folder = QCoreApplication::applicationDirPath();
-    return at(folder, findTemplateDir());
+        folder = installed ? userProgramFolder(in.userDataDir) : in.executableDir;
+
+    QString templates = in.envTemplateDir;
+    if (templates.isEmpty())
+        templates = installed ? installedTemplates(in.executableDir) : besideTemplates(in.executableDir);
+    return at(folder, templates);
 }
 
 ProgramPaths ProgramPaths::at(const QString &home, const QString &templateDir)

@@ -7,10 +7,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#ifndef KELVAN_VERSION
-#define KELVAN_VERSION "0"
-#endif
-
 TfrmUabout::TfrmUabout(QWidget *parent)
     : QDialog(parent)
 {
@@ -41,5 +37,5 @@ TfrmUabout::TfrmUabout(QWidget *parent)
 
 QString TfrmUabout::version()
 {
-    return QStringLiteral("V" KELVAN_VERSION);
+    return QStringLiteral("V") + AppInfo::version();
 }

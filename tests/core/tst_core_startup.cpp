@@ -4,12 +4,16 @@
 #include "ScriptedPrompter.h"
 #include "TestHome.h"
 #include "app/AppOptions.h"
+#include "core/AppInfo.h"
 #include "core/Database.h"
 #include "core/DataStores.h"
 #include "core/UpdateField.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSet>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -67,6 +71,8 @@ private Q_SLOTS:
     void programExitsWithTheFailure();
     void commandLine_data();
     void commandLine();
+    void versionIsPrinted();
+    void screenshotOfTheDemo();
 };
 
 void TestStartup::emptyFolderIsRestoredSilently()
@@ -279,13 +285,22 @@ void TestStartup::commandLine_data()
     QTest::addColumn<bool>("demo");
     QTest::addColumn<bool>("rights");
     QTest::addColumn<bool>("error");
-    QTest::newRow("none") << QStringList{} << "" << false << false << false << false;
+    QTest::addColumn<bool>("version");
+    QTest::addColumn<QString>("screenshot");
+    QTest::newRow("none") << QStringList{} << "" << false << false << false << false << false << "";
     QTest::newRow("home and headless") << QStringList{"--home", "/x", "--headless"} << "/x" << true << false << false
-                                       << false;
-    QTest::newRow("home=") << QStringList{"--home=/y", "--demo"} << "/y" << false << true << false << false;
-    QTest::newRow("rights switch") << QStringList{"/RT"} << "" << false << false << true << false;
-    QTest::newRow("home without folder") << QStringList{"--home"} << "" << false << false << false << true;
-    QTest::newRow("unknown") << QStringList{"--frobnicate"} << "" << false << false << false << true;
+                                       << false << false << "";
+    QTest::newRow("home=") << QStringList{"--home=/y", "--demo"} << "/y" << false << true << false << false << false << "";
+    QTest::newRow("rights switch") << QStringList{"/RT"} << "" << false << false << true << false << false << "";
+    QTest::newRow("home without folder") << QStringList{"--home"} << "" << false << false << false << true << false << "";
+    QTest::newRow("unknown") << QStringList{"--frobnicate"} << "" << false << false << false << true << false << "";
+    QTest::newRow("version") << QStringList{"--version"} << "" << false << false << false << false << true << "";
+    QTest::newRow("screenshot") << QStringList{"--demo", "--screenshot", "a.png"} << "" << false << true << false
+                                << false << false << "a.png";
+    QTest::newRow("screenshot without file") << QStringList{"--screenshot"} << "" << false << false << false << true
+                                             << false << "";
+    QTest::newRow("screenshot headless") << QStringList{"--headless", "--screenshot", "a.png"} << "" << true << false
+                                         << false << true << false << "";
 }
 
 void TestStartup::commandLine()
@@ -296,6 +311,8 @@ void TestStartup::commandLine()
     QFETCH(bool, demo);
     QFETCH(bool, rights);
     QFETCH(bool, error);
+    QFETCH(bool, version);
+    QFETCH(QString, screenshot);
     const AppOptions o = AppOptions::parse(args);
     QCOMPARE(o.error.isEmpty(), !error);
     if (error)
@@ -304,6 +321,49 @@ void TestStartup::commandLine()
     QCOMPARE(o.headless, headless);
     QCOMPARE(o.demo, demo);
     QCOMPARE(o.rightsEditable, rights);
+    QCOMPARE(o.version, version);
+    QCOMPARE(o.screenshot, screenshot);
+}
+
+void TestStartup::versionIsPrinted()
+{
+    // The project's one version number, as the package and the status bar carry it.
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(AppInfo::version()).hasMatch(),
+             qPrintable(AppInfo::version()));
+    QProcess p;
+    p.start(kelvanBinary(), {QStringLiteral("--version")});
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("kelvan ") + AppInfo::version() + QLatin1Char('\n'));
+}
+
+void TestStartup::screenshotOfTheDemo()
+{
+    // The README's picture: the demo's main window, saved once the link stands, then exit.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.path() + QStringLiteral("/shot.png");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("KELVAN_HOME"), dir.path() + QStringLiteral("/home"));
+    p.setProcessEnvironment(env);
+    p.start(kelvanBinary(), {QStringLiteral("--demo"), QStringLiteral("--screenshot"), file});
+    QVERIFY(p.waitForFinished(120000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == 0, qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("screenshot saved to ") + file), qPrintable(err));
+    const QImage shot(file);
+    QCOMPARE(shot.format() == QImage::Format_Invalid, false);
+    // The whole outer window, not a part of it; and more than one colour (drawn, not blank).
+    QVERIFY2(shot.width() >= 800 && shot.height() >= 500, qPrintable(QStringLiteral("%1x%2").arg(shot.width()).arg(shot.height())));
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 7)
+        for (int x = 0; x < shot.width(); x += 7)
+            colours.insert(shot.pixel(x, y));
+    QVERIFY2(colours.size() > 20, qPrintable(QString::number(colours.size())));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

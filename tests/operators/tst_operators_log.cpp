@@ -129,7 +129,7 @@ void TestOperatorsLog::kinds()
     QList<int> keys;
     for (const LogKind &k : kinds)
         keys.append(k.key);
-    QCOMPARE(keys, (QList<int>{61, 62, 63, 64, 65, 66, 67, 68, 69, 76, 77, 86, 91, 97, 98}));
+    QCOMPARE(keys, (QList<int>{61, 62, 63, 64, 65, 66, 67, 68, 69, 76, 77, 81, 86, 87, 91, 92, 93, 94, 97, 98}));
     QCOMPARE(kinds.last().name, QStringLiteral("日志删除"));
     QCOMPARE(kinds.last().nameEng, QStringLiteral("LogPruning"));
 
@@ -143,7 +143,7 @@ void TestOperatorsLog::kinds()
     }
     const QList<LogKind> capped = OperationLogQuery::loadKinds();
     QCOMPARE(capped.size(), 26);
-    QCOMPARE(capped.last().key, 110);
+    QCOMPARE(capped.last().key, 105);
 }
 
 void TestOperatorsLog::likePrefix_data()
@@ -283,7 +283,7 @@ void TestOperatorsLog::grid()
     LogBrowser browser;
     browser.enter();
     QCOMPARE(browser.operatorNames(), (QStringList{"超级用户", "管理员", "操作员"}));
-    QCOMPARE(browser.kinds().size(), 15);
+    QCOMPARE(browser.kinds().size(), 20);
     QVERIFY(browser.find(dayFilter(QStringLiteral("管理员"), QDate(2010, 11, 18), QDate(2010, 11, 18))));
     QVERIFY(prompter.shown().isEmpty());
 

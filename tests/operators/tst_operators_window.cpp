@@ -178,8 +178,8 @@ void TestOperatorsWindow::logPage()
     QVERIFY(child<QPushButton>(window, "Btn_dellog") && child<QWidget>(window, "Tab_czrz"));
     QCOMPARE(last->date(), QDate::currentDate());
     QCOMPARE(first->date(), QDate::currentDate().addDays(-1));
-    QCOMPARE(kind->count(), 16); // "every kind" and the 15 kinds
-    QCOMPARE(kind->itemText(15), QStringLiteral("日志删除"));
+    QCOMPARE(kind->count(), 21); // "every kind" and the 20 kinds
+    QCOMPARE(kind->itemText(20), QStringLiteral("日志删除"));
 
     // Without an operator chosen the query is not run.
     QTest::mouseClick(find, Qt::LeftButton);
