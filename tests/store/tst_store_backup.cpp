@@ -71,6 +71,7 @@ class TestStoreBackup : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void pairOfCheckedCopies();
     void failedCopyLeavesNoBackupName_data();
     void failedCopyLeavesNoBackupName();
@@ -85,7 +86,25 @@ private Q_SLOTS:
     void killedDuringBackup();
     void serviceNoticesAndStderr();
     void serviceSchedule();
+
+private:
+    // A Bill.db of 150,000 records, large enough that a backup takes a while, filled once.
+    QTemporaryDir m_large;
+    QString m_largeBill;
 };
+
+void TestStoreBackup::initTestCase()
+{
+    TestHome home;
+    QVERIFY(home.openStores());
+    home.closeStores();
+    QString error;
+    QVERIFY2(BillFiller::fill(home.paths().billDb(),
+                              {QDateTime(QDate(2023, 1, 1), QTime()), QDateTime(QDate(2024, 1, 1), QTime()), 150000}, &error),
+             qPrintable(error));
+    m_largeBill = m_large.filePath(QStringLiteral("Bill.db"));
+    QVERIFY(QFile::copy(home.paths().billDb(), m_largeBill));
+}
 
 void TestStoreBackup::pairOfCheckedCopies()
 {
@@ -388,10 +407,10 @@ void TestStoreBackup::killedDuringBackup()
     QFETCH(QString, when);
     TestHome home;
     QVERIFY(home.openStores());
-    QString error;
-    QVERIFY(BillFiller::fill(home.paths().billDb(),
-                             {QDateTime(QDate(2023, 1, 1), QTime()), QDateTime(QDate(2024, 1, 1), QTime()), 150000}, &error));
     home.closeStores();
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(home.paths().billDb() + QLatin1String(suffix));
+    QVERIFY(QFile::copy(m_largeBill, home.paths().billDb()));
     const qint64 billSize = QFileInfo(home.paths().billDb()).size();
     QTemporaryDir target;
     const QDir dir(target.path());
