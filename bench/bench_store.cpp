@@ -27,6 +27,7 @@
 // "not met"); --goals lists the goals and exits. Everything else lives in a temporary
 // folder under /tmp, removed at the end.
 
+#include "BenchGoals.h"
 #include "BillFiller.h"
 #include "FakeTransport.h"
 #include "TestHome.h"
@@ -191,32 +192,17 @@ const QString WindowGoal = QStringLiteral("window's thread during the backup: wo
 const QString AckGoal = QStringLiteral("acknowledgements during the backup: worst <= 100 ms above the worst without");
 const QString ChunkGoal = QStringLiteral("archive of the records: largest chunk <= 100 ms");
 
-void goal(const QString &what, const QString &figure, bool met)
-{
-    std::printf("goal | %s | %s | %s\n", what.toUtf8().constData(), figure.toUtf8().constData(), met ? "met" : "not met");
-    std::fflush(stdout);
-}
-
-QString option(const QStringList &args, const QString &name, const QString &fallback)
-{
-    const qsizetype at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.contains(QStringLiteral("--goals"))) {
-        for (const QString &g : {BackupGoal, WindowGoal, AckGoal, ChunkGoal})
-            std::printf("goal | %s\n", g.toUtf8().constData());
+    if (BenchGoals::listed(args, {BackupGoal, WindowGoal, AckGoal, ChunkGoal}))
         return 0;
-    }
-    const qint64 records = option(args, QStringLiteral("--records"), QStringLiteral("2000000")).toLongLong();
-    const int intervalMs = option(args, QStringLiteral("--interval"), QStringLiteral("20")).toInt();
-    const QString cache = option(args, QStringLiteral("--db"), QString());
+    const qint64 records = BenchGoals::option(args, QStringLiteral("--records"), QStringLiteral("2000000")).toLongLong();
+    const int intervalMs = BenchGoals::option(args, QStringLiteral("--interval"), QStringLiteral("20")).toInt();
+    const QString cache = BenchGoals::option(args, QStringLiteral("--db"), QString());
 
     QTemporaryDir scratch(QStringLiteral("/tmp/kelvan-bench-XXXXXX"));
     TestHome home;
@@ -366,11 +352,11 @@ int main(int argc, char **argv)
 
     const double extra = worstMs(during) - worstMs(alone);
     std::printf("\n");
-    goal(BackupGoal, QStringLiteral("%1 (Bill.db %2 MB)").arg(ratio, 0, 'f', 2).arg(billBytes / 1048576.0, 0, 'f', 0),
+    BenchGoals::report(BackupGoal, QStringLiteral("%1 (Bill.db %2 MB)").arg(ratio, 0, 'f', 2).arg(billBytes / 1048576.0, 0, 'f', 0),
          ratio >= 0.5);
-    goal(WindowGoal, QStringLiteral("%1 ms").arg(backupWindow, 0, 'f', 1), backupWindow < 20);
-    goal(AckGoal, QStringLiteral("%1 ms").arg(extra, 0, 'f', 1), extra <= 100 && exchange->unanswered() == 0);
-    goal(ChunkGoal, QStringLiteral("%1 ms (%2 records)").arg(stats.largestChunkNs / 1e6, 0, 'f', 1).arg(stats.moved),
+    BenchGoals::report(WindowGoal, QStringLiteral("%1 ms").arg(backupWindow, 0, 'f', 1), backupWindow < 20);
+    BenchGoals::report(AckGoal, QStringLiteral("%1 ms").arg(extra, 0, 'f', 1), extra <= 100 && exchange->unanswered() == 0);
+    BenchGoals::report(ChunkGoal, QStringLiteral("%1 ms (%2 records)").arg(stats.largestChunkNs / 1e6, 0, 'f', 1).arg(stats.moved),
          archiveOk && stats.largestChunkNs <= 100LL * 1000 * 1000);
     return 0;
 }
