@@ -11,9 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlDriver>
 #include <QSqlRecord>
 
 #include <sqlite3.h>
@@ -131,11 +131,8 @@ int yearOf(const QString &storedTime)
     return ok ? year : 0;
 }
 
-QString nextConnectionName()
-{
-    static std::atomic_int counter{0};
-    return QStringLiteral("Archive-%1").arg(++counter);
-}
+// The write-ahead log of an archive file is copied back once it passes this size.
+constexpr qint64 LogKeptBytes = 1024 * 1024;
 
 sqlite3 *handleOf(const QSqlDatabase &db)
 {
@@ -143,6 +140,12 @@ sqlite3 *handleOf(const QSqlDatabase &db)
     if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
         return *static_cast<sqlite3 *const *>(h.constData());
     return nullptr;
+}
+
+QString nextConnectionName()
+{
+    static std::atomic_int counter{0};
+    return QStringLiteral("Archive-%1").arg(++counter);
 }
 
 // One archive file on a connection of the writer's thread, for the length of a job.
@@ -163,6 +166,7 @@ public:
             if (!make(path, templateBill, error))
                 return false;
         }
+        m_path = path;
         m_name = nextConnectionName();
         if (!Db::open(m_name, path, true, QStringLiteral("ArchiveLog"), error)) {
             m_name.clear();
@@ -171,15 +175,24 @@ public:
         return true;
     }
 
-    // keepLog: leave the write-ahead log for the next chunk instead of copying it back at
-    // every close (a chunk should not pay for that).
-    void close(bool keepLog = false)
+    // A chunk leaves its write-ahead log for the next one while the log is small (copying
+    // it back costs two syncs, which a chunk should not pay each time), and copies it back
+    // and cuts it once it passes LogKeptBytes: the next open finds the shared index reset
+    // (no connection was left) and rebuilds it by reading the whole log, so a log left to
+    // grow would make every chunk slower than the last. Without keepSmallLog the log is
+    // copied back on close, as SQLite does for the last connection.
+    void close(bool keepSmallLog = false)
     {
         if (m_name.isEmpty())
             return;
-        if (keepLog) {
-            if (sqlite3 *h = handleOf(db()))
+        if (keepSmallLog) {
+            QSqlDatabase d = db();
+            if (QFileInfo(m_path + QStringLiteral("-wal")).size() > LogKeptBytes) {
+                QSqlQuery q(d);
+                q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            } else if (sqlite3 *h = handleOf(d)) {
                 sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            }
         }
         Db::close(m_name);
         m_name.clear();
@@ -227,6 +240,7 @@ private:
     }
 
     QString m_name;
+    QString m_path;
 };
 
 // The cursor's key as a value to bind: the start is the empty text (a null QString would be

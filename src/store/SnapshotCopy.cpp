@@ -289,6 +289,11 @@ Result copy(const QString &source, const QString &folder, const QString &finalNa
         Connection dst;
         if (!dst.open(temp, SQLITE_OPEN_READWRITE, &error))
             return fail(QStringLiteral("open copy"), error);
+        // The temporary file is nobody's database until it has been checked and renamed,
+        // and it is synced as a whole before the check: no rollback journal and no syncs
+        // of its own while it fills (a quarter less time for the copy of a large file).
+        if (!dst.exec("PRAGMA journal_mode = OFF", &error) || !dst.exec("PRAGMA synchronous = OFF", &error))
+            return fail(QStringLiteral("open copy"), error);
         sqlite3_backup *backup = sqlite3_backup_init(dst.handle(), "main", src.handle(), "main");
         if (!backup)
             return fail(QStringLiteral("backup"), dbError(dst.handle()));

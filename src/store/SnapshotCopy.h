@@ -13,8 +13,9 @@
 //
 //   1. the temporary file is created owner-only (0600) before SQLite opens it, so that no
 //      moment exists in which others could read it; SQLite gives its journals the same mode;
-//   2. the snapshot is copied into it, its journal mode set back to DELETE (one plain file,
-//      which a restore can put in place without a -wal beside it);
+//   2. the snapshot is copied into it (without a journal or syncs of its own: nothing relies
+//      on the file yet), its journal mode set back to DELETE (one plain file, which a restore
+//      can put in place without a -wal beside it);
 //   3. it is synced, then checked on a fresh connection: PRAGMA integrity_check, and the
 //      counted table must hold as many rows as the snapshot did;
 //   4. it is renamed to its final name (never over an existing file) and the folder synced.

@@ -4,11 +4,13 @@
 
 #include "StoreRig.h"
 
+#include "BillFiller.h"
 #include "NavigationDriver.h"
 #include "ScriptedPrompter.h"
 #include "app/AppCore.h"
 #include "billing/charges/TfrmUMiraBillResult.h"
 #include "core/Database.h"
+#include "core/NoticeBoard.h"
 #include "operators/OperatorTable.h"
 #include "operators/Operators.h"
 #include "store/BackupPage.h"
@@ -20,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,6 +69,7 @@ private Q_SLOTS:
     void withoutRightNothingChanges();
     void textsFit();
     void chargeWindowOffersArchive();
+    void archiveThenCompactOffered();
 
 private:
     BackupPage *openPage();
@@ -211,6 +215,56 @@ void TestStorePage::chargeWindowOffersArchive()
     QVERIFY(!charges->filter().withArchive);
     archive->setChecked(true);
     QVERIFY(charges->filter().withArchive);
+}
+
+void TestStorePage::archiveThenCompactOffered()
+{
+    // Settled records of 2020, older than the suggested 24 months, and a few unsettled ones.
+    const QString bill = m_core->paths().billDb();
+    QString error;
+    QVERIFY2(BillFiller::fill(bill, {QDateTime(QDate(2020, 1, 1), QTime()), QDateTime(QDate(2021, 1, 1), QTime()), 12000, 90},
+                              &error),
+             qPrintable(error));
+    const qint64 unsettled = scalar(bill, QStringLiteral("SELECT count(*) FROM Bill WHERE Paid <> 1"));
+    QVERIFY(unsettled > 0);
+    loginWith({StoreRights::Backup});
+    BackupPage *page = openPage();
+    QVERIFY(page);
+    auto *compact = control<QPushButton>(page, "ButtonVacuum");
+    QVERIFY(!compact->isEnabled()); // nothing to give back yet
+
+    QTest::mouseClick(control<QPushButton>(page, "ButtonArchiveNow"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(compact->isEnabled(), 60000);
+    const qint64 freeable = m_core->store().archiver().freeableBytes();
+    QVERIFY(freeable > 2 * 1024 * 1024);
+    const auto megabytes = [](qint64 bytes) { return (bytes + 512 * 1024) / (1024 * 1024); }; // the nearest
+    const qint64 mb = megabytes(freeable);
+    // The page and the notice area say what a compaction would give back.
+    QCOMPARE(control<QLabel>(page, "LabelFreeable")->text(), StoreTexts::freeable(mb));
+    const std::optional<NoticeBoard::Notice> done = m_core->notices().notice(QStringLiteral("archive"));
+    QVERIFY(done);
+    QCOMPARE(done->text, StoreTexts::archiveDone(m_core->store().archiver().lastRun().moved, mb));
+    QCOMPARE(scalar(bill, QStringLiteral("SELECT count(*) FROM Bill")), unsettled);
+
+    // Declined: nothing happens.
+    const qint64 before = QFileInfo(bill).size();
+    m_prompter->clear();
+    m_prompter->answer(false);
+    QTest::mouseClick(compact, Qt::LeftButton);
+    QCOMPARE(m_prompter->texts(), QStringList{StoreTexts::vacuumAsk(mb)});
+    QVERIFY(!m_core->store().archiver().isVacuuming());
+    QCOMPARE(QFileInfo(bill).size(), before);
+
+    // Accepted: Bill.db shrinks by what was offered, and says so.
+    m_prompter->clear();
+    m_prompter->answer(true);
+    QTest::mouseClick(compact, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompter->texts().size(), 2, 60000);
+    const qint64 freed = before - QFileInfo(bill).size();
+    QVERIFY(freed >= freeable / 2);
+    QCOMPARE(m_prompter->texts().at(1), StoreTexts::vacuumDone(megabytes(freed)));
+    QVERIFY(!compact->isEnabled());
+    QVERIFY(!m_core->notices().has(QStringLiteral("archive")));
 }
 
 QTEST_MAIN(TestStorePage)
