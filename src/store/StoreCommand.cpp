@@ -238,15 +238,24 @@ RestoreResult restoreDatabase(const ProgramPaths &paths, const QString &file, co
     if (!isBill && !isSwitch)
         return refuse(QStringLiteral("%1 is not a backup of Bill.db or Switch.db").arg(file));
 
-    // The program's own lock: nothing may run on the folder while its database changes.
+    // The program's own locks: nothing may run on the folder while its database changes. A
+    // running copy holds the folder's lock file, or the one of the same name in Data/ where
+    // the folder cannot be written; both are taken here, and one at least must be.
     QDir().mkpath(QFileInfo(lockPath).path());
+    QDir().mkpath(paths.dataDir());
+    const QString dataLockPath = QDir(paths.dataDir()).filePath(QFileInfo(lockPath).fileName());
     QLockFile lock(lockPath);
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
-        if (lock.error() == QLockFile::LockFailedError)
-            return refuse(QStringLiteral("a copy of the program runs on %1 (lock file %2)").arg(paths.home(), lockPath));
-        return refuse(QStringLiteral("cannot take the lock file %1").arg(lockPath));
+    QLockFile dataLock(dataLockPath);
+    int taken = 0;
+    for (auto [file, path] : {std::pair<QLockFile *, QString>{&lock, lockPath}, {&dataLock, dataLockPath}}) {
+        file->setStaleLockTime(0);
+        if (file->tryLock(0))
+            ++taken;
+        else if (file->error() == QLockFile::LockFailedError)
+            return refuse(QStringLiteral("a copy of the program runs on %1 (lock file %2)").arg(paths.home(), path));
     }
+    if (taken == 0)
+        return refuse(QStringLiteral("cannot take the lock file %1 or %2").arg(lockPath, dataLockPath));
 
     const SnapshotCopy::Check check = SnapshotCopy::verify(file, isBill ? QStringLiteral("Bill") : QStringLiteral("UserRight"));
     if (!check.ok)

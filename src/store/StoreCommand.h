@@ -15,8 +15,8 @@
 //
 //   kelvan [--home DIR] --restore FILE
 //     Puts a backup of Bill.db or Switch.db (told apart by their tables) in place:
-//       1. refused while a copy of the program runs on the folder (its lock file, taken
-//          here for the length of the restore so that none starts meanwhile);
+//       1. refused while a copy of the program runs on the folder (its lock file, or the
+//          one in Data/, taken here for the length of the restore so that none starts);
 //       2. the file must pass PRAGMA integrity_check;
 //       3. the current database is moved aside as <Name>-replaced-<yyyyMMdd-HHmmss>.db,
 //          together with its -wal and -shm (a log left beside the restored file would be

@@ -48,6 +48,7 @@ void TestStoreRestore::refusedAndUntouched_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
     QTest::newRow("the program runs on the folder") << QStringLiteral("locked") << QStringLiteral("runs on");
+    QTest::newRow("the program runs, its lock in Data/") << QStringLiteral("locked in Data") << QStringLiteral("runs on");
     QTest::newRow("not a database") << QStringLiteral("garbage") << QStringLiteral("is not a backup");
     QTest::newRow("a backup with damaged pages") << QStringLiteral("damaged") << QStringLiteral("failed its check");
     QTest::newRow("no such file") << QStringLiteral("missing") << QStringLiteral("no file");
@@ -67,8 +68,10 @@ void TestStoreRestore::refusedAndUntouched()
     const BackupRun::Outcome backup = BackupRun::run(home.paths(), copies.path());
     QVERIFY2(backup.ok, qPrintable(backup.error));
     QString file = backup.files.first();
-    QLockFile running(lockOf(home));
-    if (kind == QLatin1String("locked")) {
+    // A copy that cannot write its folder keeps the lock file of the same name in Data/.
+    QLockFile running(kind == QLatin1String("locked in Data") ? home.paths().dataDir() + QStringLiteral("/kelvan.lock")
+                                                              : lockOf(home));
+    if (kind.startsWith(QLatin1String("locked"))) {
         QVERIFY(running.tryLock(0));
     } else if (kind == QLatin1String("garbage")) {
         file = copies.filePath(QStringLiteral("notes.db"));
