@@ -1,5 +1,6 @@
 #include "store/BillArchiver.h"
 
+#include "billing/BillArchives.h"
 #include "billing/BillWriter.h"
 
 #include <QDate>
@@ -26,6 +27,9 @@ BillArchiver::BillArchiver(BillWriter *writer, const ProgramPaths &paths, QObjec
 void BillArchiver::recover()
 {
     const QString dataDir = m_paths.dataDir();
+    // Without an archive file no chunk can be unfinished: the writer is not held for nothing.
+    if (BillArchives::years(dataDir).isEmpty())
+        return;
     auto result = std::make_shared<ArchiveMover::RecoveryResult>();
     m_writer->postJob(
         [dataDir, result](BillJobContext &ctx) {
