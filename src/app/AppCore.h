@@ -33,6 +33,7 @@
 #include <vector>
 
 class DemoSimulator;
+class StoreService;
 class QTemporaryDir;
 
 // Everything of the program that is not a window: the program folder, the two databases,
@@ -99,6 +100,8 @@ public:
     NightFamily &night() { return m_night; }
     RoutingFamily &routing() { return m_routing; }
     BatchSession &batch() { return m_batch; }
+    // Backups, the archive, the watch on disk space and on Bill.db's log.
+    StoreService &store() { return *m_store; }
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -139,6 +142,7 @@ private:
     NoticeBoard m_notices;
     QString m_failureDetail;
     bool m_storesOpen = false;
+    bool m_writerStarted = false;
 
     LinkSettings m_linkSettings;
     ExchangeLink m_link;
@@ -161,5 +165,6 @@ private:
     CallRecordIntake m_intake{&m_writer, &m_deposits};
     ChargeManager m_charges;
     LiveMonitor m_monitor;
+    std::unique_ptr<StoreService> m_store;
     std::unique_ptr<DemoSimulator> m_demo;
 };

@@ -17,6 +17,8 @@
 #include "params/night/NightServicePage.h"
 #include "params/prefixes/PrefixesPage.h"
 #include "params/routing/RoutingPage.h"
+#include "store/BackupPage.h"
+#include "store/StoreService.h"
 #include "ui/TfrmUOroMain.h"
 
 #include <QCloseEvent>
@@ -75,6 +77,7 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     windows.operators = m_operators;
     windows.wakeRecord = m_wakeRecord;
     windows.charges = m_charges;
+    windows.backup = new BackupPage(m_core.store(), display);
     // The live monitor's combined view is what the program shows at start.
     m_main->setWindows(windows);
 }
