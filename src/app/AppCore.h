@@ -24,6 +24,7 @@
 #include "params/prefixes/PrefixFamily.h"
 #include "params/system/SystemFamily.h"
 #include "params/trunks/TrunkFamily.h"
+#include "web/WebService.h"
 
 #include <QObject>
 #include <QString>
@@ -90,6 +91,11 @@ public:
     NightFamily &night() { return m_night; }
     RoutingFamily &routing() { return m_routing; }
     BatchSession &batch() { return m_batch; }
+    // The web view ([Web] of Kelvan.ini, --web-port).
+    WebService &web() { return m_web; }
+    // Starts the web view again by the settings (the settings page after a save); false,
+    // with the reason in web().lastError(), when it is off or refused.
+    bool restartWeb();
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -106,6 +112,8 @@ private:
     void connectHeadlessLog();
     void startMonitor();
     void connectNotices();
+    void startWeb();
+    void feedWebStatus();
 
     // The deposits that call records report go to the family that owns the row, so that
     // table, model and grid stay in step.
@@ -152,5 +160,6 @@ private:
     CallRecordIntake m_intake{&m_writer, &m_deposits};
     ChargeManager m_charges;
     LiveMonitor m_monitor;
+    WebService m_web;
     std::unique_ptr<DemoSimulator> m_demo;
 };

@@ -10,6 +10,7 @@
 #include "billing/charges/ChargeExportCommand.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
+#include "operators/SetPasswordCommand.h"
 #include "operators/TFormEditReg.h"
 #include "link/DropCounts.h"
 #include "params/extensions/ExtEditDialog.h"
@@ -26,6 +27,8 @@
 
 #include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -223,6 +226,18 @@ int runExport(int argc, char **argv, const QStringList &args)
     return rc;
 }
 
+// kelvan --set-password NAME: one operator's password from standard input.
+int runSetPassword(int argc, char **argv, const AppOptions &options)
+{
+    QCoreApplication app(argc, argv);
+    const ProgramPaths paths = ProgramPaths::resolve(options.home);
+    QString message;
+    const bool terminal = isatty(fileno(stdin)) != 0;
+    const int rc = SetPasswordCommand::run(paths, options.setPassword, stdin, stderr, terminal, &message);
+    printErr(message);
+    return rc;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -246,5 +261,7 @@ int main(int argc, char **argv)
         std::fprintf(stdout, "%s", AppOptions::usage().toUtf8().constData());
         return 0;
     }
+    if (!options.setPassword.isEmpty())
+        return runSetPassword(argc, argv, options);
     return options.headless ? runHeadless(argc, argv, options) : runWindowed(argc, argv, options);
 }

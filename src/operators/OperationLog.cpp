@@ -30,12 +30,20 @@ bool WriteLog(int kind, int subKind, int state, double amount, const QString &co
 bool WriteLogAt(const QDateTime &when, int kind, int subKind, int state, double amount, const QString &code,
                 const QString &command, const QString &description, int index)
 {
-    QSqlQuery q(Db::switchDb());
+    return WriteLogFor(Db::switchDb(), OperatorSession::instance().currentName(), when, kind, subKind, state, amount,
+                       code, command, description, index);
+}
+
+bool WriteLogFor(const QSqlDatabase &db, const QString &operatorName, const QDateTime &when, int kind, int subKind,
+                 int state, double amount, const QString &code, const QString &command, const QString &description,
+                 int index)
+{
+    QSqlQuery q(db);
     q.prepare(QStringLiteral(
         "INSERT INTO Log (indate, op, pcname, lb, Boylb, zt, \"index\", bezh, msg, aCode, aFore) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     q.addBindValue(DbTime::text(when));
-    q.addBindValue(textColumn(OperatorSession::instance().currentName(), 10));
+    q.addBindValue(textColumn(operatorName, 10));
     q.addBindValue(textColumn(QSysInfo::machineHostName(), 50));
     q.addBindValue(kind);
     q.addBindValue(subKind);

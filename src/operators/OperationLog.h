@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
 
 // Appends one row to the operation log (table Log of the parameter database): the time,
@@ -13,6 +14,13 @@ bool WriteLog(int kind, int subKind, int state, double amount, const QString &co
 // The same with the entry's time given (WriteLog passes the present moment).
 bool WriteLogAt(const QDateTime &when, int kind, int subKind, int state, double amount, const QString &code,
                 const QString &command, const QString &description, int index);
+
+// The same on a connection given and under an operator's name given, for entries made away
+// from the window's thread or for somebody other than the desk's current operator (a web
+// login, a password set from the command line).
+bool WriteLogFor(const QSqlDatabase &db, const QString &operatorName, const QDateTime &when, int kind, int subKind,
+                 int state, double amount, const QString &code, const QString &command, const QString &description,
+                 int index);
 
 // Log entries written by the log itself and by the operator administration.
 namespace LogKinds {

@@ -105,6 +105,8 @@ const QList<Entry> &items()
 
         item("Tlist_xtgl", u"权限设置", 0, 57, O::RightsPage, 0, H::OperatorTabs),
         item("Tlist_xtgl", u"操作记录", 1, 58, O::RightsPage, 1, H::OperatorTabs),
+        // The web view's settings and API keys: right 94 (under 90 系统设置).
+        item("Tlist_xtgl", u"网页访问", 4, 94, O::WebPage, 0, H::Nothing),
     };
     return table;
 }

@@ -297,7 +297,7 @@ void TfrmUOroMain::setWindows(const WorkingWindows &windows)
     m_windows = windows;
     auto *layout = m_displayArea->layout();
     for (QWidget *w : {static_cast<QWidget *>(windows.monitor), static_cast<QWidget *>(windows.parameters),
-                       static_cast<QWidget *>(windows.operators), windows.charges}) {
+                       static_cast<QWidget *>(windows.operators), windows.charges, windows.web}) {
         if (w && layout->indexOf(w) < 0) {
             w->hide();
             layout->addWidget(w);
@@ -377,6 +377,8 @@ bool TfrmUOroMain::open(const Navigation::Entry &entry)
         return OpenCharges(entry.page);
     case O::RightsPage:
         return OpenRightsPage(entry.page);
+    case O::WebPage:
+        return OpenWebPage();
     case O::LinkSettings:
         openLinkSettings(entry.page);
         return true;
@@ -536,6 +538,15 @@ bool TfrmUOroMain::OpenRightsPage(int page)
         return false;
     m_windows.operators->showPage(page);
     setDisplayWidget(m_windows.operators);
+    return true;
+}
+
+bool TfrmUOroMain::OpenWebPage()
+{
+    QWidget *page = m_windows.web;
+    if (!page)
+        return false;
+    setDisplayWidget(page);
     return true;
 }
 

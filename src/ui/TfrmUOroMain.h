@@ -31,6 +31,7 @@ struct WorkingWindows
     TfrmUMirapara *parameters = nullptr;
     TfrmUMiraRight *operators = nullptr;
     QWidget *charges = nullptr; // the call-charge window
+    QWidget *web = nullptr;     // "网页访问"
     TfrmUWakeRecord *wakeRecord = nullptr;
 };
 
@@ -75,6 +76,7 @@ public:
     bool OpenDestPage(int page);
     bool OpenRightsPage(int page);
     bool OpenCharges(int which);
+    bool OpenWebPage();
     // The link settings window, modal, on the page given.
     void openLinkSettings(int page);
     // The signalling monitor (a double click on PanelComm0 while somebody is logged in).

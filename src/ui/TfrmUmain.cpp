@@ -18,6 +18,7 @@
 #include "params/prefixes/PrefixesPage.h"
 #include "params/routing/RoutingPage.h"
 #include "ui/TfrmUOroMain.h"
+#include "web/WebAccessPage.h"
 
 #include <QCloseEvent>
 
@@ -75,6 +76,7 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     windows.operators = m_operators;
     windows.wakeRecord = m_wakeRecord;
     windows.charges = m_charges;
+    windows.web = new WebAccessPage(m_core.settings(), m_core.web(), [this] { return m_core.restartWeb(); }, display);
     // The live monitor's combined view is what the program shows at start.
     m_main->setWindows(windows);
 }
