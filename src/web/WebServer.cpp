@@ -441,9 +441,10 @@ void WebServer::route(const WebRequest &req, const Reply &reply)
     const bool isKnown = known.contains(path) && (rooms || !path.endsWith(QLatin1String("/rooms")));
     if (!isKnown)
         return reply(WebResponse::text(404, texts(u"找不到该页面")));
-    if (!get) {
+    const bool logoutPath = path == QLatin1String("/logout");
+    if (!get || logoutPath) {
         WebResponse r = WebResponse::text(405, texts(u"不支持的请求方法"));
-        r.addHeader("Allow", path == QLatin1String("/login") ? "GET, POST" : "GET");
+        r.addHeader("Allow", logoutPath ? "POST" : (path == QLatin1String("/login") ? "GET, POST" : "GET"));
         return reply(r);
     }
 
