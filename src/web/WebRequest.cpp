@@ -112,7 +112,9 @@ QByteArray WebResponse::serialize(bool headOnly) const
     out += "Cache-Control: no-store\r\n";
     out += "X-Content-Type-Options: nosniff\r\n";
     out += "X-Frame-Options: DENY\r\n";
-    out += "Referrer-Policy: no-referrer\r\n";
+    // same-origin, not no-referrer: under no-referrer a browser sends "Origin: null" with
+    // the page's own form posts, and the login's same-origin check would refuse them.
+    out += "Referrer-Policy: same-origin\r\n";
     for (const auto &h : headers)
         out += h.first + ": " + h.second + "\r\n";
     if (close)
