@@ -113,6 +113,8 @@ void WebAccessPage::refresh()
     m_certificate->setText(f.certificate);
     m_key->setText(f.key);
     m_plain->setChecked(f.allowPlainHttp);
+    // A new key is shown once: gone when the page is left and shown again.
+    m_newKey->clear();
     m_keyOperator->clear();
     const QList<int> owners = OperatorTable::listedSlots();
     const QStringList names = OperatorTable::listedNames();
