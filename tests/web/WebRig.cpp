@@ -147,7 +147,7 @@ WebSettings WebRig::loopback()
     return s;
 }
 
-WebServer::StartResult WebRig::start(const WebSettings &settings)
+WebServer::StartResult WebRig::start(const WebSettings &settings, std::shared_ptr<const WebRoomBoard> rooms)
 {
     stopServer();
     WebServer::Config config;
@@ -157,6 +157,7 @@ WebServer::StartResult WebRig::start(const WebSettings &settings)
     config.dspFile = paths().dspFile();
     config.workers = 2;
     config.status = &m_status;
+    config.rooms = std::move(rooms);
     m_server = std::make_unique<WebServer>(config);
     const WebServer::StartResult result = m_server->start();
     m_port = result.port;

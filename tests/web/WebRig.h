@@ -58,7 +58,8 @@ public:
     ~WebRig();
     // Opens the folder; start() listens.
     bool open();
-    WebServer::StartResult start(const WebSettings &settings = loopback());
+    WebServer::StartResult start(const WebSettings &settings = loopback(),
+                                 std::shared_ptr<const WebRoomBoard> rooms = nullptr);
     void stopServer();
     static WebSettings loopback();
 

@@ -10,6 +10,7 @@
 #include "operators/OperatorTable.h"
 #include "web/WebAuth.h"
 #include "web/WebHtml.h"
+#include "web/WebRoomBoard.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,6 +50,7 @@ private slots:
     void rightsGuardEachPage_data();
     void rightsGuardEachPage();
     void deletedOperatorLosesHisSession();
+    void roomBoardOnlyWhereRoomsExist();
     void todayShowsTheDaysRecordsAndTotals();
     void callerListIsEscapedAndMatchedLiterally_data();
     void callerListIsEscapedAndMatchedLiterally();
@@ -301,6 +303,57 @@ void TestWebServer::deletedOperatorLosesHisSession()
     QCOMPARE(a.status, 303);
     QCOMPARE(a.header("location"), QByteArray("/login"));
     QCOMPARE(m_rig->server().sessionCount(), 0);
+}
+
+namespace {
+
+// A room board as the rooms feature gives one: it reads on the worker's connection.
+class FakeRoomBoard : public WebRoomBoard
+{
+public:
+    Board read(QSqlDatabase &switchDb, QSqlDatabase &) const override
+    {
+        Board b;
+        b.titles = {QStringLiteral("房间"), QStringLiteral("状态")};
+        QSqlQuery q(switchDb);
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM UserRight")) || !q.next()) {
+            b.error = QStringLiteral("read failed");
+            return b;
+        }
+        b.rows = {{QStringLiteral("101"), QStringLiteral("入住")}, {QStringLiteral("<b>102</b>"), q.value(0).toString()}};
+        return b;
+    }
+};
+
+} // namespace
+
+void TestWebServer::roomBoardOnlyWhereRoomsExist()
+{
+    QVERIFY(WebRig::addOperator(3, QStringLiteral("客房部"), QStringLiteral("rooms1"), {12}));
+    QVERIFY(WebRig::addOperator(4, QStringLiteral("前台"), QStringLiteral("desk99"), {9, 46}));
+    // Without rooms: no page, no link.
+    QByteArray rooms = m_rig->login(QStringLiteral("客房部"), QStringLiteral("rooms1"));
+    QCOMPARE(m_rig->client().get(QStringLiteral("/rooms"), {HttpClient::cookie(rooms)}).status, 404);
+    QCOMPARE(m_rig->client().get(QStringLiteral("/api/rooms"), {HttpClient::cookie(rooms)}).status, 404);
+    QVERIFY(!m_rig->client().get(QStringLiteral("/status"), {HttpClient::cookie(rooms)}).text().contains(
+        QLatin1String("href=\"/rooms\"")));
+
+    // With a board: right 12 sees it, escaped; others get 403 and no link.
+    QVERIFY(m_rig->start(WebRig::loopback(), std::make_shared<FakeRoomBoard>()).ok);
+    rooms = m_rig->login(QStringLiteral("客房部"), QStringLiteral("rooms1"));
+    const HttpAnswer page = m_rig->client().get(QStringLiteral("/rooms"), {HttpClient::cookie(rooms)});
+    QCOMPARE(page.status, 200);
+    QVERIFY(page.text().contains(QLatin1String("&lt;b&gt;102&lt;/b&gt;")));
+    QVERIFY(!page.text().contains(QLatin1String("<b>102")));
+    QVERIFY(page.text().contains(QLatin1String("href=\"/rooms\"")));
+    const QJsonObject api = json(m_rig->client().get(QStringLiteral("/api/rooms"), {HttpClient::cookie(rooms)}));
+    QCOMPARE(api.value(QStringLiteral("rooms")).toArray().size(), 2);
+    QCOMPARE(api.value(QStringLiteral("rooms")).toArray().at(1).toObject().value(QStringLiteral("房间")).toString(),
+             QStringLiteral("<b>102</b>"));
+    const QByteArray desk = m_rig->login(QStringLiteral("前台"), QStringLiteral("desk99"));
+    QCOMPARE(m_rig->client().get(QStringLiteral("/rooms"), {HttpClient::cookie(desk)}).status, 403);
+    QVERIFY(!m_rig->client().get(QStringLiteral("/status"), {HttpClient::cookie(desk)}).text().contains(
+        QLatin1String("href=\"/rooms\"")));
 }
 
 void TestWebServer::todayShowsTheDaysRecordsAndTotals()
