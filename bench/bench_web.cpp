@@ -7,8 +7,8 @@
 //               them) and nobody asks the web view anything;
 //   with        the same burst while the clients poll: each client asks for 今日话单 and
 //               for a month's per-caller totals (话费查询 with the last 30 days, paid and
-//               unpaid), then waits --poll-ms (default 1000: ten times a browser's refresh
-//               rate), over its own connection per request.
+//               unpaid), then waits --poll-ms (default 10000: the page's own refresh),
+//               over its own connection per request.
 // The intake rate of a round is its records over the time from the first stored record
 // to viva-sim's "done" (every record acknowledged).
 //
@@ -22,7 +22,7 @@
 //
 // --records: records in Bill.db beforehand; --db keeps the filled Bill.db in FILE for the
 // next run (used again when it holds --records records); --burst: records per round
-// (default 3000); --rounds: rounds of each kind (default 3); --dir: where the program
+// (default 6000); --rounds: rounds of each kind (default 3); --dir: where the program
 // folder goes (default: the temporary folder).
 
 #include "BenchGoals.h"
@@ -247,10 +247,10 @@ int main(int argc, char **argv)
     if (BenchGoals::listed(args, goals))
         return 0;
     const qint64 records = BenchGoals::option(args, QStringLiteral("--records"), QStringLiteral("5000000")).toLongLong();
-    const int burst = BenchGoals::option(args, QStringLiteral("--burst"), QStringLiteral("3000")).toInt();
+    const int burst = BenchGoals::option(args, QStringLiteral("--burst"), QStringLiteral("6000")).toInt();
     const int rounds = BenchGoals::option(args, QStringLiteral("--rounds"), QStringLiteral("3")).toInt();
     const int clientCount = BenchGoals::option(args, QStringLiteral("--clients"), QStringLiteral("20")).toInt();
-    const int pollMs = BenchGoals::option(args, QStringLiteral("--poll-ms"), QStringLiteral("1000")).toInt();
+    const int pollMs = BenchGoals::option(args, QStringLiteral("--poll-ms"), QStringLiteral("10000")).toInt();
     const QString bin = QCoreApplication::applicationDirPath();
     const auto notRun = [&](const QString &why) {
         for (const QString &g : goals)
@@ -348,7 +348,8 @@ int main(int argc, char **argv)
         const QRegularExpression done(QStringLiteral("^done %1$").arg(burst), QRegularExpression::MultilineOption);
         bool finished = false;
         while (clock.elapsed() < 600000) {
-            sim.waitForReadyRead(5);
+            // Not too often: this process's own reading must not take the program's share.
+            sim.waitForReadyRead(20);
             simOut += sim.readAllStandardOutput();
             if (firstAt < 0 && maxId(bill) > before)
                 firstAt = clock.elapsed();
