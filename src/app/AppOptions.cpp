@@ -69,7 +69,7 @@ QString AppOptions::usage()
         "Usage: kelvan [--home DIR] [--headless] [--demo] [-rt] [--web-port N] [--screenshot FILE]\n"
         "       kelvan [--home DIR] --set-password NAME\n"
         "       kelvan --help | --version\n"
-        "       kelvan [--home DIR] --export records|callers|classes [options] --out FILE\n"
+        "       kelvan [--home DIR] --export records|callers|classes [options] --out FILE|-\n"
         "\n"
         "Kelvan runs a Vesk-VivA telephone exchange: its settings, call records, live state\n"
         "and call charges.\n"
@@ -93,6 +93,7 @@ QString AppOptions::usage()
         "  --screenshot FILE\n"
         "               with windows: save a PNG picture of the main window to FILE\n"
         "               once the link has stood for a few seconds, then exit\n"
+        "               (the program folder's own files are refused, as for --out)\n"
         "  --help       this text\n"
         "  --version    print the version and exit\n")
         + ChargeExportCommand::usage();
