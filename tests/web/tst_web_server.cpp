@@ -624,6 +624,12 @@ void TestWebServer::csvDownloadIsTheProgramsExport()
         QFile expected(file);
         QVERIFY(expected.open(QIODevice::ReadOnly));
         QCOMPARE(a.body, expected.readAll());
+        // The program's formula guard: no cell a spreadsheet would run.
+        QVERIFY2(a.body.contains("'=1+2"), a.body.constData());
+        for (const QByteArray &line : a.body.split('\n')) {
+            for (const QByteArray &cell : line.split(','))
+                QVERIFY2(!cell.startsWith('=') && !cell.startsWith("\"="), line.constData());
+        }
     }
 }
 
