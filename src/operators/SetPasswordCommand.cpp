@@ -39,19 +39,21 @@ bool readLine(std::FILE *in, QByteArray *line)
 // Asks on the terminal with echo off.
 bool askHidden(std::FILE *in, std::FILE *err, const char *prompt, QByteArray *line)
 {
-    std::fputs(prompt, err);
-    std::fflush(err);
+    // Echo goes off before the prompt shows, and without discarding input: whatever is
+    // typed once the prompt is there is read, never shown.
     const int fd = fileno(in);
     termios old{};
     const bool haveTerm = tcgetattr(fd, &old) == 0;
     if (haveTerm) {
         termios quiet = old;
         quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(fd, TCSAFLUSH, &quiet);
+        tcsetattr(fd, TCSANOW, &quiet);
     }
+    std::fputs(prompt, err);
+    std::fflush(err);
     const bool ok = readLine(in, line);
     if (haveTerm)
-        tcsetattr(fd, TCSAFLUSH, &old);
+        tcsetattr(fd, TCSANOW, &old);
     std::fputs("\n", err);
     std::fflush(err);
     return ok;

@@ -132,7 +132,10 @@ def check_charges(driver, program, home, base):
     check(driver.find_element(By.ID, "unpaid").is_selected(), "unpaid records are not the opening choice")
     check(not driver.find_element(By.ID, "paid").is_selected(), "paid records are chosen at the opening")
     driver.find_element(By.ID, "query").click()
-    wait_for("the per-caller totals", lambda: driver.find_elements(By.ID, "callers-table"), 30)
+    # The answer's page, not the form's (which may show the opening query's totals).
+    wait_for("the per-caller totals",
+             lambda: "callers=" in driver.current_url and driver.execute_script("return document.readyState") == "complete"
+             and driver.find_elements(By.ID, "callers-table"), 30)
 
     # Per-caller totals as Bill holds them (unpaid records of today, not of accounts).
     start, end = today_range()
@@ -149,7 +152,9 @@ def check_charges(driver, program, home, base):
 
     # Every record of the query, against Bill.
     driver.find_element(By.ID, "all-records").click()
-    wait_for("the records", lambda: driver.find_elements(By.ID, "records-table"), 30)
+    wait_for("the records",
+             lambda: "all=1" in driver.current_url and driver.execute_script("return document.readyState") == "complete"
+             and driver.find_elements(By.ID, "records-table"), 30)
     ids = shown_ids(driver, "records-table")
     want_ids = [r[0] for r in home.bill(
         "SELECT ID FROM Bill WHERE StartTime >= ? AND StartTime < ? AND Paid = 0 AND Acc = '' "
