@@ -40,6 +40,15 @@ void printErr(const QString &text)
     std::fflush(stderr);
 }
 
+// The refusal of a second copy, naming the copy that runs where its lock file tells.
+QString otherCopyText(const SingleInstance &guard, const QString &home)
+{
+    QString text = QStringLiteral("kelvan: another copy is already running for %1").arg(home);
+    if (guard.otherProcessId() > 0)
+        text += QStringLiteral(" (process %1)").arg(guard.otherProcessId());
+    return text;
+}
+
 // With KELVAN_REPORT_FIRST_PAINT set, the first paint of the main window writes one line to
 // stderr ("kelvan: first paint of the main window"), for the benchmark that times the
 // windowed start from outside.
@@ -126,10 +135,17 @@ int runHeadless(int argc, char **argv, const AppOptions &options)
     app.setApplicationName(AppInfo::title());
     AppCore core(options);
 
-    SingleInstance guard(core.paths().home());
-    if (!guard.claim()) {
-        printErr(QStringLiteral("kelvan: another copy is already running for %1").arg(core.paths().home()));
+    SingleInstance guard(core.paths().home(), core.paths().dataDir());
+    switch (guard.claim()) {
+    case SingleInstance::Claim::Running:
+        break;
+    case SingleInstance::Claim::OtherCopy:
+        printErr(otherCopyText(guard, core.paths().home()));
         return 0;
+    case SingleInstance::Claim::CannotLock:
+        printErr(AppInfo::title() + QStringLiteral(": ") + startupFailureText(StartupFailure::F7));
+        printErr(QStringLiteral("kelvan: ") + guard.lockError());
+        return startupFailureExitCode(StartupFailure::F7);
     }
 
     const StartupFailure failure = core.initMain();
@@ -144,6 +160,8 @@ int runHeadless(int argc, char **argv, const AppOptions &options)
     // What the link dropped, so that input that never made a message leaves a trace.
     const auto printDrops = [&core] {
         printErr(QStringLiteral("kelvan: dropped link input: ") + DropCountsText(core.link().dropCounts()));
+        if (core.relay().droppedRecords() > 0)
+            printErr(QStringLiteral("kelvan: relay dropped %1 records for want of room").arg(core.relay().droppedRecords()));
     };
     SignalWatcher watcher;
     watcher.watchReportSignal();
@@ -179,11 +197,21 @@ int runWindowed(int argc, char **argv, const AppOptions &options)
             return 1;
         }
     }
-    SingleInstance guard(core.paths().home());
-    if (!guard.claim()) {
-        printErr(QStringLiteral("kelvan: another copy is already running for %1; brought it forward")
-                     .arg(core.paths().home()));
+    SingleInstance guard(core.paths().home(), core.paths().dataDir());
+    switch (guard.claim()) {
+    case SingleInstance::Claim::Running:
+        break;
+    case SingleInstance::Claim::OtherCopy:
+        printErr(otherCopyText(guard, core.paths().home()) + QStringLiteral("; brought it forward"));
         return 0;
+    case SingleInstance::Claim::CannotLock: {
+        // Nothing of the program folder is touched: the databases are not even opened.
+        printErr(QStringLiteral("kelvan: ") + guard.lockError());
+        ShowMessage(startupFailureText(StartupFailure::F7) + QStringLiteral("\n\n") + guard.lockError(),
+                    AppInfo::title(), Prompter::Icon::Critical);
+        Prompter::install(nullptr);
+        return startupFailureExitCode(StartupFailure::F7);
+    }
     }
 
     auto splash = std::make_unique<TfrmUflash>();

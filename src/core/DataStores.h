@@ -13,6 +13,7 @@ enum class StartupFailure {
     F4, // Bill.db missing and not restored
     F5, // Bill.db cannot be opened
     F6, // the link's lists and timers cannot be made, or the system parameters are unusable
+    F7, // no lock file can be made, neither in the program folder nor in Data/
 };
 
 QString startupFailureText(StartupFailure failure);

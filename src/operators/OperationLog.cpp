@@ -30,13 +30,20 @@ bool WriteLog(int kind, int subKind, int state, double amount, const QString &co
 bool WriteLogAt(const QDateTime &when, int kind, int subKind, int state, double amount, const QString &code,
                 const QString &command, const QString &description, int index)
 {
-    return WriteLogFor(Db::switchDb(), OperatorSession::instance().currentName(), when, kind, subKind, state, amount,
-                       code, command, description, index);
+    return WriteLogAs(when, OperatorSession::instance().currentName(), kind, subKind, state, amount, code, command,
+                      description, index);
+}
+
+bool WriteLogAs(const QDateTime &when, const QString &operatorName, int kind, int subKind, int state, double amount,
+                const QString &code, const QString &command, const QString &description, int index, qint64 *logId)
+{
+    return WriteLogFor(Db::switchDb(), operatorName, when, kind, subKind, state, amount, code, command, description,
+                       index, logId);
 }
 
 bool WriteLogFor(const QSqlDatabase &db, const QString &operatorName, const QDateTime &when, int kind, int subKind,
                  int state, double amount, const QString &code, const QString &command, const QString &description,
-                 int index)
+                 int index, qint64 *logId)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral(
@@ -57,5 +64,7 @@ bool WriteLogFor(const QSqlDatabase &db, const QString &operatorName, const QDat
         qWarning("WriteLog: %s", qPrintable(q.lastError().text()));
         return false;
     }
+    if (logId)
+        *logId = q.lastInsertId().toLongLong();
     return true;
 }

@@ -15,12 +15,16 @@ bool WriteLog(int kind, int subKind, int state, double amount, const QString &co
 bool WriteLogAt(const QDateTime &when, int kind, int subKind, int state, double amount, const QString &code,
                 const QString &command, const QString &description, int index);
 
-// The same on a connection given and under an operator's name given, for entries made away
-// from the window's thread or for somebody other than the desk's current operator (a web
-// login, a password set from the command line).
+// The same with the operator's name given as well (an entry written for an operator who made
+// a change earlier); logId receives the new row's Id.
+bool WriteLogAs(const QDateTime &when, const QString &operatorName, int kind, int subKind, int state, double amount,
+                const QString &code, const QString &command, const QString &description, int index,
+                qint64 *logId = nullptr);
+// The same on a connection given, for entries made away from the window's thread (a web
+// login on the web view's workers, a password set from the command line).
 bool WriteLogFor(const QSqlDatabase &db, const QString &operatorName, const QDateTime &when, int kind, int subKind,
                  int state, double amount, const QString &code, const QString &command, const QString &description,
-                 int index);
+                 int index, qint64 *logId = nullptr);
 
 // Log entries written by the log itself and by the operator administration.
 namespace LogKinds {

@@ -132,6 +132,7 @@ private Q_SLOTS:
     void edits_data();
     void edits();
     void cumulativeCorrection();
+    void cumulativeCorrectionNeverWithoutItsLogRow();
     void gateAndLink();
     void balanceFromRecordsAndInfo();
     void page();
@@ -508,6 +509,21 @@ void TestParamsAccounts::edits()
     QCOMPARE(rig.model().record(3).keep, before.keep);
     QCOMPARE(rig.model().record(3).foreMode, before.foreMode);
     QCOMPARE(rig.prompter.unusedAnswers(), 0);
+}
+
+void TestParamsAccounts::cumulativeCorrectionNeverWithoutItsLogRow()
+{
+    AccountRig rig(QStringLiteral("CsForeMode=00;CsIniFore=100"));
+    const int logs = FamilyRig::logRows();
+    QSqlQuery q(Db::switchDb());
+    QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Log BEGIN SELECT RAISE(ABORT, 'log full'); END")));
+    rig.prompter.type(QStringLiteral("150.5"));
+    rig.family.editCell(3, QStringLiteral("IniFore"));
+    // Neither the figure nor its row: the table, the grid and the log as they were.
+    QCOMPARE(stored("CsIniFore", 3), QStringLiteral("100"));
+    QCOMPARE(rig.shown(3, "IniFore"), QStringLiteral("100.00"));
+    QCOMPARE(FamilyRig::logRows(), logs);
+    QVERIFY(q.exec(QStringLiteral("DROP TRIGGER refuse")));
 }
 
 void TestParamsAccounts::cumulativeCorrection()
