@@ -24,6 +24,7 @@
 #include "params/prefixes/PrefixFamily.h"
 #include "params/system/SystemFamily.h"
 #include "params/trunks/TrunkFamily.h"
+#include "web/WebService.h"
 
 #include <QObject>
 #include <QString>
@@ -102,6 +103,11 @@ public:
     BatchSession &batch() { return m_batch; }
     // Backups, the archive, the watch on disk space and on Bill.db's log.
     StoreService &store() { return *m_store; }
+    // The web view ([Web] of Kelvan.ini, --web-port).
+    WebService &web() { return m_web; }
+    // Starts the web view again by the settings (the settings page after a save); false,
+    // with the reason in web().lastError(), when it is off or refused.
+    bool restartWeb();
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -118,6 +124,8 @@ private:
     void connectHeadlessLog();
     void startMonitor();
     void connectNotices();
+    void startWeb();
+    void feedWebStatus();
 
     // The deposits that call records report go to the family that owns the row, so that
     // table, model and grid stay in step.
@@ -166,5 +174,6 @@ private:
     ChargeManager m_charges;
     LiveMonitor m_monitor;
     std::unique_ptr<StoreService> m_store;
+    WebService m_web;
     std::unique_ptr<DemoSimulator> m_demo;
 };
