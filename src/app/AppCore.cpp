@@ -38,6 +38,7 @@ AppCore::AppCore(const AppOptions &options, QObject *parent)
     m_charges.setPaths(m_paths);
     m_charges.setTodayCounters(&m_intake.todayCounters());
     m_charges.setBillWriter(&m_writer);
+    m_central = std::make_unique<CentralService>(m_paths, &m_settings, &m_notices, &m_writer);
 }
 
 AppCore::~AppCore()
@@ -116,6 +117,9 @@ StartupFailure AppCore::initMain()
         m_failureDetail = QStringLiteral("call-record writer: %1").arg(writerError);
         return StartupFailure::F5;
     }
+    // Shipping to the central store: the change log is made (or dropped) by the writer
+    // before the link can hand over the first record.
+    m_central->start();
 
     LoadDefaultLogin();
     m_intake.todayCounters().recount();
@@ -272,6 +276,7 @@ void AppCore::shutdown()
     // what it holds; what it commits still gets its deposits and relay, but is acknowledged
     // only when the exchange sends it again (as a repeated record).
     m_link.shutdown();
+    m_central->stop();
     m_writer.stop();
     m_relay.close();
     m_monitor.close();

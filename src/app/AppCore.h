@@ -8,6 +8,7 @@
 #include "billing/discounts/ChargeTableFamily.h"
 #include "billing/tariffs/DestinationFamily.h"
 #include "billing/tariffs/TariffFamily.h"
+#include "central/CentralService.h"
 #include "core/DataStores.h"
 #include "core/KelvanSettings.h"
 #include "core/NoticeBoard.h"
@@ -90,6 +91,8 @@ public:
     NightFamily &night() { return m_night; }
     RoutingFamily &routing() { return m_routing; }
     BatchSession &batch() { return m_batch; }
+    // Shipping Bill.db's changes to the group's central store ([Central] of Kelvan.ini).
+    CentralService &central() { return *m_central; }
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -152,5 +155,6 @@ private:
     CallRecordIntake m_intake{&m_writer, &m_deposits};
     ChargeManager m_charges;
     LiveMonitor m_monitor;
+    std::unique_ptr<CentralService> m_central;
     std::unique_ptr<DemoSimulator> m_demo;
 };

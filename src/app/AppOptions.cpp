@@ -1,6 +1,7 @@
 #include "app/AppOptions.h"
 
 #include "billing/charges/ChargeExportCommand.h"
+#include "central/CentralCommand.h"
 #include "core/TextHelpers.h"
 
 AppOptions AppOptions::parse(const QStringList &arguments)
@@ -52,6 +53,8 @@ QString AppOptions::usage()
         "Usage: kelvan [--home DIR] [--headless] [--demo] [-rt] [--screenshot FILE]\n"
         "       kelvan --help | --version\n"
         "       kelvan [--home DIR] --export records|callers|classes [options] --out FILE\n"
+        "       kelvan [--home DIR] --central-setup --admin-user NAME --admin-password-file FILE\n"
+        "       kelvan [--home DIR] --central-adopt-site\n"
         "\n"
         "Kelvan runs a Vesk-VivA telephone exchange: its settings, call records, live state\n"
         "and call charges.\n"
@@ -71,5 +74,5 @@ QString AppOptions::usage()
         "               once the link has stood for a few seconds, then exit\n"
         "  --help       this text\n"
         "  --version    print the version and exit\n")
-        + ChargeExportCommand::usage();
+        + ChargeExportCommand::usage() + CentralCommand::usage();
 }

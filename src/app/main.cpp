@@ -8,6 +8,8 @@
 #include "app/SignalWatcher.h"
 #include "app/SingleInstance.h"
 #include "billing/charges/ChargeExportCommand.h"
+#include "central/CentralCommand.h"
+#include "central/CentralExport.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "operators/TFormEditReg.h"
@@ -195,9 +197,46 @@ int runExport(int argc, char **argv, const QStringList &args)
     }
     const ProgramPaths paths = ProgramPaths::resolve(command.home);
     QString message;
-    const int rc = command.run(paths.billDb(), paths.dspFile(), &message);
+    const int rc = command.central ? CentralExport::run(command, paths, &message)
+                                   : command.run(paths.billDb(), paths.dspFile(), &message);
     if (rc != ExportExit::Ok)
         printErr(message);
+    return rc;
+}
+
+// kelvan --central-setup / --central-adopt-site: the group's central store, without windows
+// and without the link.
+int runCentralCommand(int argc, char **argv, const QStringList &args)
+{
+    CentralCommand command;
+    const QString error = CentralCommand::parse(args, &command);
+    if (!error.isEmpty()) {
+        printErr(QStringLiteral("kelvan: ") + error);
+        return CentralExit::BadArguments;
+    }
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            printErr(text);
+    });
+    QCoreApplication app(argc, argv);
+    const ProgramPaths paths = ProgramPaths::resolve(command.home);
+    // Taking a site over rewrites Bill.db: never beside a running program.
+    std::unique_ptr<SingleInstance> guard;
+    if (command.action == CentralCommand::Action::Adopt) {
+        guard = std::make_unique<SingleInstance>(paths.home());
+        if (!guard->claim()) {
+            printErr(QStringLiteral("kelvan: 请先关闭在 %1 运行的 Kelvan").arg(paths.home()));
+            return CentralExit::Running;
+        }
+    }
+    QStringList lines;
+    QString message;
+    const int rc = command.run(paths, &lines, &message);
+    for (const QString &line : std::as_const(lines))
+        std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+    if (rc != CentralExit::Ok)
+        printErr(QStringLiteral("kelvan: ") + message);
     return rc;
 }
 
@@ -210,6 +249,8 @@ int main(int argc, char **argv)
         args.append(QString::fromLocal8Bit(argv[i]));
     if (ChargeExportCommand::requested(args) && !args.contains(QStringLiteral("--help")))
         return runExport(argc, argv, args);
+    if (CentralCommand::requested(args) && !args.contains(QStringLiteral("--help")))
+        return runCentralCommand(argc, argv, args);
     const AppOptions options = AppOptions::parse(args);
     if (!options.error.isEmpty()) {
         printErr(QStringLiteral("kelvan: ") + options.error);

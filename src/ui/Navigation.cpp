@@ -105,6 +105,8 @@ const QList<Entry> &items()
 
         item("Tlist_xtgl", u"权限设置", 0, 57, O::RightsPage, 0, H::OperatorTabs),
         item("Tlist_xtgl", u"操作记录", 1, 58, O::RightsPage, 1, H::OperatorTabs),
+        // The group's central store: right 93 (under 90 系统设置).
+        item("Tlist_xtgl", u"集中存储", 3, 93, O::CentralPage, 0, H::Nothing),
     };
     return table;
 }

@@ -23,6 +23,7 @@ enum class Opens {
     Charges,      // OpenCharges(page): 0 the call-charge window, 1 parameter page 12
     LinkSettings, // the link settings window, modal, on page `page`
     RightsPage,   // OpenRightsPage(page): 0 rights, 1 operation log
+    CentralPage,  // OpenCentralPage(): the central store's settings and state
     Login,        // the login dialog
     WakeRecords,  // the wake-up record window
     QuickSettings, // the drop-down menu of the quick settings

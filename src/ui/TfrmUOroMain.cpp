@@ -297,7 +297,7 @@ void TfrmUOroMain::setWindows(const WorkingWindows &windows)
     m_windows = windows;
     auto *layout = m_displayArea->layout();
     for (QWidget *w : {static_cast<QWidget *>(windows.monitor), static_cast<QWidget *>(windows.parameters),
-                       static_cast<QWidget *>(windows.operators), windows.charges}) {
+                       static_cast<QWidget *>(windows.operators), windows.charges, windows.central}) {
         if (w && layout->indexOf(w) < 0) {
             w->hide();
             layout->addWidget(w);
@@ -377,6 +377,8 @@ bool TfrmUOroMain::open(const Navigation::Entry &entry)
         return OpenCharges(entry.page);
     case O::RightsPage:
         return OpenRightsPage(entry.page);
+    case O::CentralPage:
+        return OpenCentralPage();
     case O::LinkSettings:
         openLinkSettings(entry.page);
         return true;
@@ -528,6 +530,15 @@ bool TfrmUOroMain::OpenDestPage(int page)
     if (auto *destinations = qobject_cast<DestinationPage *>(m_windows.parameters->page(page)))
         destinations->reopen();
     return showParameterPage(page);
+}
+
+bool TfrmUOroMain::OpenCentralPage()
+{
+    QWidget *page = m_windows.central;
+    if (!page)
+        return false;
+    setDisplayWidget(page);
+    return true;
 }
 
 bool TfrmUOroMain::OpenRightsPage(int page)

@@ -31,6 +31,7 @@ struct WorkingWindows
     TfrmUMirapara *parameters = nullptr;
     TfrmUMiraRight *operators = nullptr;
     QWidget *charges = nullptr; // the call-charge window
+    QWidget *central = nullptr; // "集中存储"
     TfrmUWakeRecord *wakeRecord = nullptr;
 };
 
@@ -74,6 +75,7 @@ public:
     bool OpenFeePage(int page);
     bool OpenDestPage(int page);
     bool OpenRightsPage(int page);
+    bool OpenCentralPage();
     bool OpenCharges(int which);
     // The link settings window, modal, on the page given.
     void openLinkSettings(int page);

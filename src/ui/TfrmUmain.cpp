@@ -6,6 +6,7 @@
 #include "billing/discounts/ChargeTablePage.h"
 #include "billing/tariffs/DestinationPage.h"
 #include "billing/tariffs/TariffPage.h"
+#include "central/CentralPage.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "operators/TfrmUMiraRight.h"
@@ -75,6 +76,7 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     windows.operators = m_operators;
     windows.wakeRecord = m_wakeRecord;
     windows.charges = m_charges;
+    windows.central = new CentralPage(&m_core.central(), &m_core.settings(), display);
     // The live monitor's combined view is what the program shows at start.
     m_main->setWindows(windows);
 }

@@ -38,8 +38,10 @@ QString withoutAccountLetter(const QString &text)
 }
 
 // "F" = entry and friends for one list; empty when no entry gives an alternative.
-QString listPart(const QStringList &lines, const char *column, bool accountMode, QVariantList &values)
+QString listPart(const QStringList &lines, const char *column, bool accountMode, QVariantList &values,
+                 ChargeDialect dialect)
 {
+    const bool pg = dialect == ChargeDialect::Postgres;
     const QString col = QLatin1String(column);
     QStringList alternatives;
     for (const QString &line : lines) {
@@ -58,13 +60,20 @@ QString listPart(const QStringList &lines, const char *column, bool accountMode,
                 alternatives.append(QStringLiteral("(%1 BETWEEN ? AND ?)").arg(col));
                 break;
             case NumberAlternative::NumericBetween:
-                alternatives.append(QStringLiteral("(CAST(%1 AS INTEGER) BETWEEN ? AND ?)").arg(col));
+                // PostgreSQL refuses to cast a text that is no number, where SQLite gives 0.
+                alternatives.append(pg ? QStringLiteral("((CASE WHEN %1 ~ '^[0-9]{1,9}$' THEN CAST(%1 AS bigint) END) "
+                                                        "BETWEEN ? AND ?)")
+                                             .arg(col)
+                                       : QStringLiteral("(CAST(%1 AS INTEGER) BETWEEN ? AND ?)").arg(col));
                 break;
             case NumberAlternative::Pattern:
-                alternatives.append(QStringLiteral("(%1 GLOB ?)").arg(col));
+                alternatives.append(pg ? QStringLiteral("(%1 LIKE ?)").arg(col) : QStringLiteral("(%1 GLOB ?)").arg(col));
                 break;
             }
-            values.append(alt.values);
+            if (pg && alt.kind == NumberAlternative::Pattern)
+                values.append(alt.likeValue);
+            else
+                values.append(alt.values);
         }
     }
     if (alternatives.isEmpty())
@@ -100,6 +109,24 @@ ChargeFilter ChargeFilter::opening(const QDate &today)
     f.start = QDateTime(today, QTime(0, 0));
     f.end = QDateTime(today.addDays(1), QTime(0, 0));
     return f;
+}
+
+QString likePattern(const QString &entry, bool starAtEnd)
+{
+    QString out;
+    out.reserve(entry.size() + 8);
+    for (qsizetype i = 0; i < entry.size(); ++i) {
+        const QChar c = entry.at(i);
+        if (starAtEnd && i == entry.size() - 1 && c == QLatin1Char('*'))
+            out += QLatin1Char('%');
+        else if (c == QLatin1Char('_'))
+            out += QLatin1Char('_');
+        else if (c == QLatin1Char('%') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\') + c;
+        else
+            out += c;
+    }
+    return out;
 }
 
 QString globPattern(const QString &entry, bool starAtEnd)
@@ -157,9 +184,11 @@ NumberAlternative numberAlternative(const QString &entry, bool accountMode)
     if (text.size() > 1 && text.endsWith(QLatin1Char('*'))) {
         alt.kind = NumberAlternative::Pattern;
         alt.values = {globPattern(text, true)};
+        alt.likeValue = likePattern(text, true);
     } else if (text.size() > 1 && text.contains(QLatin1Char('_'))) {
         alt.kind = NumberAlternative::Pattern;
         alt.values = {globPattern(text, false)};
+        alt.likeValue = likePattern(text, false);
     } else {
         alt.kind = NumberAlternative::Equal;
         alt.values = {text};
@@ -167,8 +196,9 @@ NumberAlternative numberAlternative(const QString &entry, bool accountMode)
     return alt;
 }
 
-ChargeCondition buildChargeCondition(const ChargeFilter &filter)
+ChargeCondition buildChargeCondition(const ChargeFilter &filter, ChargeDialect dialect)
 {
+    const bool pg = dialect == ChargeDialect::Postgres;
     ChargeCondition c;
     c.callerLines = trimmedLines(filter.callerLines);
     c.calledLines = trimmedLines(filter.calledLines);
@@ -197,12 +227,12 @@ ChargeCondition buildChargeCondition(const ChargeFilter &filter)
     const auto addBoth = [&](const QString &part, const QVariantList &values) { add(part, values, part, values); };
 
     QVariantList v;
-    const QString caller = filter.accountsOnly ? listPart(c.callerLines, ColAcc, true, v)
-                                               : listPart(c.callerLines, ColCaller, false, v);
+    const QString caller = filter.accountsOnly ? listPart(c.callerLines, ColAcc, true, v, dialect)
+                                               : listPart(c.callerLines, ColCaller, false, v, dialect);
     if (!caller.isEmpty())
         addBoth(caller, v);
     v.clear();
-    const QString called = listPart(c.calledLines, ColRecver, false, v);
+    const QString called = listPart(c.calledLines, ColRecver, false, v, dialect);
     if (!called.isEmpty())
         add(called, v, QString(), {});
 
@@ -239,16 +269,18 @@ ChargeCondition buildChargeCondition(const ChargeFilter &filter)
         add(QStringLiteral("Total > ?"), {QString::number(filter.amount, 'f', 2).toDouble()}, QString(), {});
 
     if (filter.unpaid && !filter.paid)
-        addBoth(QStringLiteral("(Paid = 0)"), {});
+        addBoth(pg ? QStringLiteral("(NOT Paid)") : QStringLiteral("(Paid = 0)"), {});
     else if (filter.paid && !filter.unpaid)
-        addBoth(QStringLiteral("(Paid = 1)"), {});
+        addBoth(pg ? QStringLiteral("(Paid)") : QStringLiteral("(Paid = 1)"), {});
 
     // "+Acc": an empty Acc holds most records, so its index would only slow the query.
-    addBoth(filter.accountsOnly ? QStringLiteral("Acc<>''") : QStringLiteral("+Acc=''"), {});
+    addBoth(filter.accountsOnly ? QStringLiteral("Acc<>''") : pg ? QStringLiteral("Acc=''") : QStringLiteral("+Acc=''"),
+            {});
 
     c.where = parts.join(QStringLiteral(" and "));
-    c.summarizable = summarizable;
-    if (summarizable)
+    // The central store has no day summary.
+    c.summarizable = summarizable && !pg;
+    if (c.summarizable)
         c.summaryWhere = summaryParts.join(QStringLiteral(" and "));
     else
         c.summaryValues.clear();

@@ -78,7 +78,11 @@ struct ChargeCondition
     QString idTerm(const QString &comparison) const;
 };
 
-ChargeCondition buildChargeCondition(const ChargeFilter &filter);
+// Which SQL the condition is written in: SQLite for Bill.db, PostgreSQL for the group's
+// central table bill (patterns with LIKE, the paid mark as a boolean; no day summary).
+enum class ChargeDialect { Sqlite, Postgres };
+
+ChargeCondition buildChargeCondition(const ChargeFilter &filter, ChargeDialect dialect = ChargeDialect::Sqlite);
 
 // The status field's period text: "(不限时段)" or "(" + start + "——" + end + ")" with the
 // times as "yyyy/MM/dd hh:mm".
@@ -90,6 +94,7 @@ struct NumberAlternative
     enum Kind { Ignored, Equal, Between, NumericBetween, Pattern };
     Kind kind = Ignored;
     QVariantList values;
+    QString likeValue; // a Pattern as a LIKE pattern (PostgreSQL)
 };
 
 // How one entry of a list compares with its column:
@@ -106,3 +111,5 @@ NumberAlternative numberAlternative(const QString &entry, bool accountMode);
 // The GLOB pattern for an entry: "_" matches one character, a trailing "*" (when
 // starAtEnd) any text, every other character itself.
 QString globPattern(const QString &entry, bool starAtEnd);
+// The same as a LIKE pattern with "\" escaping "%" and "\" themselves.
+QString likePattern(const QString &entry, bool starAtEnd);

@@ -27,6 +27,11 @@ bool isProgramDatabase(const QString &out, const QString &billPath)
 
 } // namespace
 
+bool ChargeExportCommand::overwritesDatabase(const QString &out, const QString &billPath)
+{
+    return isProgramDatabase(out, billPath);
+}
+
 bool ChargeExportCommand::requested(const QStringList &arguments)
 {
     for (const QString &a : arguments) {
@@ -48,6 +53,9 @@ QString ChargeExportCommand::usage()
         "                 --accounts     the caller list names accounts (Z12); account records only\n"
         "                 --paid | --unpaid | --all  (default: --unpaid)\n"
         "                 --format txt|csv|pdf  (default: txt)\n"
+        "                 --central      query the group's central store ([Central] of Kelvan.ini)\n"
+        "                                over all sites, with a column for the site (txt, csv)\n"
+        "                 --site NAME    with --central: only that site\n"
         "                 --out FILE     the file to write (required)\n");
 }
 
@@ -132,6 +140,12 @@ QString ChargeExportCommand::parse(const QStringList &arguments, ChargeExportCom
                 c.format = Format::Pdf;
             else
                 return QStringLiteral("未知的导出格式：%1（应为 txt、csv 或 pdf）").arg(format);
+        } else if (arg == QLatin1String("--central") && !inlineValue) {
+            c.central = true;
+        } else if (arg == QLatin1String("--site")) {
+            if (!next(&c.site) || c.site.trimmed().isEmpty())
+                return needs(arg);
+            c.site = c.site.trimmed();
         } else if (arg == QLatin1String("--out")) {
             if (!next(&c.out) || c.out.isEmpty())
                 return needs(arg);
@@ -143,6 +157,10 @@ QString ChargeExportCommand::parse(const QStringList &arguments, ChargeExportCom
         return QStringLiteral("缺少 --export records|callers|classes");
     if (c.out.isEmpty())
         return QStringLiteral("缺少输出文件：--out FILE");
+    if (!c.site.isEmpty() && !c.central)
+        return QStringLiteral("--site 只能与 --central 一起使用");
+    if (c.central && c.format == Format::Pdf)
+        return QStringLiteral("--central 只能导出 txt 或 csv");
     *command = c;
     return QString();
 }

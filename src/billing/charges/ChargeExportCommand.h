@@ -10,13 +10,16 @@
 //
 //   kelvan [--home DIR] --export records|callers|classes [--from "yyyy-MM-dd HH:mm"]
 //          [--to "yyyy-MM-dd HH:mm"] [--caller LIST] [--called LIST] [--accounts]
-//          [--paid|--unpaid|--all] [--format txt|csv|pdf] --out FILE
+//          [--paid|--unpaid|--all] [--format txt|csv|pdf] [--central [--site NAME]] --out FILE
 //
 // It runs the condition, queries and exports of the call-charge window without windows and
 // without the link, beside a running program on the same folder: Bill.db (all it reads) is
 // opened read-only, nothing is restored from the templates, nothing is written to the
 // folder, no single-instance guard is taken.
 // Defaults: today (00:00 to tomorrow 00:00), unpaid records, txt.
+// With --central the same queries run on the group's central store ([Central] of Kelvan.ini)
+// over every site, or the one --site names, with the site's name as the first column (txt
+// and csv only); that export is run by the central subsystem (CentralExport).
 struct ChargeExportCommand
 {
     enum class What { Records, Callers, Classes };
@@ -27,6 +30,8 @@ struct ChargeExportCommand
     Format format = Format::Text;
     ChargeFilter filter;
     QString out;
+    bool central = false; // --central
+    QString site;         // --site NAME (with --central)
 
     // Reads the arguments (without the program name). Returns the error message, empty
     // when the command line is good.
@@ -34,6 +39,9 @@ struct ChargeExportCommand
     // Whether the arguments ask for an export at all.
     static bool requested(const QStringList &arguments);
     static QString usage();
+    // Whether out names one of the program's own databases (or their journals) in the
+    // folder of billPath: an export must never replace them.
+    static bool overwritesDatabase(const QString &out, const QString &billPath);
 
     // Runs the export on the program folder's Bill.db (DSP.txt titles the CSV columns).
     // Returns the process exit status; message receives the text for stderr when it is not 0.
