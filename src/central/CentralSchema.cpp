@@ -22,6 +22,7 @@ const char *const Tables[] = {
     " log_id text,"
     " seq_base bigint NOT NULL DEFAULT 0,"
     " shipped_seq bigint NOT NULL DEFAULT 0,"
+    " resync_to bigint NOT NULL DEFAULT 0,"
     " shipped_at timestamptz)",
 
     "CREATE TABLE IF NOT EXISTS bill ("
@@ -145,7 +146,7 @@ int installedVersion(QSqlDatabase db, QString *error)
         return -1;
     }
     if (!q.value(0).toBool())
-        return 0;
+        return NoSchema;
     if (!q.exec(QStringLiteral("SELECT coalesce(max(version), 0) FROM schema_version")) || !q.next()) {
         if (error)
             *error = centralErrorText(q.lastError());
@@ -158,10 +159,10 @@ QString checkVersion(QSqlDatabase db)
 {
     QString error;
     const int found = installedVersion(db, &error);
+    if (found == NoSchema)
+        return CentralTexts::noSchema();
     if (found < 0)
         return error;
-    if (found == 0)
-        return CentralTexts::noSchema();
     if (found < Version)
         return CentralTexts::oldSchema(found, Version);
     return QString();

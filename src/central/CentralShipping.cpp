@@ -172,7 +172,7 @@ LocalState readLocalState(const QSqlDatabase &bill)
     return s;
 }
 
-LocalBatch readLocal(const QSqlDatabase &bill, qint64 after, int limit, qint64 seqBase)
+LocalBatch readLocal(const QSqlDatabase &bill, qint64 after, int limit, qint64 seqBase, qint64 resyncTo)
 {
     LocalBatch batch;
     QSqlQuery q(bill);
@@ -221,7 +221,7 @@ LocalBatch readLocal(const QSqlDatabase &bill, qint64 after, int limit, qint64 s
                 p.row = rowFrom(q, 4);
                 p.known = true;
             }
-            if (kind != CentralChangeLog::Stored)
+            if (kind != CentralChangeLog::Stored || seq <= resyncTo)
                 p.replace = true;
         }
         // A change of a record that Bill no longer has: its deletion follows in the log (or
@@ -319,8 +319,8 @@ Outcome shipOnce(QSqlDatabase pg, const QSqlDatabase &bill, const QString &site,
     q.addBindValue(local.logId);
     if (!q.exec())
         return abort(centralErrorText(q.lastError()));
-    q.prepare(QStringLiteral("SELECT installation_id, log_id, seq_base, shipped_seq FROM sites WHERE site = ? "
-                             "FOR UPDATE"));
+    q.prepare(QStringLiteral("SELECT installation_id, log_id, seq_base, shipped_seq, resync_to FROM sites "
+                             "WHERE site = ? FOR UPDATE"));
     q.addBindValue(site);
     if (!q.exec() || !q.next())
         return abort(centralErrorText(q.lastError()));
@@ -328,6 +328,7 @@ Outcome shipOnce(QSqlDatabase pg, const QSqlDatabase &bill, const QString &site,
     const QString logId = q.value(1).toString();
     qint64 seqBase = q.value(2).toLongLong();
     qint64 shipped = q.value(3).toLongLong();
+    qint64 resyncTo = q.value(4).toLongLong();
     q.finish();
     if (owner != local.installationId) {
         pg.rollback();
@@ -339,17 +340,19 @@ Outcome shipOnce(QSqlDatabase pg, const QSqlDatabase &bill, const QString &site,
     }
     // A position that is not this log's: its numbers start above all that came before.
     if (logId != local.logId || local.highWater < shipped) {
-        q.prepare(QStringLiteral("UPDATE sites SET log_id = ?, seq_base = seq_base + shipped_seq, shipped_seq = 0 "
-                                 "WHERE site = ?"));
+        q.prepare(QStringLiteral("UPDATE sites SET log_id = ?, seq_base = seq_base + shipped_seq, shipped_seq = 0, "
+                                 "resync_to = ? WHERE site = ?"));
         q.addBindValue(local.logId);
+        q.addBindValue(local.highWater);
         q.addBindValue(site);
         if (!q.exec())
             return abort(centralErrorText(q.lastError()));
         seqBase += shipped;
         shipped = 0;
+        resyncTo = local.highWater;
     }
 
-    const LocalBatch batch = readLocal(bill, shipped, limit, seqBase);
+    const LocalBatch batch = readLocal(bill, shipped, limit, seqBase, resyncTo);
     if (!batch.error.isEmpty())
         return abort(batch.error);
     Outcome o;

@@ -13,8 +13,10 @@
 //      its row: a site that another installation holds is refused, nothing shipped;
 //   2. reads the position from that row (the site's change log and how far it is in) and
 //      starts the numbering afresh when the log is not the one the position belongs to (a
-//      log made anew, a Bill.db restored from an older copy): its changes then get numbers
-//      above every earlier one;
+//      log made anew, a Bill.db restored from an older copy, a site taken over): its
+//      changes then get numbers above every earlier one, and what the log holds up to then
+//      is sent as the records are now, new or not, so that the central rows become what
+//      the site has (changes made while shipping was off included);
 //   3. reads up to `limit` changes after the position from Bill.db, with the records as
 //      they are now (a deleted record as the log kept it);
 //   4. writes them: a new record with INSERT ... ON CONFLICT DO NOTHING, a changed or
@@ -78,7 +80,8 @@ struct LocalBatch
     int entries = 0;    // changes read
     QString error;
 };
-LocalBatch readLocal(const QSqlDatabase &bill, qint64 after, int limit, qint64 seqBase);
+// Changes up to resyncTo are sent as the records are now even when they were stored then.
+LocalBatch readLocal(const QSqlDatabase &bill, qint64 after, int limit, qint64 seqBase, qint64 resyncTo = 0);
 
 // The rows as the JSON text the central statements take apart (json_to_recordset).
 QByteArray rowsJson(const QList<Row> &rows);

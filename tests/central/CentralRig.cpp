@@ -41,7 +41,7 @@ QString CentralRig::sitePasswordFile() const
 bool CentralRig::create(const QString &name, QString *error)
 {
     m_database = name;
-    if (!writeSecret(sitePasswordFile(), QStringLiteral("site-pw-%1").arg(name))) {
+    if (!writeSecret(sitePasswordFile(), QStringLiteral("site-pw"))) {
         if (error)
             *error = QStringLiteral("cannot write %1").arg(sitePasswordFile());
         return false;

@@ -18,6 +18,7 @@ public:
     explicit CentralRig(PgServer &server);
 
     // A fresh database named name with the central tables; false with error on failure.
+    // The site role belongs to the whole server, so its password is the same for all.
     bool create(const QString &name, QString *error = nullptr);
 
     PgServer &server() { return m_server; }
