@@ -24,10 +24,14 @@ QString centralErrorText(const QSqlError &error)
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
         text = error.driverText().trimmed();
+    // The first two lines say it; the driver's empty "()" (no error code) says nothing.
     QStringList lines;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
-        const QString l = line.trimmed();
-        if (!l.isEmpty())
+        QString l = line.trimmed();
+        if (l.endsWith(QLatin1String("()")))
+            l.chop(2);
+        l = l.trimmed();
+        if (!l.isEmpty() && lines.size() < 2)
             lines.append(l);
     }
     return lines.join(QStringLiteral("; "));
