@@ -3,13 +3,13 @@
 #include "billing/CentralChangeLog.h"
 #include "central/CentralConnection.h"
 #include "central/CentralTexts.h"
-#include "core/TimeHelpers.h"
 
+#include <QDate>
 #include <QHash>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
+#include <QTime>
 #include <QVariant>
 
 #include <cmath>
@@ -42,14 +42,77 @@ QString text(const QVariant &v)
     return s;
 }
 
-QJsonValue money(double v)
+// ,"key":"text" with JSON's escapes (control characters as \\u00XX).
+void appendText(QByteArray &out, const char *key, const QString &text)
 {
-    return std::isfinite(v) ? QJsonValue(QString::number(v, 'f', 2)) : QJsonValue(QStringLiteral("0"));
+    out += ",\"";
+    out += key;
+    out += "\":\"";
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u == 0) {
+            continue; // text in PostgreSQL cannot hold it
+        } else if (u < 0x20) {
+            static const char digits[] = "0123456789abcdef";
+            out += "\\u00";
+            out += digits[u >> 4];
+            out += digits[u & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
 }
 
-QJsonValue time(const QString &stored)
+// Money as exact decimal text (two places); what is not a number goes as 0.
+void appendMoney(QByteArray &out, const char *key, double v)
 {
-    return DbTime::parse(stored).isValid() ? QJsonValue(stored) : QJsonValue(QJsonValue::Null);
+    out += ",\"";
+    out += key;
+    out += "\":\"";
+    out += std::isfinite(v) ? QByteArray::number(v, 'f', 2) : QByteArray("0");
+    out += '"';
+}
+
+// Whether text is a valid time in the stored form "yyyy-MM-dd HH:mm:ss" (checked by hand:
+// two per record, thousands a second).
+bool storedTime(const QString &text)
+{
+    if (text.size() != 19)
+        return false;
+    int n[6] = {};
+    int field = 0;
+    for (qsizetype i = 0; i < 19; ++i) {
+        const QChar c = text.at(i);
+        const bool separator = i == 4 || i == 7 || i == 10 || i == 13 || i == 16;
+        if (separator) {
+            const QChar want = i == 10 ? QLatin1Char(' ') : (i < 10 ? QLatin1Char('-') : QLatin1Char(':'));
+            if (c != want)
+                return false;
+            ++field;
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            n[field] = n[field] * 10 + (c.unicode() - '0');
+        } else {
+            return false;
+        }
+    }
+    return QDate::isValid(n[0], n[1], n[2]) && QTime::isValid(n[3], n[4], n[5]);
+}
+
+// A time as Bill.db stores it, or null when it is not a valid time.
+void appendTime(QByteArray &out, const char *key, const QString &stored)
+{
+    if (!storedTime(stored)) {
+        out += ",\"";
+        out += key;
+        out += "\":null";
+        return;
+    }
+    appendText(out, key, stored);
 }
 
 // The columns of Bill after the change's own four, as readLocal selects them.
@@ -243,34 +306,48 @@ LocalBatch readLocal(const QSqlDatabase &bill, qint64 after, int limit, qint64 s
 
 QByteArray rowsJson(const QList<Row> &rows)
 {
-    QJsonArray array;
+    // Written by hand rather than through QJsonObject: a thousand rows a transaction, and a
+    // week's backlog of them, are built here on the shipper's thread.
+    QByteArray out;
+    out.reserve(rows.size() * 400 + 2);
+    out += '[';
+    bool first = true;
     for (const Row &r : rows) {
-        QJsonObject o;
-        o.insert(QStringLiteral("id"), r.id);
-        o.insert(QStringLiteral("billid"), r.billId);
-        o.insert(QStringLiteral("csindex"), r.csIndex);
-        o.insert(QStringLiteral("caller"), r.caller);
-        o.insert(QStringLiteral("acc"), r.acc);
-        o.insert(QStringLiteral("recver"), r.recver);
-        o.insert(QStringLiteral("dest"), r.dest);
-        o.insert(QStringLiteral("inpass"), r.inpass);
-        o.insert(QStringLiteral("starttime"), time(r.startTime));
-        o.insert(QStringLiteral("endtime"), time(r.endTime));
-        o.insert(QStringLiteral("timelen"), r.timeLen);
-        o.insert(QStringLiteral("tshcls"), r.callClass);
-        o.insert(QStringLiteral("totalfee"), money(r.totalFee));
-        o.insert(QStringLiteral("total"), money(r.total));
-        o.insert(QStringLiteral("feeratio"), money(r.feeRatio));
-        o.insert(QStringLiteral("balance"), money(r.balance));
-        o.insert(QStringLiteral("tag"), money(r.tag));
-        o.insert(QStringLiteral("paid"), r.paid);
-        o.insert(QStringLiteral("inf"), r.inf);
-        o.insert(QStringLiteral("calledraw"), r.calledRaw);
-        o.insert(QStringLiteral("deleted"), r.deleted);
-        o.insert(QStringLiteral("change_seq"), r.seq);
-        array.append(o);
+        if (!first)
+            out += ',';
+        first = false;
+        out += "{\"id\":";
+        out += QByteArray::number(r.id);
+        out += ",\"billid\":";
+        out += QByteArray::number(r.billId);
+        out += ",\"csindex\":";
+        out += QByteArray::number(r.csIndex);
+        appendText(out, "caller", r.caller);
+        appendText(out, "acc", r.acc);
+        appendText(out, "recver", r.recver);
+        appendText(out, "dest", r.dest);
+        appendText(out, "inpass", r.inpass);
+        appendTime(out, "starttime", r.startTime);
+        appendTime(out, "endtime", r.endTime);
+        out += ",\"timelen\":";
+        out += QByteArray::number(r.timeLen);
+        out += ",\"tshcls\":";
+        out += QByteArray::number(r.callClass);
+        appendMoney(out, "totalfee", r.totalFee);
+        appendMoney(out, "total", r.total);
+        appendMoney(out, "feeratio", r.feeRatio);
+        appendMoney(out, "balance", r.balance);
+        appendMoney(out, "tag", r.tag);
+        out += r.paid ? ",\"paid\":true" : ",\"paid\":false";
+        appendText(out, "inf", r.inf);
+        appendText(out, "calledraw", r.calledRaw);
+        out += r.deleted ? ",\"deleted\":true" : ",\"deleted\":false";
+        out += ",\"change_seq\":";
+        out += QByteArray::number(r.seq);
+        out += '}';
     }
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    out += ']';
+    return out;
 }
 
 bool writeRows(QSqlDatabase pg, const QString &site, const QList<Row> &inserts, const QList<Row> &changes,

@@ -405,9 +405,19 @@ void TestCentralChangeLog::rowsJsonCarriesWhatTheCentralTableCanHold()
     CentralShipping::Row bad = r;
     bad.id = 8;
     bad.startTime = QStringLiteral("not a time");
+    bad.endTime = QStringLiteral("2024-02-30 10:00:00");
     bad.caller = QStringLiteral("8001");
-    const QJsonDocument doc = QJsonDocument::fromJson(CentralShipping::rowsJson({r, bad}));
+    bad.dest = QStringLiteral("a\"b\\c\td") + QChar(0) + QStringLiteral("\x01北京");
+    const QByteArray json = CentralShipping::rowsJson({r, bad});
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
+    QVERIFY2(parseError.error == QJsonParseError::NoError, qPrintable(parseError.errorString()));
     QVERIFY(doc.isArray());
+    // The server refuses a NUL in text: it is left out, every other character kept.
+    QVERIFY(!json.contains("\\u0000"));
+    QCOMPARE(doc.array().at(1).toObject().value(QStringLiteral("dest")).toString(),
+             QStringLiteral("a\"b\\c\td\x01北京"));
+    QVERIFY(doc.array().at(1).toObject().value(QStringLiteral("endtime")).isNull());
     const QJsonObject a = doc.array().at(0).toObject();
     const QJsonObject b = doc.array().at(1).toObject();
     QCOMPARE(a.value(QStringLiteral("id")).toInt(), 7);

@@ -104,6 +104,7 @@ private Q_SLOTS:
     void schemaMissingOrOlderShipsNothing_data();
     void schemaMissingOrOlderShipsNothing();
     void shipsEverythingOnceInBatchesOfAThousand();
+    void textsAndTimesArriveAsStored();
     void olderChangeNeverUndoesNewer();
     void resendAfterALostPositionChangesNothing();
     void secondInstallationIsRefusedAndShipsNothing();
@@ -273,6 +274,33 @@ void TestCentralShipping::shipsEverythingOnceInBatchesOfAThousand()
     QCOMPARE(m_central->value(QStringLiteral("SELECT count(*) FROM bill WHERE change_seq = id")), 2500);
     QCOMPARE(m_central->column(QStringLiteral("SELECT installation_id FROM sites")),
              QStringList{CentralChangeLog::installationId(site.rw())});
+}
+
+void TestCentralShipping::textsAndTimesArriveAsStored()
+{
+    Site site;
+    QVERIFY(site.install());
+    QSqlQuery q(site.rw());
+    QVERIFY(q.prepare(QStringLiteral("INSERT INTO Bill (Caller, Dest, Inf, StartTime, EndTime, Total, Balance) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?)")));
+    const QString tricky = QStringLiteral("国内'长途\"\\ \t;--");
+    q.addBindValue(QStringLiteral("8'01"));
+    q.addBindValue(tricky);
+    q.addBindValue(QStringLiteral("密码记帐"));
+    q.addBindValue(QStringLiteral("2024-02-29 23:59:59"));
+    q.addBindValue(QStringLiteral("1899-12-30 00:00:00"));
+    q.addBindValue(255.99);
+    q.addBindValue(-655.35);
+    QVERIFY(q.exec());
+    // A time that is no time (an older program's row): shipped without it, not stuck.
+    QVERIFY(site.run(QStringLiteral("INSERT INTO Bill (Caller, StartTime, EndTime) VALUES ('8002', '24/02/29', '')")));
+    QCOMPARE(shipAll(site, QStringLiteral("A")), (QList<int>{Outcome::Shipped, Outcome::Nothing}));
+    QCOMPARE(m_central->column(QStringLiteral("SELECT dest FROM bill WHERE id = 1")), QStringList{tricky});
+    QCOMPARE(m_central->column(QStringLiteral("SELECT caller || '|' || inf || '|' || starttime || '|' || endtime || '|' "
+                                              "|| total || '|' || balance FROM bill WHERE id = 1")),
+             QStringList{QStringLiteral("8'01|密码记帐|2024-02-29 23:59:59|1899-12-30 00:00:00|255.99|-655.35")});
+    QCOMPARE(m_central->column(QStringLiteral("SELECT coalesce(starttime::text, 'null') FROM bill WHERE id = 2")),
+             QStringList{"null"});
 }
 
 void TestCentralShipping::olderChangeNeverUndoesNewer()
