@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${KELVAN_BUILD_DIR:-build}
-scripts/build --target bench_link bench_intake bench_window_thread bench_charges bench_monitor bench_signalling viva-sim >/dev/null
+scripts/build --target bench_link bench_intake bench_window_thread bench_charges bench_monitor bench_signalling bench_central viva-sim >/dev/null
 
 run() {
   local name=$1; shift
@@ -27,4 +27,6 @@ else
   run bench_charges
   run bench_monitor
   QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} run bench_signalling
+  # Needs postgresql-15 (scripts/setup-test): it starts a server of its own.
+  run bench_central
 fi
