@@ -17,12 +17,15 @@
 // Goals, each from its own figure: intake single-record rate with shipping on >= 0.95 x
 // the rate without; catch-up >= 10,000 records/s.
 //
-//   bench_central [--records N] [--held N] [--backlog N] [--goals]
+//   bench_central [--records N] [--held N] [--backlog N] [--db FILE] [--goals]
 //
 // --records: single records per kind (10 rounds), --held: records Bill.db holds for the
-// intake part, --backlog: records to catch up. Everything lives in temporary folders under
-// /tmp, removed at the end.
+// intake part, --backlog: records to catch up, --db: where the backlog's Bill.db is kept
+// between runs (bench/run.sh keeps it in its data folder; it is copied for each run).
+// Everything else lives in temporary folders under /tmp, removed at the end.
 
+#include "BenchGoals.h"
+#include "BillFill.h"
 #include "FakeTransport.h"
 #include "PgServer.h"
 #include "TestHome.h"
@@ -66,28 +69,6 @@ QString goalIntake()
 QString goalCatchUp(qint64 backlog)
 {
     return QStringLiteral("catch-up of a %1-record backlog >= 10,000 records/s").arg(backlog);
-}
-
-void print(const QString &line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-void report(const QString &goal, const QString &figure, bool met)
-{
-    print(QStringLiteral("goal | %1 | %2 | %3").arg(goal, figure, met ? QStringLiteral("met") : QStringLiteral("not met")));
-}
-
-void notRun(const QString &goal, const QString &why)
-{
-    print(QStringLiteral("goal | %1 | %2 | did not run").arg(goal, why));
-}
-
-QString option(const QStringList &args, const QString &name, const QString &fallback)
-{
-    const qsizetype at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
 }
 
 QString hex(qint64 value, int width)
@@ -327,21 +308,19 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int perKind = qMax(Rounds, option(args, QStringLiteral("--records"), QStringLiteral("1000")).toInt());
-    const qint64 held = option(args, QStringLiteral("--held"), QStringLiteral("100000")).toLongLong();
-    const qint64 backlog = option(args, QStringLiteral("--backlog"), QStringLiteral("1000000")).toLongLong();
-    if (args.contains(QStringLiteral("--goals"))) {
-        print(QStringLiteral("goal | ") + goalIntake());
-        print(QStringLiteral("goal | ") + goalCatchUp(backlog));
+    const int perKind = qMax(Rounds, BenchGoals::option(args, QStringLiteral("--records"), QStringLiteral("1000")).toInt());
+    const qint64 held = BenchGoals::option(args, QStringLiteral("--held"), QStringLiteral("100000")).toLongLong();
+    const qint64 backlog = BenchGoals::option(args, QStringLiteral("--backlog"), QStringLiteral("1000000")).toLongLong();
+    const QString keep = BenchGoals::option(args, QStringLiteral("--db"));
+    if (BenchGoals::listed(args, {goalIntake(), goalCatchUp(backlog)}))
         return 0;
-    }
     const int perRound = perKind / Rounds;
 
     QString error;
     PgServer pg;
     if (!pg.init(&error) || !pg.start(&error)) {
-        notRun(goalIntake(), QStringLiteral("no PostgreSQL server: ") + error.section(QLatin1Char('\n'), 0, 0));
-        notRun(goalCatchUp(backlog), QStringLiteral("no PostgreSQL server"));
+        BenchGoals::notRun(goalIntake(), QStringLiteral("no PostgreSQL server: ") + error.section(QLatin1Char('\n'), 0, 0));
+        BenchGoals::notRun(goalCatchUp(backlog), QStringLiteral("no PostgreSQL server"));
         return 1;
     }
     QTemporaryDir scratch(QStringLiteral("/tmp/kelvan-bench-central-XXXXXX"));
@@ -363,7 +342,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot set up the program folder\n");
             return 1;
         }
-        print(QStringLiteral("intake: single records on a Bill.db holding %1 records, %2 per kind in %3 "
+        BenchGoals::print(QStringLiteral("intake: single records on a Bill.db holding %1 records, %2 per kind in %3 "
                              "interleaved rounds; central server with fsync off")
                   .arg(held)
                   .arg(perRound * Rounds)
@@ -374,7 +353,7 @@ int main(int argc, char **argv)
         QSqlQuery(Db::billDb()).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         ok = ok && QFile::remove(on.paths().billDb()) && QFile::copy(off.paths().billDb(), on.paths().billDb());
         ok = ok && makeCentral(pg, QStringLiteral("intake"), on.path(), sitePw);
-        print(QStringLiteral("(prefill: %1 s)").arg(fill.elapsed() / 1000.0, 0, 'f', 0));
+        BenchGoals::print(QStringLiteral("(prefill: %1 s)").arg(fill.elapsed() / 1000.0, 0, 'f', 0));
 
         Program without(off.paths());
         Program with(on.paths());
@@ -418,13 +397,13 @@ int main(int argc, char **argv)
         with.stop();
         if (!ok) {
             std::fprintf(stderr, "a store or the shipping failed or stalled\n");
-            notRun(goalIntake(), QStringLiteral("the run failed"));
+            BenchGoals::notRun(goalIntake(), QStringLiteral("the run failed"));
             exitCode = 1;
         } else {
             const double ratio = figOn.perSecond() / figOff.perSecond();
-            print(QStringLiteral("%1 %2").arg(QStringLiteral("single records/s, shipping off:"), -40).arg(figOff.perSecond(), 10, 'f', 0));
-            print(QStringLiteral("%1 %2").arg(QStringLiteral("single records/s, shipping on:"), -40).arg(figOn.perSecond(), 10, 'f', 0));
-            report(goalIntake(), QString::number(ratio, 'f', 3), ratio >= IntakeRatioGoal);
+            BenchGoals::print(QStringLiteral("%1 %2").arg(QStringLiteral("single records/s, shipping off:"), -40).arg(figOff.perSecond(), 10, 'f', 0));
+            BenchGoals::print(QStringLiteral("%1 %2").arg(QStringLiteral("single records/s, shipping on:"), -40).arg(figOn.perSecond(), 10, 'f', 0));
+            BenchGoals::report(goalIntake(), QString::number(ratio, 'f', 3), ratio >= IntakeRatioGoal);
         }
         off.closeStores();
     }
@@ -435,18 +414,22 @@ int main(int argc, char **argv)
         pg.stop();
         pg.setOption(QStringLiteral("fsync"), QStringLiteral("on"));
         if (!pg.start(&error)) {
-            notRun(goalCatchUp(backlog), QStringLiteral("server restart failed"));
+            BenchGoals::notRun(goalCatchUp(backlog), QStringLiteral("server restart failed"));
             return 1;
         }
         TestHome home;
         bool ok = home.openStores();
         home.closeStores();
-        print(QStringLiteral("catch-up: %1 records held when shipping is configured; central server with fsync on")
+        BenchGoals::print(QStringLiteral("catch-up: %1 records held when shipping is configured; central server with fsync on")
                   .arg(backlog));
         QElapsedTimer fill;
         fill.start();
-        ok = ok && fillBill(home.paths().billDb(), backlog) && makeCentral(pg, QStringLiteral("catchup"), home.path(), sitePw);
-        print(QStringLiteral("(prefill: %1 s)").arg(fill.elapsed() / 1000.0, 0, 'f', 0));
+        const QString filled = keep.isEmpty() ? scratch.path() + QStringLiteral("/backlog.db") : keep;
+        ok = ok && BillFill::ensureFilled(filled, TestHome::templateDir() + QStringLiteral("/Bill.db"), backlog);
+        ok = ok && QFile::remove(home.paths().billDb()) && QFile::copy(filled, home.paths().billDb())
+             && QFile::setPermissions(home.paths().billDb(), QFile::ReadOwner | QFile::WriteOwner);
+        ok = ok && makeCentral(pg, QStringLiteral("catchup"), home.path(), sitePw);
+        BenchGoals::print(QStringLiteral("(prefill: %1 s)").arg(fill.elapsed() / 1000.0, 0, 'f', 0));
         BillWriter writer;
         ok = ok && writer.start(home.paths().billDb(), home.paths().switchDb(), BillWriter::Threading::OwnThread, &error);
         KelvanSettings settings(home.path() + QStringLiteral("/Kelvan.ini"));
@@ -471,13 +454,13 @@ int main(int argc, char **argv)
         const qint64 shipped = pg.value(QStringLiteral("catchup"), QStringLiteral("SELECT count(*) FROM bill"));
         if (!ok || shipped != backlog) {
             std::fprintf(stderr, "catch-up failed: %lld of %lld shipped\n", shipped, backlog);
-            notRun(goalCatchUp(backlog), QStringLiteral("the run failed"));
+            BenchGoals::notRun(goalCatchUp(backlog), QStringLiteral("the run failed"));
             exitCode = 1;
         } else {
             const double rate = backlog / seconds;
-            print(QStringLiteral("change log made (every held record logged): %1 s").arg(logMs / 1000.0, 0, 'f', 1));
-            print(QStringLiteral("shipped %1 records in %2 s").arg(backlog).arg(seconds, 0, 'f', 1));
-            report(goalCatchUp(backlog), QStringLiteral("%1 records/s").arg(rate, 0, 'f', 0), rate >= CatchUpGoal);
+            BenchGoals::print(QStringLiteral("change log made (every held record logged): %1 s").arg(logMs / 1000.0, 0, 'f', 1));
+            BenchGoals::print(QStringLiteral("shipped %1 records in %2 s").arg(backlog).arg(seconds, 0, 'f', 1));
+            BenchGoals::report(goalCatchUp(backlog), QStringLiteral("%1 records/s").arg(rate, 0, 'f', 0), rate >= CatchUpGoal);
         }
     }
     return exitCode;

@@ -1,44 +1,63 @@
 // Call-record intake as the program runs it, on a call-record database that already holds
-// many records (1,000,000 by default), against plain SQL doing the same durable commits.
+// many records (1,000,000 by default), against plain SQL doing the same work, measured on
+// the disk (each commit synced) and again on tmpfs (no sync: the processor's share alone).
 //
-// Four kinds of work take turns in short interleaved rounds, so that the disk's changing
-// mood hits all of them alike:
-//   plain      single-row INSERT commits (WAL, synchronous=FULL) into a table of a copy of
-//              the same database file: what one durable commit costs here;
-//   plain SQL  the rows the intake writes (duplicate check, OrginBill, LastBill, Bill) by
-//              prepared statements in one loop, one commit per record, same database;
-//   single     the program: link, intake and the Bill.db writer thread, fed by an exchange
-//              that sends the next record only after the acknowledgement of the last;
-//   batches    the same program fed by an exchange with 50 records in flight (as viva-sim
-//              and the real exchange do), so the link groups what waits into batches.
+// In each place, five kinds of work take turns in short interleaved rounds, so that the
+// machine's changing load hits all of them alike:
+//   plain       single-row INSERT commits (WAL, synchronous=FULL) into a table of a copy of
+//               the same database file: what one durable commit costs there;
+//   SQL         the rows the intake writes (duplicate check, OrginBill, LastBill, Bill, the
+//               deposit in Switch.db) by prepared statements in one loop, one commit per
+//               record, the fields parsed ahead of the timed loop;
+//   single      the program: link, intake and the Bill.db writer thread, fed by an exchange
+//               that sends the next record only after the acknowledgement of the last;
+//   SQL x 50    the plain SQL loop with 50 records per transaction;
+//   batches     the program fed by an exchange with 50 records in flight (as viva-sim and
+//               the real exchange do), so the link groups what waits into batches.
 // Records carry random callers and called numbers, so the indexes are hit all over.
 //
-// Goals, each with its own line: single >= 0.5 x plain; single >= 0.9 x plain SQL (the
-// program's own overhead); batches >= 5,000 records/s. Printed besides: processor time per
-// record (both threads) and database pages written per record (WAL frames).
+// Processor time per record is taken two ways: the process's CPU time in the rounds above
+// (both threads, noisy on a shared machine), and instruction counts of a second run of this
+// program under callgrind (repeatable), when valgrind is installed.
 //
-//   bench_intake [records-per-kind] [records-held]
+// Goals, each with its own line and figure:
+//   single records >= 0.5 x plain; single >= 0.9 x SQL; batches >= 0.9 x SQL x 50 (each on
+//   the disk and on tmpfs); processor time of a single record <= 1.2 x SQL (CPU time on
+//   both, instructions under callgrind).
 //
-// Everything lives in temporary folders under /tmp, removed at the end.
+//   bench_intake [--records N] [--held N] [--db FILE] [--disk DIR] [--tmpfs DIR]
+//                [--instr-records N] [--profile-dir DIR] [--goals]
+//
+// --records: per kind and place (default 2000); --held: records in Bill.db beforehand;
+// --db keeps the filled Bill.db in FILE for the next run (used again when it holds --held
+// records); --disk/--tmpfs: where the program folders go (defaults: the temporary folder,
+// /dev/shm); --instr-records: records per kind under callgrind (default 200, 0 skips it);
+// --profile-dir keeps the callgrind files there (callgrind_annotate reads them).
 
+#include "BenchFolder.h"
+#include "BenchGoals.h"
 #include "FakeTransport.h"
 #include "TestHome.h"
 
 #include "billing/BillWriter.h"
 #include "billing/CallRecordCodec.h"
 #include "billing/CallRecordIntake.h"
+#include "core/DataStores.h"
 #include "core/Database.h"
 #include "link/ExchangeLink.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -46,11 +65,72 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define BENCH_CALLGRIND 1
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(what)
+#endif
 
 namespace {
 
 constexpr int Rounds = 10;
 constexpr int Window = 50;
+constexpr double SingleVsPlain = 0.5;
+constexpr double SingleVsSql = 0.9;
+constexpr double BatchesVsSql = 0.9;
+constexpr double CpuVsSql = 1.2;
+
+QString goalSingleVsPlain(const QString &place)
+{
+    return QStringLiteral("intake (%1): single records >= %2 x plain single-row commits").arg(place).arg(SingleVsPlain);
+}
+QString goalSingleVsSql(const QString &place)
+{
+    return QStringLiteral("intake (%1): single records >= %2 x plain SQL writing the same rows").arg(place).arg(SingleVsSql);
+}
+QString goalBatches(const QString &place)
+{
+    return QStringLiteral("intake (%1): batches >= %2 x plain SQL in transactions of %3")
+        .arg(place)
+        .arg(BatchesVsSql)
+        .arg(Window);
+}
+QString goalCpu(const QString &place)
+{
+    return QStringLiteral("intake (%1): CPU time per single record <= %2 x plain SQL").arg(place).arg(CpuVsSql);
+}
+QString goalInstructions()
+{
+    return QStringLiteral("intake (callgrind): instructions per single record <= %1 x plain SQL").arg(CpuVsSql);
+}
+const QStringList Places{QStringLiteral("disk"), QStringLiteral("tmpfs")};
+
+// The goals of one place. Against plain single-row commits only on the disk: that goal is
+// about the cost of a durable commit; on tmpfs a single-row insert costs next to nothing
+// and the ratio is printed for information only.
+QStringList placeGoals(const QString &place)
+{
+    QStringList goals;
+    if (place == QLatin1String("disk"))
+        goals << goalSingleVsPlain(place);
+    goals << goalSingleVsSql(place) << goalBatches(place) << goalCpu(place);
+    return goals;
+}
+
+QStringList allGoals()
+{
+    QStringList goals;
+    for (const QString &p : Places)
+        goals << placeGoals(p);
+    goals << goalInstructions();
+    return goals;
+}
 
 double cpuSeconds()
 {
@@ -65,7 +145,7 @@ QString hex(qint64 value, int width)
 }
 
 // Distinct, well-formed 88-character records: random extension (caller 8000 + index),
-// account on one in three, random called number; `n` makes the start time unique.
+// account on one in three, random called number; the start time makes each unique.
 class RecordMaker
 {
 public:
@@ -137,11 +217,14 @@ void closeConnection(const QString &name)
     QSqlDatabase::removeDatabase(name);
 }
 
-// The prepared statements that write what the intake writes, as plain SQL.
+// The prepared statements that write what the intake writes, as plain SQL: the raw texts,
+// the Bill row, and the deposit of the extension or account (Switch.db, when given).
 class PlainIntake
 {
 public:
-    explicit PlainIntake(const QSqlDatabase &db) : begin(db), commit(db), dup(db), orgin(db), last(db), bill(db)
+    explicit PlainIntake(const QSqlDatabase &db, const QSqlDatabase &switchDb = QSqlDatabase())
+        : begin(db), commit(db), dup(db), orgin(db), last(db), bill(db), extFore(switchDb), accFore(switchDb),
+          m_deposits(switchDb.isOpen()), m_switchOpen(switchDb.isOpen())
     {
         begin.prepare(QStringLiteral("BEGIN IMMEDIATE"));
         commit.prepare(QStringLiteral("COMMIT"));
@@ -149,9 +232,13 @@ public:
         orgin.prepare(QStringLiteral("INSERT INTO OrginBill (CsIndex, CsDate, CsBill, CsBezh) VALUES (?, ?, ?, '')"));
         last.prepare(QStringLiteral("INSERT INTO LastBill (CsIndex, CsDate, CsBill, CsBezh) VALUES (?, ?, ?, '')"));
         bill.prepare(QStringLiteral("INSERT INTO Bill (BillID, CsIndex, Caller, Acc, Recver, Dest, Inpass, StartTime, "
-                                    "EndTime, TimeLen, TShCls, TotalFee, Total, Feeratio, Balance, Tag) "
-                                    "VALUES (?, ?, ?, ?, ?, '市话', ?, ?, ?, ?, 5, 0, ?, ?, ?, 0)"));
+                                    "EndTime, TimeLen, TShCls, TotalFee, Total, Feeratio, Balance, Tag, CalledRaw) "
+                                    "VALUES (?, ?, ?, ?, ?, '市话', ?, ?, ?, ?, 5, 0, ?, ?, ?, 0, ?)"));
         dup.setForwardOnly(true);
+        if (m_deposits) {
+            extFore.prepare(QStringLiteral("UPDATE InsideExt SET CsFore = ? WHERE CsIndex = ?"));
+            accFore.prepare(QStringLiteral("UPDATE AcCount SET CsFore = ? WHERE CsIndex = ?"));
+        }
     }
 
     // Parsed ahead of the timed loop: the plain loop only writes.
@@ -159,19 +246,24 @@ public:
     {
         QString record;
         CallRecordCodec::Fields f;
+        QString balance;
     };
     static QList<Row> rows(const QStringList &records)
     {
         QList<Row> out;
-        for (const QString &r : records)
-            out.append({r, CallRecordCodec::parse(r)});
+        for (const QString &r : records) {
+            const CallRecordCodec::Fields f = CallRecordCodec::parse(r);
+            out.append({r, f, CallRecordCodec::amountText(f.balanceCents)});
+        }
         return out;
     }
 
-    bool store(const Row &r, int serial, const QString &now, bool commitEach)
+    bool beginTransaction() { return exec(begin, "plain begin"); }
+    bool commitTransaction() { return exec(commit, "plain commit"); }
+
+    // Writes one record's Bill.db rows (inside a transaction), then its deposit.
+    bool store(const Row &r, int serial, const QString &now)
     {
-        if (commitEach && !exec(begin, "plain begin"))
-            return false;
         dup.bindValue(0, r.record);
         if (!exec(dup, "plain duplicate check"))
             return false;
@@ -198,13 +290,54 @@ public:
         bill.bindValue(i++, double(r.f.totalCents) / 100.0);
         bill.bindValue(i++, double(r.f.rateCents) / 100.0);
         bill.bindValue(i++, double(r.f.balanceCents) / 100.0);
-        if (!exec(bill, "plain Bill insert"))
-            return false;
-        return !commitEach || exec(commit, "plain commit");
+        bill.bindValue(i++, r.f.dialled.isNull() ? QStringLiteral("") : r.f.dialled);
+        return exec(bill, "plain Bill insert");
+    }
+
+    // Without the deposits: the Bill.db rows alone (for the figure beside the goal's).
+    void setDeposits(bool on) { m_deposits = on && m_switchOpen; }
+
+    bool deposit(const Row &r)
+    {
+        if (!m_deposits)
+            return true;
+        QSqlQuery &q = r.f.hasAccount() ? accFore : extFore;
+        q.bindValue(0, r.balance);
+        q.bindValue(1, r.f.hasAccount() ? r.f.account : r.f.extension);
+        return exec(q, "plain deposit");
+    }
+
+    // One commit per record.
+    bool storeSingle(const Row &r, int serial, const QString &now)
+    {
+        return beginTransaction() && store(r, serial, now) && commitTransaction() && deposit(r);
+    }
+
+    // `rows` in transactions of `per` records, each transaction's deposits after its commit.
+    bool storeGrouped(const QList<Row> &rows, int per, const QString &now)
+    {
+        for (qsizetype at = 0; at < rows.size(); at += per) {
+            const qsizetype end = qMin(rows.size(), at + per);
+            if (!beginTransaction())
+                return false;
+            for (qsizetype i = at; i < end; ++i) {
+                if (!store(rows.at(i), int(i % 100), now))
+                    return false;
+            }
+            if (!commitTransaction())
+                return false;
+            for (qsizetype i = at; i < end; ++i) {
+                if (!deposit(rows.at(i)))
+                    return false;
+            }
+        }
+        return true;
     }
 
 private:
-    QSqlQuery begin, commit, dup, orgin, last, bill;
+    QSqlQuery begin, commit, dup, orgin, last, bill, extFore, accFore;
+    bool m_deposits = false;
+    bool m_switchOpen = false;
 };
 
 // The exchange on the other end of the link: sends records with at most `window` of them
@@ -272,53 +405,56 @@ private:
     bool m_refillPosted = false;
 };
 
-// Fills the call-record tables with `count` distinct records spread over the past year.
-bool prefill(qint64 count, RecordMaker &maker)
+qint64 heldRecords(const QString &file)
 {
-    QSqlDatabase db = Db::billDb();
-    exec(db, QStringLiteral("PRAGMA cache_size = -400000"));
-    PlainIntake plain(db);
-    if (!db.transaction())
-        return false;
-    QDateTime start = QDateTime::currentDateTime().addDays(-366);
-    const qint64 step = qMax<qint64>(1, 365 * 86400 / qMax<qint64>(1, count));
-    for (qint64 i = 0; i < count; ++i) {
-        const QString record = maker.next(start);
-        const auto rows = PlainIntake::rows({record});
-        if (!plain.store(rows.first(), int(i % 100), start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), false)) {
-            db.rollback();
-            return false;
+    if (!QFileInfo::exists(file))
+        return -1;
+    qint64 n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_count"));
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT count(*) FROM LastBill")) && q.next())
+                n = q.value(0).toLongLong();
         }
-        start = start.addSecs(step);
     }
-    const bool ok = db.commit();
-    exec(db, QStringLiteral("PRAGMA cache_size = -2000"));
-    return ok;
+    closeConnection(QStringLiteral("bench_count"));
+    return n;
 }
 
-// WAL frames written while `work` runs, per record (the WAL is emptied first; the count is
-// exact while the writers do not checkpoint on their own, hence a small `records`).
-double pagesPerRecord(const QString &file, int records, const std::function<bool()> &work)
+// A Bill.db from the template holding `count` distinct records spread over the past year,
+// written as the intake writes them, its log copied back into the file.
+bool prefill(const QString &file, qint64 count, RecordMaker &maker)
 {
-    const QString name = QStringLiteral("bench_checkpoint");
-    double pages = -1;
+    QFile::remove(file);
+    QFile::remove(file + QStringLiteral("-wal"));
+    QFile::remove(file + QStringLiteral("-shm"));
+    if (!QFile::copy(TestHome::templateDir() + QStringLiteral("/Bill.db"), file)
+        || !QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner))
+        return false;
+    const QString name = QStringLiteral("bench_fill");
+    bool ok = false;
     {
         QSqlDatabase db = openDurable(name, file);
-        QSqlQuery q(db);
-        int pageSize = 4096;
-        if (q.exec(QStringLiteral("PRAGMA page_size")) && q.next())
-            pageSize = q.value(0).toInt();
-        q.finish();
-        if (q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && q.next() && q.value(0).toInt() == 0) {
-            q.finish();
-            if (work()) {
-                const qint64 size = QFileInfo(file + QStringLiteral("-wal")).size();
-                pages = size <= 32 ? 0.0 : double(size - 32) / double(pageSize + 24) / records;
+        exec(db, QStringLiteral("PRAGMA cache_size = -400000"));
+        PlainIntake plain(db);
+        if (plain.beginTransaction()) {
+            QDateTime start = QDateTime::currentDateTime().addDays(-366);
+            const qint64 step = qMax<qint64>(1, 365 * 86400 / qMax<qint64>(1, count));
+            const QString now = start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            ok = true;
+            for (qint64 i = 0; i < count && ok; ++i) {
+                ok = plain.store(PlainIntake::rows({maker.next(start)}).first(), int(i % 100), now);
+                start = start.addSecs(step);
             }
+            ok = ok && plain.commitTransaction();
         }
+        ok = ok && exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
     closeConnection(name);
-    return pages;
+    return ok;
 }
 
 struct Figure
@@ -342,169 +478,359 @@ bool timed(Figure &figure, int records, const std::function<bool()> &work)
     return ok;
 }
 
+// The program's intake on a folder: writer thread, intake with the table deposits, link on
+// the fake exchange; plus the plain SQL connections to the same files.
+class Rig
+{
+public:
+    explicit Rig(BenchFolder &folder) : m_folder(folder) {}
+    ~Rig()
+    {
+        m_link.shutdown();
+        m_writer.stop();
+        m_plainSql.reset();
+        m_plain.reset();
+        closeConnection(QStringLiteral("bench_sql"));
+        closeConnection(QStringLiteral("bench_sql_switch"));
+        closeConnection(QStringLiteral("bench_plain"));
+    }
+
+    bool start(const QString &copyFile)
+    {
+        QString error;
+        if (!m_writer.start(m_folder.paths().billDb(), m_folder.paths().switchDb(), BillWriter::Threading::OwnThread,
+                            &error)) {
+            std::fprintf(stderr, "cannot start the writer: %s\n", qPrintable(error));
+            return false;
+        }
+        m_intake = std::make_unique<CallRecordIntake>(&m_writer);
+        QObject::connect(&m_writer, &BillWriter::batchFinished, [this] { ++batches; });
+        constexpr int Hour = 3600 * 1000;
+        m_link.setIntervals(LinkIntervals{Hour, Hour, Hour, Hour, Hour});
+        auto transport = std::make_unique<BenchExchange>();
+        exchange = transport.get();
+        m_link.setConnection(std::move(transport), 1, QStringLiteral("127.0.0.1"));
+        m_link.setCallRecordStore(m_intake.get());
+        m_link.openLink();
+        exchange->receive("CC0901\r");
+
+        QSqlDatabase sqlDb = openDurable(QStringLiteral("bench_sql"), m_folder.paths().billDb());
+        QSqlDatabase sqlSwitch = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_sql_switch"));
+        sqlSwitch.setDatabaseName(m_folder.paths().switchDb());
+        sqlSwitch.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!sqlDb.isOpen() || !sqlSwitch.open()) {
+            std::fprintf(stderr, "cannot open the plain SQL connections\n");
+            return false;
+        }
+        exec(sqlSwitch, QStringLiteral("PRAGMA synchronous = NORMAL"));
+        m_plainSql = std::make_unique<PlainIntake>(sqlDb, sqlSwitch);
+
+        if (!copyFile.isEmpty()) {
+            QSqlDatabase copy = openDurable(QStringLiteral("bench_plain"), copyFile);
+            exec(copy, QStringLiteral("CREATE TABLE IF NOT EXISTS Plain (id INTEGER PRIMARY KEY, CsBill TEXT NOT NULL)"));
+            m_plain = std::make_unique<QSqlQuery>(copy);
+            m_plain->prepare(QStringLiteral("INSERT INTO Plain (CsBill) VALUES (?)"));
+        }
+        return true;
+    }
+
+    bool plainInserts(const QStringList &records)
+    {
+        for (const QString &rec : records) {
+            m_plain->bindValue(0, rec);
+            if (!exec(*m_plain, "plain insert"))
+                return false;
+        }
+        return true;
+    }
+    bool sqlSingles(const QList<PlainIntake::Row> &rows, const QString &now)
+    {
+        for (int i = 0; i < rows.size(); ++i) {
+            if (!m_plainSql->storeSingle(rows.at(i), i % 100, now))
+                return false;
+        }
+        return true;
+    }
+    bool sqlGrouped(const QList<PlainIntake::Row> &rows, const QString &now)
+    {
+        return m_plainSql->storeGrouped(rows, Window, now);
+    }
+    void sqlDeposits(bool on) { m_plainSql->setDeposits(on); }
+
+    BenchExchange *exchange = nullptr;
+    int batches = 0;
+
+private:
+    BenchFolder &m_folder;
+    BillWriter m_writer;
+    std::unique_ptr<CallRecordIntake> m_intake;
+    ExchangeLink m_link;
+    std::unique_ptr<PlainIntake> m_plainSql;
+    std::unique_ptr<QSqlQuery> m_plain;
+};
+
+// Figures of one place, printed as a table and as goal lines.
+bool measurePlace(const QString &place, BenchFolder &folder, const QString &copyFile, int perRound, RecordMaker &maker,
+                  QDateTime &start)
+{
+    Rig rig(folder);
+    if (!rig.start(copyFile))
+        return false;
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    Figure plain, sql, single, sql50, batched;
+    int batchRecords = 0, batchCount = 0;
+    bool ok = true;
+    for (int r = 0; r < Rounds && ok; ++r) {
+        const QStringList plainRecords = maker.make(perRound, start);
+        const auto sqlRows = PlainIntake::rows(maker.make(perRound, start));
+        const QStringList singles = maker.make(perRound, start);
+        const auto sql50Rows = PlainIntake::rows(maker.make(perRound, start));
+        const QStringList burst = maker.make(perRound, start);
+        const std::function<bool()> kinds[] = {
+            [&] { return timed(plain, perRound, [&] { return rig.plainInserts(plainRecords); }); },
+            [&] { return timed(sql, perRound, [&] { return rig.sqlSingles(sqlRows, now); }); },
+            [&] { return timed(single, perRound, [&] { return rig.exchange->run(singles, 1); }); },
+            [&] { return timed(sql50, perRound, [&] { return rig.sqlGrouped(sql50Rows, now); }); },
+            [&] {
+                const int before = rig.batches;
+                const bool done = timed(batched, perRound, [&] { return rig.exchange->run(burst, Window); });
+                batchRecords += perRound;
+                batchCount += rig.batches - before;
+                return done;
+            },
+        };
+        // Each round starts with another kind.
+        constexpr int Kinds = int(std::size(kinds));
+        for (int k = 0; k < Kinds && ok; ++k)
+            ok = kinds[(r + k) % Kinds]();
+    }
+    if (!ok) {
+        std::fprintf(stderr, "%s: a store failed or stalled\n", qPrintable(place));
+        return false;
+    }
+
+    std::printf("%-38s %10s %8s %14s\n", qPrintable(QStringLiteral("on %1 (%2)").arg(place, folder.path())),
+                "records/s", "ratio", "CPU ms/record");
+    const auto line = [](const char *what, const Figure &f, double base) {
+        std::printf("%-38s %10.0f %8.2f %14.3f\n", what, f.perSecond(), base > 0 ? f.perSecond() / base : 0.0,
+                    f.cpuMs());
+    };
+    line("plain single-row commits (copy)", plain, plain.perSecond());
+    line("plain SQL, intake's rows", sql, plain.perSecond());
+    line("program, single records", single, plain.perSecond());
+    line("plain SQL, transactions of 50", sql50, plain.perSecond());
+    line("program, batches (50 in flight)", batched, plain.perSecond());
+    std::printf("(batches: %.1f records per commit on average)\n",
+                batchCount > 0 ? double(batchRecords) / batchCount : 0.0);
+    std::fflush(stdout);
+
+    const double vsPlain = single.perSecond() / plain.perSecond();
+    const double vsSql = single.perSecond() / sql.perSecond();
+    const double batches = batched.perSecond() / sql50.perSecond();
+    const double cpu = single.cpuMs() / sql.cpuMs();
+    if (placeGoals(place).contains(goalSingleVsPlain(place)))
+        BenchGoals::report(goalSingleVsPlain(place), QStringLiteral("%1").arg(vsPlain, 0, 'f', 3), vsPlain >= SingleVsPlain);
+    else
+        std::printf("(single records against plain single-row commits: %.3f; no goal here)\n", vsPlain);
+    BenchGoals::report(goalSingleVsSql(place), QStringLiteral("%1").arg(vsSql, 0, 'f', 3), vsSql >= SingleVsSql);
+    BenchGoals::report(goalBatches(place), QStringLiteral("%1").arg(batches, 0, 'f', 3), batches >= BatchesVsSql);
+    BenchGoals::report(goalCpu(place),
+                       QStringLiteral("%1 (%2 / %3 ms)").arg(cpu, 0, 'f', 3).arg(single.cpuMs(), 0, 'f', 3).arg(sql.cpuMs(), 0, 'f', 3),
+                       cpu <= CpuVsSql);
+    return true;
+}
+
+// Under callgrind (started by instructionCounts below): the plain SQL and the program's
+// single records, each counted between a reset and a dump of the counters.
+int callgrindChild(const QStringList &args)
+{
+    const int records = BenchGoals::option(args, QStringLiteral("--records"), QStringLiteral("200")).toInt();
+    BenchFolder folder(BenchGoals::option(args, QStringLiteral("--folder")));
+    if (!folder.open())
+        return 1;
+    RecordMaker maker(20250101);
+    QDateTime start = QDateTime::currentDateTime().addSecs(3 * 86400);
+    Rig rig(folder);
+    if (!rig.start(QString()))
+        return 1;
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // Warm up: statements prepared, caches filled, code loaded.
+    if (!rig.sqlSingles(PlainIntake::rows(maker.make(20, start)), now) || !rig.exchange->run(maker.make(20, start), 1)
+        || !rig.sqlGrouped(PlainIntake::rows(maker.make(Window, start)), now)
+        || !rig.exchange->run(maker.make(Window, start), Window))
+        return 1;
+    const auto sqlRows = PlainIntake::rows(maker.make(records, start));
+    const QStringList singles = maker.make(records, start);
+    const auto groupedRows = PlainIntake::rows(maker.make(records, start));
+    const QStringList burst = maker.make(records, start);
+    const auto billRows = PlainIntake::rows(maker.make(records, start));
+    CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_ZERO_STATS;
+    rig.sqlDeposits(false);
+    bool ok = rig.sqlSingles(billRows, now);
+    rig.sqlDeposits(true);
+    CALLGRIND_DUMP_STATS_AT("sqlbill");
+    ok = ok && rig.sqlSingles(sqlRows, now);
+    CALLGRIND_DUMP_STATS_AT("sql");
+    ok = ok && rig.exchange->run(singles, 1);
+    CALLGRIND_DUMP_STATS_AT("single");
+    ok = ok && rig.sqlGrouped(groupedRows, now);
+    CALLGRIND_DUMP_STATS_AT("sql50");
+    ok = ok && rig.exchange->run(burst, Window);
+    CALLGRIND_DUMP_STATS_AT("batches");
+    return ok ? 0 : 1;
+}
+
+// Instructions of each dump the callgrind child wrote, by the dump's name.
+QHash<QString, qint64> readDumps(const QString &dir)
+{
+    QHash<QString, qint64> out;
+    for (const QFileInfo &fi : QDir(dir).entryInfoList({QStringLiteral("callgrind.out*")}, QDir::Files)) {
+        QFile f(fi.filePath());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        QString name;
+        qint64 total = -1;
+        while (!f.atEnd()) {
+            const QByteArray line = f.readLine().trimmed();
+            if (line.startsWith("desc: Trigger: Client Request: "))
+                name = QString::fromLatin1(line.mid(31));
+            else if (line.startsWith("summary: ") || line.startsWith("totals: "))
+                total = line.mid(line.indexOf(' ') + 1).split(' ').value(0).toLongLong();
+        }
+        if (!name.isEmpty() && total >= 0)
+            out.insert(name, total);
+    }
+    return out;
+}
+
+void instructionCounts(const QString &program, const QString &folder, int records, const QString &profileDir)
+{
+#ifndef BENCH_CALLGRIND
+    BenchGoals::notRun(goalInstructions(), QStringLiteral("built without valgrind/callgrind.h"));
+    return;
+#endif
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (valgrind.isEmpty()) {
+        BenchGoals::notRun(goalInstructions(), QStringLiteral("valgrind not installed"));
+        return;
+    }
+    QTemporaryDir scratch;
+    const QString outDir = profileDir.isEmpty() ? scratch.path() : profileDir;
+    QDir().mkpath(outDir);
+    for (const QFileInfo &fi : QDir(outDir).entryInfoList({QStringLiteral("callgrind.out*")}, QDir::Files))
+        QFile::remove(fi.filePath());
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(valgrind, {QStringLiteral("-q"), QStringLiteral("--tool=callgrind"), QStringLiteral("--instr-atstart=no"),
+                           QStringLiteral("--callgrind-out-file=%1/callgrind.out").arg(outDir), program,
+                           QStringLiteral("--callgrind-child"), QStringLiteral("--folder"), folder,
+                           QStringLiteral("--records"), QString::number(records)});
+    if (!child.waitForFinished(30 * 60 * 1000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        BenchGoals::notRun(goalInstructions(), QStringLiteral("the run under callgrind failed"));
+        return;
+    }
+    const QHash<QString, qint64> dumps = readDumps(outDir);
+    const qint64 sql = dumps.value(QStringLiteral("sql"), -1);
+    const qint64 single = dumps.value(QStringLiteral("single"), -1);
+    if (sql <= 0 || single <= 0) {
+        BenchGoals::notRun(goalInstructions(), QStringLiteral("no callgrind dumps"));
+        return;
+    }
+    std::printf("instructions per record under callgrind (%d records per kind, on %s):\n", records, qPrintable(folder));
+    const std::pair<const char *, const char *> kinds[] = {
+        {"sqlbill", "plain SQL, Bill.db rows alone, one commit each"},
+        {"sql", "plain SQL, the same rows with the deposit, one commit each"},
+        {"single", "program, single records"},
+        {"sql50", "plain SQL with the deposits, transactions of 50"},
+        {"batches", "program, batches (50 in flight)"},
+    };
+    for (const auto &[kind, what] : kinds)
+        std::printf("  %-60s %10.0f\n", what, double(dumps.value(QLatin1String(kind))) / records);
+    const qint64 bill = dumps.value(QStringLiteral("sqlbill"), -1);
+    if (bill > 0)
+        std::printf("  (single records against the Bill.db rows alone: %.3f)\n", double(single) / double(bill));
+    const double ratio = double(single) / double(sql);
+    BenchGoals::report(goalInstructions(),
+                       QStringLiteral("%1 (%2 / %3 instructions)").arg(ratio, 0, 'f', 3).arg(single / records).arg(sql / records),
+                       ratio <= CpuVsSql);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int perKind = qMax(Rounds * Window, args.size() > 1 ? args.at(1).toInt() : 2000);
-    const qint64 held = args.size() > 2 ? args.at(2).toLongLong() : 1000000;
+    if (BenchGoals::listed(args, allGoals()))
+        return 0;
+    if (args.contains(QStringLiteral("--callgrind-child")))
+        return callgrindChild(args);
+
+    using BenchGoals::option;
+    const int perKind = qMax(Rounds, option(args, QStringLiteral("--records"), QStringLiteral("2000")).toInt());
+    const qint64 held = option(args, QStringLiteral("--held"), QStringLiteral("1000000")).toLongLong();
+    const QString keep = option(args, QStringLiteral("--db"));
+    const QString diskDir = option(args, QStringLiteral("--disk"), QDir::tempPath());
+    const QString tmpfsDir = option(args, QStringLiteral("--tmpfs"), QStringLiteral("/dev/shm"));
+    const int instrRecords = option(args, QStringLiteral("--instr-records"), QStringLiteral("200")).toInt();
+    const QString profileDir = option(args, QStringLiteral("--profile-dir"));
     const int perRound = perKind / Rounds;
 
-    QTemporaryDir scratch(QStringLiteral("/tmp/kelvan-bench-XXXXXX"));
-    TestHome home;
-    if (!scratch.isValid() || !home.isValid() || !home.openStores()) {
-        std::fprintf(stderr, "cannot set up the program folder\n");
+    QTemporaryDir scratch(diskDir + QStringLiteral("/kelvan-bench-XXXXXX"));
+    if (!scratch.isValid()) {
+        std::fprintf(stderr, "cannot make a folder in %s\n", qPrintable(diskDir));
         return 1;
     }
     RecordMaker maker(20240611);
-    std::printf("call-record intake on a Bill.db holding %lld records; %d records per kind in %d interleaved rounds\n",
-                held, perRound * Rounds, Rounds);
-    std::fflush(stdout);
+    const QString filled = keep.isEmpty() ? scratch.path() + QStringLiteral("/filled.db") : keep;
     QElapsedTimer fill;
     fill.start();
-    if (!prefill(held, maker)) {
-        std::fprintf(stderr, "prefill failed\n");
-        return 1;
+    if (heldRecords(filled) != held) {
+        if (!prefill(filled, held, maker)) {
+            std::fprintf(stderr, "prefill failed\n");
+            return 1;
+        }
+        std::printf("filled %s with %lld records in %.0f s\n", qPrintable(filled), held, fill.elapsed() / 1000.0);
     }
-    const QString billFile = home.paths().billDb();
-    const QString copyFile = scratch.path() + QStringLiteral("/copy.db");
-    exec(Db::billDb(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    if (!QFile::copy(billFile, copyFile)) {
-        std::fprintf(stderr, "cannot copy the database\n");
-        return 1;
-    }
-    std::printf("(prefill and copy: %.0f s, %.0f MB)\n", fill.elapsed() / 1000.0,
-                QFileInfo(billFile).size() / 1048576.0);
+    std::printf("call-record intake on a Bill.db holding %lld records (%.0f MB); %d records per kind and place in %d "
+                "interleaved rounds\n",
+                held, QFileInfo(filled).size() / 1048576.0, perRound * Rounds, Rounds);
     std::fflush(stdout);
 
     int exitCode = 0;
-    {
-        // The plain table in the copy, and the plain SQL connection to the program's file.
-        QSqlDatabase copy = openDurable(QStringLiteral("bench_plain"), copyFile);
-        exec(copy, QStringLiteral("CREATE TABLE Plain (id INTEGER PRIMARY KEY, CsBill TEXT NOT NULL)"));
-        QSqlQuery plainInsert(copy);
-        plainInsert.prepare(QStringLiteral("INSERT INTO Plain (CsBill) VALUES (?)"));
-        QSqlDatabase sqlDb = openDurable(QStringLiteral("bench_sql"), billFile);
-        PlainIntake plainSql(sqlDb);
-
-        // The program: writer thread, intake with the table deposits, link on a fake exchange.
-        BillWriter writer;
-        QString error;
-        if (!writer.start(billFile, home.paths().switchDb(), BillWriter::Threading::OwnThread, &error)) {
-            std::fprintf(stderr, "cannot start the writer: %s\n", qPrintable(error));
-            return 1;
+    QDateTime start = QDateTime::currentDateTime();
+    std::optional<BenchFolder> diskFolder, tmpfsFolder;
+    for (const QString &place : Places) {
+        const QString dir = place == QLatin1String("disk") ? diskDir : tmpfsDir;
+        const bool tmpfs = BenchFolder::isTmpfs(dir);
+        if (!QFileInfo(dir).isDir() || tmpfs != (place == QLatin1String("tmpfs"))) {
+            const QString why = QStringLiteral("%1 is %2").arg(dir, QFileInfo(dir).isDir() ? (tmpfs ? QStringLiteral("tmpfs") : QStringLiteral("not tmpfs")) : QStringLiteral("missing"));
+            for (const QString &g : placeGoals(place))
+                BenchGoals::notRun(g, why);
+            exitCode = 1;
+            continue;
         }
-        CallRecordIntake intake(&writer);
-        int batches = 0;
-        QObject::connect(&writer, &BillWriter::batchFinished, &app, [&] { ++batches; });
-        ExchangeLink link;
-        constexpr int Hour = 3600 * 1000;
-        link.setIntervals(LinkIntervals{Hour, Hour, Hour, Hour, Hour});
-        auto transport = std::make_unique<BenchExchange>();
-        BenchExchange *exchange = transport.get();
-        link.setConnection(std::move(transport), 1, QStringLiteral("127.0.0.1"));
-        link.setCallRecordStore(&intake);
-        link.openLink();
-        exchange->receive("CC0901\r");
-
-        QDateTime start = QDateTime::currentDateTime();
-        Figure plain, sql, single, batched;
-        int batchRecords = 0, batchCount = 0;
-        bool ok = true;
-        const QString now = start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        for (int r = 0; r < Rounds && ok; ++r) {
-            const QStringList plainRecords = maker.make(perRound, start);
-            const auto sqlRows = PlainIntake::rows(maker.make(perRound, start));
-            const QStringList singles = maker.make(perRound, start);
-            const QStringList burst = maker.make(perRound, start);
-            const std::function<bool()> kinds[] = {
-                [&] {
-                    return timed(plain, perRound, [&] {
-                        for (const QString &rec : plainRecords) {
-                            plainInsert.bindValue(0, rec);
-                            if (!exec(plainInsert, "plain insert"))
-                                return false;
-                        }
-                        return true;
-                    });
-                },
-                [&] {
-                    return timed(sql, perRound, [&] {
-                        for (int i = 0; i < sqlRows.size(); ++i) {
-                            if (!plainSql.store(sqlRows.at(i), i % 100, now, true))
-                                return false;
-                        }
-                        return true;
-                    });
-                },
-                [&] { return timed(single, perRound, [&] { return exchange->run(singles, 1); }); },
-                [&] {
-                    const int before = batches;
-                    const bool done = timed(batched, perRound, [&] { return exchange->run(burst, Window); });
-                    batchRecords += perRound;
-                    batchCount += batches - before;
-                    return done;
-                },
-            };
-            // Each round starts with another kind.
-            for (int k = 0; k < 4 && ok; ++k)
-                ok = kinds[(r + k) % 4]();
-        }
-        if (!ok) {
-            std::fprintf(stderr, "a store failed or stalled\n");
+        std::optional<BenchFolder> &folder = place == QLatin1String("tmpfs") ? tmpfsFolder : diskFolder;
+        folder.emplace(dir, filled);
+        const QString copyFile = folder->path() + QStringLiteral("/copy.db");
+        if (!folder->open() || !QFile::copy(folder->paths().billDb(), copyFile) || !measurePlace(place, *folder, copyFile, perRound, maker, start)) {
+            for (const QString &g : placeGoals(place))
+                BenchGoals::notRun(g, QStringLiteral("failed"));
             exitCode = 1;
         }
-
-        // Pages written per record, a few dozen records each.
-        constexpr int PageRecords = 40;
-        const double plainPages = pagesPerRecord(copyFile, PageRecords, [&] {
-            for (const QString &rec : maker.make(PageRecords, start)) {
-                plainInsert.bindValue(0, rec);
-                if (!exec(plainInsert, "plain insert"))
-                    return false;
-            }
-            return true;
-        });
-        const double sqlPages = pagesPerRecord(billFile, PageRecords, [&] {
-            const auto rows = PlainIntake::rows(maker.make(PageRecords, start));
-            for (int i = 0; i < rows.size(); ++i) {
-                if (!plainSql.store(rows.at(i), i, now, true))
-                    return false;
-            }
-            return true;
-        });
-        const double singlePages = pagesPerRecord(
-            billFile, PageRecords, [&] { return exchange->run(maker.make(PageRecords, start), 1); });
-        const double batchPages = pagesPerRecord(
-            billFile, 4 * PageRecords, [&] { return exchange->run(maker.make(4 * PageRecords, start), Window); });
-
-        std::printf("%-34s %10s %8s %14s %14s\n", "", "records/s", "ratio", "CPU ms/record", "pages/record");
-        const auto line = [](const char *what, const Figure &f, double base, double pages) {
-            std::printf("%-34s %10.0f %8.2f %14.3f %14.1f\n", what, f.perSecond(), base > 0 ? f.perSecond() / base : 0.0,
-                        f.cpuMs(), pages);
-        };
-        line("plain single-row commits (copy)", plain, plain.perSecond(), plainPages);
-        line("plain SQL, intake's rows", sql, plain.perSecond(), sqlPages);
-        line("program, single records", single, plain.perSecond(), singlePages);
-        line("program, batches (50 in flight)", batched, plain.perSecond(), batchPages);
-        std::printf("(batches: %.1f records per commit on average)\n",
-                    batchCount > 0 ? double(batchRecords) / batchCount : 0.0);
-
-        const double vsPlain = single.perSecond() / plain.perSecond();
-        const double vsSql = single.perSecond() / sql.perSecond();
-        std::printf("goal: single records >= 0.5 x plain single-row commits: %.3f %s\n", vsPlain,
-                    vsPlain >= 0.5 ? "met" : "not met");
-        std::printf("goal: single records >= 0.9 x plain SQL writing the same rows: %.3f %s\n", vsSql,
-                    vsSql >= 0.9 ? "met" : "not met");
-        std::printf("goal: batches >= 5000 records/s at %lld held: %.0f %s\n", held, batched.perSecond(),
-                    batched.perSecond() >= 5000 ? "met" : "not met");
-
-        link.shutdown();
-        writer.stop();
+        QFile::remove(copyFile);
+        closeDataStores();
+        if (place == QLatin1String("disk"))
+            folder.reset();
     }
-    closeConnection(QStringLiteral("bench_plain"));
-    closeConnection(QStringLiteral("bench_sql"));
+
+    if (instrRecords <= 0) {
+        BenchGoals::notRun(goalInstructions(), QStringLiteral("skipped (--instr-records 0)"));
+    } else if (!tmpfsFolder) {
+        BenchGoals::notRun(goalInstructions(), QStringLiteral("no folder on tmpfs"));
+    } else {
+        instructionCounts(QCoreApplication::applicationFilePath(), tmpfsFolder->path(), instrRecords, profileDir);
+    }
     return exitCode;
 }

@@ -10,6 +10,7 @@
 // and the ratios to the baseline. Goal: at least 1,000,000 lines per second through the link
 // on one core.
 
+#include "BenchGoals.h"
 #include "FakeTransport.h"
 #include "link/ExchangeLink.h"
 #include "link/LineAssembler.h"
@@ -64,6 +65,9 @@ double bestSeconds(int rounds, F &&run)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QString goal = QStringLiteral("link: >= 1,000,000 lines/s through the link");
+    if (BenchGoals::listed(app.arguments(), {goal}))
+        return 0;
     const int lines = argc > 1 ? std::max(1000, atoi(argv[1])) : 500000;
     const int rounds = 5;
     const QByteArray traffic = makeTraffic(lines);
@@ -120,6 +124,6 @@ int main(int argc, char **argv)
                 asmRate / baseRate);
     std::printf("link      ExchangeLink        %12.0f lines/s   ratio to baseline %.2f   (%lld handler calls)\n",
                 linkRate, linkRate / baseRate, static_cast<long long>(handled));
-    std::printf("goal 1,000,000 lines/s through the link: %s\n", linkRate >= 1e6 ? "met" : "NOT met");
+    BenchGoals::report(goal, QStringLiteral("%1 lines/s").arg(linkRate, 0, 'f', 0), linkRate >= 1e6);
     return assembled == lines ? 0 : 1;
 }

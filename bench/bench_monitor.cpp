@@ -11,14 +11,18 @@
 //     the eleven newest of them (ORDER BY ID DESC LIMIT 11).
 //   - the plain count(*) alone, the least that any list with a count must do.
 // Goal: a list refresh (count and visible rows) under 5 ms: the refresh after a stored
-// batch, and the whole read, are each held to it.
+// batch, and the whole read, are each held to it, on the wall clock and in processor time
+// (each its own goal line).
 //
 // Then a burst of call records through the intake, one record per storeRecords() call,
-// in alternating rounds with and without the monitor attached (its list refreshed on
-// recordsStored). Goal: with the monitor at least 0.9 of the rate without.
+// in alternating rounds with and without the monitor attached as the program attaches it
+// (its list refreshed after recordsStored), on the disk and again on tmpfs (no syncs: the
+// share of the processor alone). Goal: with the monitor at least 0.95 of the rate without.
 //
-//   bench_monitor [held] [today] [burst]
+//   bench_monitor [held] [today] [burst] [--disk DIR] [--tmpfs DIR] [--goals]
 
+#include "BenchFolder.h"
+#include "BenchGoals.h"
 #include "TestHome.h"
 
 #include "billing/BillWriter.h"
@@ -28,6 +32,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -40,6 +45,18 @@
 #include <vector>
 
 namespace {
+
+constexpr double BurstRatio = 0.95;
+
+const QString GoalRefreshWall = QStringLiteral("monitor: list refresh after a stored record < 5 ms (wall clock)");
+const QString GoalRefreshCpu = QStringLiteral("monitor: list refresh after a stored record < 5 ms (processor time)");
+const QString GoalWholeWall = QStringLiteral("monitor: whole read of the list < 5 ms (wall clock)");
+const QString GoalWholeCpu = QStringLiteral("monitor: whole read of the list < 5 ms (processor time)");
+QString goalBurst(const QString &place)
+{
+    return QStringLiteral("monitor (%1): burst with the monitor open >= %2 x the rate without").arg(place).arg(BurstRatio);
+}
+const QStringList Places{QStringLiteral("disk"), QStringLiteral("tmpfs")};
 
 QString stamp(const QDateTime &t)
 {
@@ -141,18 +158,96 @@ QString makeRecord(qint64 n)
         + QStringLiteral("0000000");
 }
 
+// The burst in one place: the intake as the program runs it (the Bill.db writer on its
+// thread, each record handed over and its report awaited, as an exchange that waits for
+// each acknowledgement), with and without the monitor following it.
+bool burst(const QString &place, const QString &dir, const QString &filled, int records)
+{
+    if (!QFileInfo(dir).isDir() || BenchFolder::isTmpfs(dir) != (place == QLatin1String("tmpfs"))) {
+        BenchGoals::notRun(goalBurst(place), QStringLiteral("%1 is not a %2 folder").arg(dir, place));
+        return false;
+    }
+    BenchFolder folder(dir, filled);
+    if (!folder.open())
+        return false;
+    LiveMonitor monitor;
+    BillWriter writer;
+    if (!monitor.open(folder.paths().billDb())
+        || !writer.start(folder.paths().billDb(), folder.paths().switchDb())) {
+        std::fprintf(stderr, "cannot open the list or start the call-record writer in %s\n", qPrintable(dir));
+        return false;
+    }
+    CallRecordIntake intake(&writer);
+    const auto store = [&intake](const CallRecordMessage &m) {
+        std::optional<bool> committed;
+        intake.storeRecords({m}, [&committed](bool ok) { committed = ok; });
+        while (!committed)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return *committed;
+    };
+    constexpr int Rounds = 10;
+    const int perRound = qMax(1, records / Rounds);
+    qint64 withoutNs = 0, withNs = 0;
+    static qint64 next = 0;
+    for (int r = 0; r < Rounds; ++r) {
+        // Each round in the other order, so that neither side always follows the other.
+        for (const bool attached : {r % 2 == 1, r % 2 == 0}) {
+            QMetaObject::Connection c;
+            if (attached)
+                c = QObject::connect(&intake, &CallRecordIntake::recordsStored, &monitor, &LiveMonitor::recordsStoredSoon);
+            QElapsedTimer t;
+            t.start();
+            for (int k = 0; k < perRound; ++k) {
+                CallRecordMessage m;
+                m.serial = int(next % 100);
+                m.serialText = QStringLiteral("%1").arg(m.serial, 2, 10, QLatin1Char('0'));
+                m.record = makeRecord(next++);
+                if (!store(m)) {
+                    std::fprintf(stderr, "a store failed\n");
+                    return false;
+                }
+            }
+            // The list's last refresh belongs to the round.
+            QCoreApplication::processEvents();
+            (attached ? withNs : withoutNs) += t.nsecsElapsed();
+            QObject::disconnect(c);
+        }
+    }
+    writer.stop();
+    const double rateWithout = Rounds * perRound * 1e9 / double(withoutNs);
+    const double rateWith = Rounds * perRound * 1e9 / double(withNs);
+    const double ratio = rateWith / rateWithout;
+    std::printf("burst on %s (%s) of %d records, one per commit: %.0f/s without the monitor, %.0f/s with it\n",
+                qPrintable(place), qPrintable(dir), 2 * Rounds * perRound, rateWithout, rateWith);
+    BenchGoals::report(goalBurst(place), QStringLiteral("%1").arg(ratio, 0, 'f', 3), ratio >= BurstRatio);
+    std::printf("list after the burst: %d records\n", monitor.bills()->recordCount());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    QStringList goals{GoalRefreshWall, GoalRefreshCpu, GoalWholeWall, GoalWholeCpu};
+    for (const QString &p : Places)
+        goals << goalBurst(p);
+    if (BenchGoals::listed(args, goals))
+        return 0;
+    const QString diskDir = BenchGoals::option(args, QStringLiteral("--disk"), QDir::tempPath());
+    const QString tmpfsDir = BenchGoals::option(args, QStringLiteral("--tmpfs"), QStringLiteral("/dev/shm"));
+    for (const QString &o : {QStringLiteral("--disk"), QStringLiteral("--tmpfs")}) {
+        const qsizetype at = args.indexOf(o);
+        if (at >= 0)
+            args.remove(at, qMin<qsizetype>(2, args.size() - at));
+    }
     const qint64 held = args.size() > 1 ? args.at(1).toLongLong() : 1000000;
     const qint64 today = args.size() > 2 ? args.at(2).toLongLong() : 20000;
-    const int burst = args.size() > 3 ? args.at(3).toInt() : 2000;
+    const int burstRecords = args.size() > 3 ? args.at(3).toInt() : 2000;
 
-    TestHome home;
-    if (!home.isValid() || !home.openStores()) {
+    std::optional<TestHome> home(std::in_place);
+    if (!home->isValid() || !home->openStores()) {
         std::fprintf(stderr, "cannot set up the program folder\n");
         return 1;
     }
@@ -164,9 +259,8 @@ int main(int argc, char **argv)
     }
     std::printf("rolling list: %lld Bill rows, %lld of them today's unpaid (prefill %.1f s)\n", held, today,
                 fill.elapsed() / 1000.0);
-
     LiveMonitor monitor;
-    if (!monitor.open(home.paths().billDb())) {
+    if (!monitor.open(home->paths().billDb())) {
         std::fprintf(stderr, "cannot open the list\n");
         return 1;
     }
@@ -229,61 +323,33 @@ int main(int argc, char **argv)
     line("whole read, caller filter", filtered, QStringLiteral("(%1 records)").arg(filteredCount));
     line("plain: count(*) + 11 newest (ORDER BY ID)", plain);
     line("plain: count(*) alone", countOnly);
-    const auto verdict = [](const Cost &c, bool cpu) {
-        const double ms = cpu ? c.cpu : c.wall;
-        return ms >= 0 && ms < 5 ? "met" : "NOT met";
+    const auto goal = [](const QString &what, double ms) {
+        BenchGoals::report(what, QStringLiteral("%1 ms").arg(ms, 0, 'f', 3), ms >= 0 && ms < 5);
     };
-    std::printf("list refresh after a stored record under 5 ms: %s (wall), %s (cpu)\n", verdict(refresh, false),
-                verdict(refresh, true));
-    std::printf("whole read of the list under 5 ms: %s (wall), %s (cpu)\n", verdict(whole, false), verdict(whole, true));
+    goal(GoalRefreshWall, refresh.wall);
+    goal(GoalRefreshCpu, refresh.cpu);
+    goal(GoalWholeWall, whole.wall);
+    goal(GoalWholeCpu, whole.cpu);
 
-    // The burst: intake alone against intake with the monitor's refresh.
-    // The intake as the program runs it: the Bill.db writer on its thread, each record handed
-    // over and its report awaited, as an exchange that waits for each acknowledgement.
-    BillWriter writer;
-    if (!writer.start(home.paths().billDb(), home.paths().switchDb())) {
-        std::fprintf(stderr, "cannot start the call-record writer\n");
-        return 1;
+    monitor.close();
+
+    // The burst, in each place, on a copy of the same Bill.db.
+    const QString filled = home->paths().billDb();
+    {
+        QSqlQuery checkpoint(Db::billDb());
+        checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
-    CallRecordIntake intake(&writer);
-    const auto store = [&intake](const CallRecordMessage &m) {
-        std::optional<bool> committed;
-        intake.storeRecords({m}, [&committed](bool ok) { committed = ok; });
-        while (!committed)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return *committed;
-    };
-    constexpr int Rounds = 10;
-    const int perRound = qMax(1, burst / Rounds);
-    qint64 withoutNs = 0, withNs = 0;
-    qint64 next = 0;
-    for (int r = 0; r < Rounds; ++r) {
-        // Each round in the other order, so that neither side always follows the other.
-        for (const bool attached : {r % 2 == 1, r % 2 == 0}) {
-            QMetaObject::Connection c;
-            if (attached)
-                c = QObject::connect(&intake, &CallRecordIntake::recordsStored, &monitor, &LiveMonitor::recordsStored);
-            QElapsedTimer t;
-            t.start();
-            for (int k = 0; k < perRound; ++k) {
-                CallRecordMessage m;
-                m.serial = int(next % 100);
-                m.serialText = QStringLiteral("%1").arg(m.serial, 2, 10, QLatin1Char('0'));
-                m.record = makeRecord(next++);
-                if (!store(m)) {
-                    std::fprintf(stderr, "a store failed\n");
-                    return 1;
-                }
-            }
-            (attached ? withNs : withoutNs) += t.nsecsElapsed();
-            QObject::disconnect(c);
+    QTemporaryDir keep(diskDir + QStringLiteral("/kelvan-bench-XXXXXX"));
+    const QString copy = keep.path() + QStringLiteral("/filled.db");
+    const bool copied = keep.isValid() && QFile::copy(filled, copy);
+    home.reset();
+    int exitCode = 0;
+    for (const QString &place : Places) {
+        if (!copied || !burst(place, place == QLatin1String("disk") ? diskDir : tmpfsDir, copy, burstRecords)) {
+            if (!copied)
+                BenchGoals::notRun(goalBurst(place), QStringLiteral("cannot copy the database"));
+            exitCode = 1;
         }
     }
-    const double rateWithout = Rounds * perRound * 1e9 / double(withoutNs);
-    const double rateWith = Rounds * perRound * 1e9 / double(withNs);
-    std::printf("burst of %d records, one per commit: %.0f/s without the monitor, %.0f/s with it (%.2f)\n",
-                2 * Rounds * perRound, rateWithout, rateWith, rateWith / rateWithout);
-    std::printf("burst with the monitor >= 0.9 of the rate without: %s\n", rateWith >= 0.9 * rateWithout ? "met" : "NOT met");
-    std::printf("list after the burst: %d records\n", bills->recordCount());
-    return 0;
+    return exitCode;
 }

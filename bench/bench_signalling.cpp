@@ -11,6 +11,7 @@
 //   - open:   TfrmUmsgShow shown and attached (log, buffer view, drawing),
 // and the ratio open / closed. Goal: the ratio is at least 0.5.
 
+#include "BenchGoals.h"
 #include "FakeTransport.h"
 #include "link/ExchangeLink.h"
 #include "link/TfrmUmsgShow.h"
@@ -80,6 +81,9 @@ double run(const QList<QByteArray> &chunks, Link &l)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const QString goal = QStringLiteral("signalling monitor: open >= 0.5 x the throughput with it closed");
+    if (BenchGoals::listed(app.arguments(), {goal}))
+        return 0;
     const int lines = argc > 1 ? std::max(1000, atoi(argv[1])) : 200000;
     const int rounds = 3;
     const QList<QByteArray> chunks = pieces(makeTraffic(lines), 1024);
@@ -112,6 +116,6 @@ int main(int argc, char **argv)
     std::printf("closed  monitor not listening  %12.0f lines/s\n", closedRate);
     std::printf("open    TfrmUmsgShow attached  %12.0f lines/s   ratio to closed %.2f   (%lld log lines shown)\n",
                 openRate, ratio, static_cast<long long>(logged));
-    std::printf("goal: with the monitor open at least 0.5 of the throughput: %s\n", ratio >= 0.5 ? "met" : "NOT met");
+    BenchGoals::report(goal, QStringLiteral("%1").arg(ratio, 0, 'f', 3), ratio >= 0.5);
     return 0;
 }

@@ -9,6 +9,8 @@
 //
 //   bench_window_thread [records] [runs-per-kind]
 
+#include "BenchGoals.h"
+
 #include "app/AppCore.h"
 #include "app/DemoSimulator.h"
 
@@ -107,6 +109,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    const QString goal = QStringLiteral("window's thread: worst delay < 20 ms with the writer thread");
+    if (BenchGoals::listed(args, {goal}))
+        return 0;
     const int records = args.size() > 1 ? args.at(1).toInt() : 2000;
     const int runs = args.size() > 2 ? args.at(2).toInt() : 3;
 
@@ -134,7 +139,6 @@ int main(int argc, char **argv)
         return 1;
     std::printf("worst delay: %.1f ms with the writer thread, %.1f ms with the writer on the window's thread "
                 "(ratio %.2f)\n", worstOwn, worstBaseline, worstBaseline > 0 ? worstOwn / worstBaseline : 0.0);
-    std::printf("goal: worst delay < 20 ms with the writer thread: %.1f ms %s\n", worstOwn,
-                worstOwn < 20 ? "met" : "not met");
+    BenchGoals::report(goal, QStringLiteral("%1 ms").arg(worstOwn, 0, 'f', 1), worstOwn < 20);
     return 0;
 }

@@ -248,7 +248,8 @@ void AppCore::startMonitor()
     m_monitor.setTodayCounters(&m_intake.todayCounters());
     m_monitor.setCommandSink(&m_link);
     m_monitor.connectLink(m_link);
-    connect(&m_intake, &CallRecordIntake::recordsStored, &m_monitor, &LiveMonitor::recordsStored, Qt::UniqueConnection);
+    connect(&m_intake, &CallRecordIntake::recordsStored, &m_monitor, &LiveMonitor::recordsStoredSoon,
+            Qt::UniqueConnection);
     // Records settled, marked or re-classified in the call-charge window: the rolling list
     // shows them as they are now.
     connect(&m_charges, &ChargeManager::recordsSettled, &m_monitor, &LiveMonitor::reloadBill, Qt::UniqueConnection);

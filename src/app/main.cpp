@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -35,6 +36,25 @@ void printErr(const QString &text)
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     std::fflush(stderr);
 }
+
+// With KELVAN_REPORT_FIRST_PAINT set, the first paint of the main window writes one line to
+// stderr ("kelvan: first paint of the main window"), for the benchmark that times the
+// windowed start from outside.
+class FirstPaintReporter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            printErr(QStringLiteral("kelvan: first paint of the main window"));
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+};
 
 // --screenshot: the main window as a new user sees it, once the link has stood long enough
 // for the live monitor to fill, saved as PNG; then the program ends (status 0, or 1 when
@@ -159,6 +179,8 @@ int runWindowed(int argc, char **argv, const AppOptions &options)
         }
         mainForm = std::make_unique<TfrmUmain>(core);
         QObject::connect(&guard, &SingleInstance::activationRequested, mainForm.get(), &TfrmUmain::bringToFront);
+        if (!qEnvironmentVariableIsEmpty("KELVAN_REPORT_FIRST_PAINT"))
+            mainForm->installEventFilter(new FirstPaintReporter(mainForm.get()));
         mainForm->show();
         splash->finish(mainForm.get());
         if (!options.screenshot.isEmpty())

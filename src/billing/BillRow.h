@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QMetaType>
 #include <QString>
 
@@ -16,6 +17,7 @@ struct BillRow
     QString calledRaw;     // the called number as sent, kind letter kept (CalledRaw)
     QString dest;
     QString inpass;
+    QDate startDate;       // the day of startTime
     QString startTime;     // "yyyy-MM-dd HH:mm:ss"
     QString endTime;
     int timeLen = 0;

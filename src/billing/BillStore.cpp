@@ -2,6 +2,7 @@
 
 #include "billing/BillSchema.h"
 #include "billing/CallRecordCodec.h"
+#include "billing/SqliteStatement.h"
 #include "core/Database.h"
 #include "core/TimeHelpers.h"
 
@@ -30,12 +31,6 @@ QString rawInsertSql(const char *table)
         .arg(QLatin1String(table));
 }
 
-// Texts bound for NOT NULL columns: a null QString would be bound as SQL NULL.
-QString notNull(const QString &text)
-{
-    return text.isNull() ? QString::fromLatin1("", 0) : text;
-}
-
 QString nextConnectionName(const char *kind)
 {
     static std::atomic_int counter{0};
@@ -44,20 +39,17 @@ QString nextConnectionName(const char *kind)
 
 } // namespace
 
-// Every statement of the store, prepared once per connection.
+// Every statement of the store, prepared once per connection. The ones that run for every
+// call record go straight to SQLite (SqliteStatement); the checkpoint of Switch.db, run
+// now and then, is an ordinary query.
 struct BillStore::Statements
 {
-    Statements(const QSqlDatabase &bill, const QSqlDatabase &switchDb)
-        : begin(bill), commit(bill), rollback(bill), duplicate(bill), orgin(bill), last(bill), bad(bill),
-          bill(bill), switchCheckpoint(switchDb), destinations(switchDb)
-    {
-    }
+    explicit Statements(const QSqlDatabase &switchDb) : switchCheckpoint(switchDb), destinations(switchDb) {}
 
     // False, with error set, when one cannot be prepared (a table or column missing).
-    bool prepare(QString *error)
+    bool prepare(sqlite3 *billDb, QString *error)
     {
-        duplicate.setForwardOnly(true);
-        const std::pair<QSqlQuery *, QString> all[] = {
+        const std::pair<SqliteStatement *, QString> all[] = {
             // IMMEDIATE: the write lock is taken at once, so a batch never fails half-way
             // for want of it.
             {&begin, QStringLiteral("BEGIN IMMEDIATE")},
@@ -70,34 +62,36 @@ struct BillStore::Statements
             {&bill, QStringLiteral("INSERT INTO Bill (BillID, CsIndex, Caller, Acc, Recver, Dest, Inpass, StartTime, "
                                    "EndTime, TimeLen, TShCls, TotalFee, Total, Feeratio, Balance, Tag, CalledRaw) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, ?)")},
-            // PASSIVE: never waits for the window's thread, which goes on writing meanwhile.
-            {&switchCheckpoint, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")},
         };
-        for (const auto &[query, sql] : all) {
-            if (!query->prepare(sql)) {
-                if (error)
-                    *error = query->lastError().text();
+        for (const auto &[statement, sql] : all) {
+            if (!statement->prepare(billDb, sql, error))
                 return false;
-            }
+        }
+        // PASSIVE: never waits for the window's thread, which goes on writing meanwhile.
+        if (!switchCheckpoint.prepare(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"))) {
+            if (error)
+                *error = switchCheckpoint.lastError().text();
+            return false;
         }
         return true;
     }
 
     void finish()
     {
-        for (QSqlQuery *q : {&begin, &commit, &rollback, &duplicate, &orgin, &last, &bad, &bill, &switchCheckpoint})
-            q->finish();
+        for (SqliteStatement *s : {&begin, &commit, &rollback, &duplicate, &orgin, &last, &bad, &bill})
+            s->finalize();
+        switchCheckpoint.finish();
         destinations.finish();
     }
 
-    QSqlQuery begin;
-    QSqlQuery commit;
-    QSqlQuery rollback;
-    QSqlQuery duplicate;
-    QSqlQuery orgin;
-    QSqlQuery last;
-    QSqlQuery bad;
-    QSqlQuery bill;
+    SqliteStatement begin;
+    SqliteStatement commit;
+    SqliteStatement rollback;
+    SqliteStatement duplicate;
+    SqliteStatement orgin;
+    SqliteStatement last;
+    SqliteStatement bad;
+    SqliteStatement bill;
     QSqlQuery switchCheckpoint;
     DestinationFinder destinations;
 };
@@ -150,9 +144,8 @@ bool BillStore::open(const QString &billPath, const QString &switchPath, QString
             why = QStringLiteral("Switch.db: %1").arg(sw.lastError().text());
     }
     if (why.isEmpty()) {
-        auto st = std::make_unique<Statements>(QSqlDatabase::database(m_billName, false),
-                                               QSqlDatabase::database(m_switchName, false));
-        if (st->prepare(&why))
+        auto st = std::make_unique<Statements>(QSqlDatabase::database(m_switchName, false));
+        if (st->prepare(SqliteHandle(QSqlDatabase::database(m_billName, false)), &why))
             m_st = std::move(st);
     }
     if (m_st)
@@ -204,25 +197,25 @@ Destination BillStore::destination(const QString &dialled)
 
 bool BillStore::begin(QString *error)
 {
-    if (m_st->begin.exec())
+    if (m_st->begin.run())
         return true;
-    *error = QStringLiteral("begin: %1").arg(m_st->begin.lastError().text());
+    *error = QStringLiteral("begin: %1").arg(m_st->begin.errorText());
     return false;
 }
 
 bool BillStore::commit(QString *error)
 {
-    if (m_st->commit.exec())
+    if (m_st->commit.run())
         return true;
-    *error = QStringLiteral("commit: %1").arg(m_st->commit.lastError().text());
+    *error = QStringLiteral("commit: %1").arg(m_st->commit.errorText());
     return false;
 }
 
 void BillStore::rollback()
 {
     // After some failures SQLite has already rolled back; then there is nothing to end.
-    if (!m_st->rollback.exec())
-        qDebug("Call-record store: rollback: %s", qPrintable(m_st->rollback.lastError().text()));
+    if (!m_st->rollback.run())
+        qDebug("Call-record store: rollback: %s", qPrintable(m_st->rollback.errorText()));
 }
 
 BatchResult BillStore::storeBatch(const QList<CallRecordMessage> &records, const BatchLimits &limits,
@@ -247,10 +240,10 @@ BatchResult BillStore::storeBatch(const QList<CallRecordMessage> &records, const
         RecordOutcome out;
         ok = storeOne(m, limits, received, out);
         if (!ok) {
-            // The statements that failed name the reason.
-            for (QSqlQuery *q : {&m_st->duplicate, &m_st->orgin, &m_st->last, &m_st->bad, &m_st->bill}) {
-                if (q->lastError().isValid()) {
-                    result.error = q->lastError().text();
+            // The statement that failed names the reason.
+            for (const SqliteStatement *s : {&m_st->duplicate, &m_st->orgin, &m_st->last, &m_st->bad, &m_st->bill}) {
+                if (s->failed()) {
+                    result.error = s->errorText();
                     break;
                 }
             }
@@ -276,12 +269,12 @@ bool BillStore::storeOne(const CallRecordMessage &message, const BatchLimits &li
     const QString serial = QString::number(message.serial);
     const QString &record = message.record;
     out.record = record;
-    const auto addRaw = [&](QSqlQuery &q, const QString &text, const QString &remark) {
-        q.bindValue(0, serial);
-        q.bindValue(1, receivedAt);
-        q.bindValue(2, notNull(text));
-        q.bindValue(3, notNull(remark));
-        return q.exec();
+    const auto addRaw = [&](SqliteStatement &s, const QString &text, const QString &remark) {
+        s.bind(1, serial);
+        s.bind(2, receivedAt);
+        s.bind(3, text);
+        s.bind(4, remark);
+        return s.run();
     };
     const auto reject = [&](const QString &reason) {
         out.reason = reason;
@@ -291,12 +284,12 @@ bool BillStore::storeOne(const CallRecordMessage &message, const BatchLimits &li
     if (record.size() != CallRecordCodec::RecordLength)
         return reject(IntakeTexts::badLength());
 
-    QSqlQuery &dup = m_st->duplicate;
-    dup.bindValue(0, record);
-    if (!dup.exec())
+    SqliteStatement &dup = m_st->duplicate;
+    dup.bind(1, record);
+    const bool seen = dup.firstRow();
+    dup.reset();
+    if (dup.failed())
         return false;
-    const bool seen = dup.next();
-    dup.finish();
     if (seen)
         return reject(IntakeTexts::duplicate());
 
@@ -325,6 +318,7 @@ bool BillStore::storeOne(const CallRecordMessage &message, const BatchLimits &li
     row.calledRaw = f.dialled;
     row.dest = dest.name;
     row.inpass = f.inpass;
+    row.startDate = f.startDate;
     row.startTime = f.startText();
     row.endTime = f.endText();
     row.timeLen = f.timeLen;
@@ -335,26 +329,26 @@ bool BillStore::storeOne(const CallRecordMessage &message, const BatchLimits &li
     row.serialText = message.serialText;
     row.record = record;
 
-    QSqlQuery &q = m_st->bill;
-    int i = 0;
-    q.bindValue(i++, row.billId);
-    q.bindValue(i++, row.extension);
-    q.bindValue(i++, notNull(row.caller));
-    q.bindValue(i++, notNull(row.acc));
-    q.bindValue(i++, notNull(row.recver));
-    q.bindValue(i++, notNull(row.dest));
-    q.bindValue(i++, notNull(row.inpass));
-    q.bindValue(i++, notNull(row.startTime));
-    q.bindValue(i++, notNull(row.endTime));
-    q.bindValue(i++, row.timeLen);
-    q.bindValue(i++, row.callClass);
-    q.bindValue(i++, double(row.totalCents) / 100.0);
-    q.bindValue(i++, double(row.rateCents) / 100.0);
-    q.bindValue(i++, double(row.balanceCents) / 100.0);
-    q.bindValue(i++, notNull(row.calledRaw));
-    if (!q.exec())
+    SqliteStatement &s = m_st->bill;
+    int i = 1;
+    s.bind(i++, row.billId);
+    s.bind(i++, row.extension);
+    s.bind(i++, row.caller);
+    s.bind(i++, row.acc);
+    s.bind(i++, row.recver);
+    s.bind(i++, row.dest);
+    s.bind(i++, row.inpass);
+    s.bind(i++, row.startTime);
+    s.bind(i++, row.endTime);
+    s.bind(i++, row.timeLen);
+    s.bind(i++, row.callClass);
+    s.bind(i++, double(row.totalCents) / 100.0);
+    s.bind(i++, double(row.rateCents) / 100.0);
+    s.bind(i++, double(row.balanceCents) / 100.0);
+    s.bind(i++, row.calledRaw);
+    if (!s.run())
         return false;
-    row.id = q.lastInsertId().toLongLong();
+    row.id = s.lastInsertId();
     out.accepted = true;
     return true;
 }

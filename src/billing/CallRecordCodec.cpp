@@ -49,8 +49,7 @@ QString Fields::startText() const
     if (!startDate.isValid() || !startTime.isValid())
         return QString();
     // The record's own digits, untouched by any clock change of the local time zone.
-    return startDate.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
-        + startTime.toString(QStringLiteral("HH:mm:ss"));
+    return DbTime::text(startDate, startTime);
 }
 
 QString Fields::endText() const

@@ -88,7 +88,7 @@ void CallRecordIntake::batchDone(const BatchResult &result, const Report &report
     QList<TodayCounters::Charge> charges;
     for (const RecordOutcome &out : result.outcomes) {
         if (out.accepted)
-            charges.append({DbTime::parse(out.row.startTime), out.row.totalCents});
+            charges.append({out.row.startDate, out.row.totalCents});
     }
     m_counters.add(charges);
 

@@ -13,67 +13,85 @@ Destination LocalDestination()
     return Destination{QStringLiteral("市话"), 5, QString()};
 }
 
+namespace {
+
+std::atomic<quint64> destinationGeneration{1};
+
+} // namespace
+
+void DestinationTableChanged()
+{
+    destinationGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+quint64 DestinationTableGeneration()
+{
+    return destinationGeneration.load(std::memory_order_acquire);
+}
+
 DestinationFinder::DestinationFinder(const QSqlDatabase &db)
     : m_db(db)
 {
 }
 
-QSqlQuery *DestinationFinder::statement(int candidates)
-{
-    // Every start of the number is a candidate; one indexed query finds the longest one
-    // present. One statement per number of candidates, each prepared the first time.
-    std::optional<QSqlQuery> &q = m_queries[size_t(candidates - 1)];
-    if (!q) {
-        QStringList marks;
-        for (int i = 0; i < candidates; ++i)
-            marks.append(QStringLiteral("?"));
-        QSqlQuery query(m_db);
-        query.setForwardOnly(true);
-        if (!query.prepare(QStringLiteral("SELECT csDest, csType, csPre FROM Dest WHERE csPre IN (%1) "
-                                          "ORDER BY length(csPre) DESC, CsId LIMIT 1")
-                               .arg(marks.join(QLatin1Char(','))))) {
-            m_error = query.lastError().text();
-            return nullptr;
-        }
-        q = std::move(query);
-    }
-    return &*q;
-}
-
 void DestinationFinder::finish()
 {
-    for (std::optional<QSqlQuery> &q : m_queries) {
-        if (q)
-            q->finish();
+    m_byPrefix.clear();
+    m_loaded = false;
+}
+
+bool DestinationFinder::load()
+{
+    // The generation is taken before the table is read: a change committed meanwhile
+    // leaves a newer generation behind, and the next lookup reads again.
+    const quint64 generation = DestinationTableGeneration();
+    if (m_loaded && generation == m_generation)
+        return true;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT csPre, csDest, csType FROM Dest ORDER BY CsId"))) {
+        m_error = q.lastError().text();
+        return false;
     }
+    QHash<QString, Destination> rows;
+    int longest = 0;
+    while (q.next()) {
+        const QString prefix = q.value(0).toString();
+        // Only the first row of a prefix counts; an empty prefix or one longer than any
+        // number looked up never matches.
+        if (prefix.isEmpty() || prefix.size() > MaxDialledLength || rows.contains(prefix))
+            continue;
+        rows.insert(prefix, Destination{CutToGbBytes(q.value(1).toString(), DestinationNameBytes), q.value(2).toInt(),
+                                        prefix});
+        longest = qMax(longest, int(prefix.size()));
+    }
+    if (q.lastError().isValid()) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    m_byPrefix.swap(rows);
+    m_longest = longest;
+    m_generation = generation;
+    m_loaded = true;
+    return true;
 }
 
 Destination DestinationFinder::find(const QString &dialled, bool *ok)
 {
     if (ok)
         *ok = true;
-    const QString number = dialled.left(MaxDialledLength);
-    if (number.isEmpty())
-        return LocalDestination();
-    QSqlQuery *q = statement(int(number.size()));
-    if (!q) {
-        failed(ok);
-        return LocalDestination();
-    }
-    for (int i = 0; i < number.size(); ++i)
-        q->bindValue(i, number.left(number.size() - i));
-    if (!q->exec()) {
-        m_error = q->lastError().text();
+    if (!load()) {
         failed(ok);
         return LocalDestination();
     }
     m_failing = false;
-    Destination found = LocalDestination();
-    if (q->next())
-        found = Destination{CutToGbBytes(q->value(0).toString(), DestinationNameBytes), q->value(1).toInt(),
-                            q->value(2).toString()};
-    q->finish();
-    return found;
+    // The longest start of the number that is a prefix of the table.
+    for (qsizetype n = qMin(dialled.size(), qsizetype(m_longest)); n > 0; --n) {
+        const auto it = m_byPrefix.constFind(QString::fromRawData(dialled.constData(), n));
+        if (it != m_byPrefix.constEnd())
+            return *it;
+    }
+    return LocalDestination();
 }
 
 void DestinationFinder::failed(bool *ok)

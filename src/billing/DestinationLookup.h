@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 
-#include <array>
-#include <optional>
+#include <atomic>
 
 // Naming the destination of a called number from the destination table (Dest of the
 // parameter database): the longest csPre that is a prefix of the number wins.
@@ -23,9 +23,11 @@ inline constexpr int DestinationNameBytes = 16;
 // longer number is looked up by its first MaxDialledLength characters.
 inline constexpr int MaxDialledLength = 24;
 
-// The lookup on one connection to the parameter database, its statements prepared once
-// (one per length of number): one query finds the longest prefix among all starts of the
-// number. Use it on the thread that opened the connection.
+// The lookup on one connection to the parameter database. The finder keeps the table in
+// memory, keyed by prefix, and reads it again when this process has changed it since
+// (DestinationTableChanged()), so a long-lived finder such as the call-record writer's
+// costs one hash probe per prefix length instead of a query per record. Use it on the
+// thread that opened the connection.
 class DestinationFinder
 {
 public:
@@ -34,21 +36,30 @@ public:
     // The destination of a called number, its kind letter ("A", "B", ...) still in front,
     // so that the prefixes that begin with a letter match. Among rows with the same prefix
     // the first one (lowest CsId) counts. No match or an empty number give "市话", class 5;
-    // so does a database error, with ok (when given) set to false.
+    // so does a table that cannot be read, with ok (when given) set to false.
     Destination find(const QString &dialled, bool *ok = nullptr);
 
-    // Lets go of the statements (before their connection is closed).
+    // Lets go of what it holds of the connection (before the connection is closed).
     void finish();
 
 private:
-    QSqlQuery *statement(int candidates);
+    bool load();
     void failed(bool *ok);
 
     QSqlDatabase m_db;
-    std::array<std::optional<QSqlQuery>, MaxDialledLength> m_queries;
+    QHash<QString, Destination> m_byPrefix; // name already cut to DestinationNameBytes
+    int m_longest = 0;                      // longest prefix held
+    quint64 m_generation = 0;               // DestinationTableGeneration() of what is held
+    bool m_loaded = false;
     QString m_error;
     bool m_failing = false; // warned once until a lookup works again
 };
+
+// Every write to Dest in this process (the destination family: edits, deletions, the
+// import) calls DestinationTableChanged() once it is committed; finders read the table
+// again on their next lookup.
+void DestinationTableChanged();
+quint64 DestinationTableGeneration();
 
 // The same lookup on the parameter database of the window's thread, prepared for the call.
 Destination LookupDestination(const QString &dialled);

@@ -58,7 +58,7 @@ void TodayCounters::add(const QList<Charge> &charges)
 
 void TodayCounters::add(const QDateTime &start, qint64 totalCents, const QDate &today)
 {
-    add(QList<Charge>{{start, totalCents}}, today);
+    add(QList<Charge>{{start.isValid() ? start.date() : QDate(), totalCents}}, today);
 }
 
 void TodayCounters::add(const QList<Charge> &charges, const QDate &today)
@@ -77,7 +77,7 @@ void TodayCounters::add(const QList<Charge> &charges, const QDate &today)
         m_totalCents = 0;
     }
     for (const Charge &c : charges) {
-        if (c.start.isValid() && c.start.date() >= today) {
+        if (c.day.isValid() && c.day >= today) {
             ++m_count;
             m_totalCents += c.totalCents;
             differs = true;

@@ -30,10 +30,10 @@ public:
     bool recount();
     bool recount(const QDate &day);
 
-    // The start and the charge of one stored record.
+    // The day the record started and its charge.
     struct Charge
     {
-        QDateTime start;
+        QDate day;
         qint64 totalCents = 0;
     };
 

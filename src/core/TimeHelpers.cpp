@@ -47,9 +47,38 @@ void WaitMs(int ms)
 
 namespace DbTime {
 
+QString text(QDate date, QTime time)
+{
+    if (!date.isValid() || !time.isValid())
+        return QString();
+    const int year = date.year();
+    if (year < 0 || year > 9999)
+        return QDateTime(date, time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // Written digit by digit: this runs for every call record, and the general formatter
+    // costs many times more.
+    char16_t out[19];
+    const auto two = [&out](int at, int value) {
+        out[at] = char16_t(u'0' + value / 10);
+        out[at + 1] = char16_t(u'0' + value % 10);
+    };
+    two(0, year / 100);
+    two(2, year % 100);
+    out[4] = u'-';
+    two(5, date.month());
+    out[7] = u'-';
+    two(8, date.day());
+    out[10] = u' ';
+    two(11, time.hour());
+    out[13] = u':';
+    two(14, time.minute());
+    out[16] = u':';
+    two(17, time.second());
+    return QString(reinterpret_cast<const QChar *>(out), 19);
+}
+
 QString text(const QDateTime &t)
 {
-    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return t.isValid() ? text(t.date(), t.time()) : QString();
 }
 
 QString now()

@@ -21,6 +21,7 @@ void WaitMs(int ms);
 // The form in which the databases store date-times: "yyyy-MM-dd HH:mm:ss".
 namespace DbTime {
 QString text(const QDateTime &t);
+QString text(QDate date, QTime time); // empty when either is invalid
 QString now();
 QDateTime parse(const QString &text);  // invalid when the text is not in the stored form
 } // namespace DbTime

@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -16,17 +17,23 @@ bool IsSqlIdentifier(const QString &name)
 bool UpdateField(const QString &field, const QString &table, const QString &value, int key,
                  const QString &keyField)
 {
-    if (!IsSqlIdentifier(field) || !IsSqlIdentifier(table) || !IsSqlIdentifier(keyField)) {
-        qWarning("UpdateField: refused names %s.%s / %s", qPrintable(table), qPrintable(field),
-                 qPrintable(keyField));
-        return false;
+    // The checked statement text of each (table, field, key field), made once per thread:
+    // deposits update a row for every call record.
+    thread_local QHash<QString, QString> statements;
+    const QString names = table + QLatin1Char('\n') + field + QLatin1Char('\n') + keyField;
+    auto sql = statements.constFind(names);
+    if (sql == statements.constEnd()) {
+        if (!IsSqlIdentifier(field) || !IsSqlIdentifier(table) || !IsSqlIdentifier(keyField)) {
+            qWarning("UpdateField: refused names %s.%s / %s", qPrintable(table), qPrintable(field),
+                     qPrintable(keyField));
+            return false;
+        }
+        sql = statements.insert(names, QStringLiteral("UPDATE \"%1\" SET \"%2\" = ? WHERE \"%3\" = ?")
+                                           .arg(table, field, keyField));
     }
-    // Prepared once per statement text: deposits update a row for every call record.
+    // Prepared once per statement text.
     QString error;
-    QSqlQuery *q = Db::preparedStatement(QLatin1String(Db::SwitchConnection),
-                                         QStringLiteral("UPDATE \"%1\" SET \"%2\" = ? WHERE \"%3\" = ?")
-                                             .arg(table, field, keyField),
-                                         &error);
+    QSqlQuery *q = Db::preparedStatement(QLatin1String(Db::SwitchConnection), *sql, &error);
     if (!q) {
         qWarning("UpdateField %s.%s[%d]: %s", qPrintable(table), qPrintable(field), key, qPrintable(error));
         return false;

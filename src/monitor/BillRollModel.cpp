@@ -175,7 +175,7 @@ void BillRollModel::bindFilters(QSqlQuery &q) const
 
 QString BillRollModel::dayStart() const
 {
-    return DbTime::text(QDateTime(m_day, QTime(0, 0)));
+    return DbTime::text(m_day, QTime(0, 0));
 }
 
 bool BillRollModel::reload()

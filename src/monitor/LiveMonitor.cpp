@@ -234,6 +234,20 @@ void LiveMonitor::recordsStored()
     m_bills.refreshNew();
 }
 
+void LiveMonitor::recordsStoredSoon()
+{
+    if (m_refreshPosted)
+        return;
+    m_refreshPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshPosted = false;
+            recordsStored();
+        },
+        Qt::QueuedConnection);
+}
+
 void LiveMonitor::reloadBill()
 {
     m_bills.reload();

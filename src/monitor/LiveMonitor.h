@@ -92,6 +92,10 @@ public Q_SLOTS:
     // A batch of call records was committed: the new ones join the list, which shows the
     // newest again.
     void recordsStored();
+    // The same from the event loop, once for every batch committed until then: how the
+    // program follows the intake, so that the link goes on with the lines behind the
+    // records (and the writer with the next batch) before the list is read.
+    void recordsStoredSoon();
     // Reads the rolling list again (records paid or removed elsewhere) and counts today's
     // records again; shows the newest. Also what opening the combined view does.
     void reloadBill();
@@ -118,4 +122,5 @@ private:
     QTimer m_staticTimer;
     QTimer m_dayTimer;
     QDate m_day;
+    bool m_refreshPosted = false;
 };

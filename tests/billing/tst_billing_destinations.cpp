@@ -71,6 +71,8 @@ private Q_SLOTS:
     void search();
     void newRowCountsForTheNextRecordAtOnce();
     void editedRowCountsAtOnce();
+    void standingFinderFollowsEveryChange_data();
+    void standingFinderFollowsEveryChange();
     void deleting_data();
     void deleting();
     void emptyPrefixIsNotSaved();
@@ -211,6 +213,63 @@ void TestBillingDestinations::editedRowCountsAtOnce()
     m_family->cancel();
     QCOMPARE(model->row(rowOfPrefix(QStringLiteral("010"))).csDest, QStringLiteral("北京市"));
     QCOMPARE(LookupDestination(QStringLiteral("01012345678")).name, QStringLiteral("北京市"));
+}
+
+void TestBillingDestinations::standingFinderFollowsEveryChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("added") << "add" << "07551234567" << "国内长途" << "深圳";
+    QTest::newRow("edited") << "edit" << "01012345678" << "北京" << "北京市";
+    QTest::newRow("deleted") << "delete" << "01012345678" << "北京" << "国内长途";
+    QTest::newRow("imported") << "import" << "07551234567" << "国内长途" << "深圳";
+}
+
+void TestBillingDestinations::standingFinderFollowsEveryChange()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, number);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    // A finder that stays open on a connection of its own, as the call-record writer's does,
+    // names the next record by the table as it is after each change.
+    const QString name = QStringLiteral("standing-finder");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_home->paths().switchDb());
+        QVERIFY(db.open());
+        DestinationFinder finder(db);
+        QCOMPARE(finder.find(number).name, before);
+
+        ScriptedPrompter prompter;
+        prompter.answer(true);
+        DestModel *model = m_family->model();
+        if (change == QLatin1String("add")) {
+            m_family->add();
+            const int r = model->editingRow();
+            QVERIFY(model->setData(model->index(r, Pre), QStringLiteral("0755")));
+            QVERIFY(model->setData(model->index(r, Dest), QStringLiteral("深圳")));
+            m_family->save();
+        } else if (change == QLatin1String("edit")) {
+            const int r = rowOfPrefix(QStringLiteral("010"));
+            m_family->edit(r);
+            QVERIFY(model->setData(model->index(r, Dest), QStringLiteral("北京市")));
+            m_family->save();
+        } else if (change == QLatin1String("delete")) {
+            m_family->remove(rowOfPrefix(QStringLiteral("010")));
+        } else {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("in.csv"));
+            QVERIFY(writeFile(path, QByteArray("0755,深圳,1\n")));
+            QVERIFY(m_family->importCsv(path));
+        }
+        QCOMPARE(LookupDestination(number).name, after);
+        QCOMPARE(finder.find(number).name, after);
+        finder.finish();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 void TestBillingDestinations::deleting_data()

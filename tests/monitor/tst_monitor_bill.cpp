@@ -13,7 +13,9 @@
 
 #include <QElapsedTimer>
 #include <QSqlError>
+#include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTest>
 
 namespace {
 
@@ -64,6 +66,7 @@ private Q_SLOTS:
     void classColours();
     void scrollingAndTheReturnToTheNewest();
     void newRecordsJoinAndShowTheNewest();
+    void refreshSoonReadsOnceForSeveralBatches();
     void countersFollowTheIntake();
     void followsTheCalendarDay();
     void readsBesideAnOpenWrite();
@@ -234,6 +237,34 @@ void TestMonitorBill::newRecordsJoinAndShowTheNewest()
     QCOMPARE(bills->recordCount(), 16);
     rig.monitor.reloadBill();
     QCOMPARE(bills->recordCount(), 15);
+}
+
+void TestMonitorBill::refreshSoonReadsOnceForSeveralBatches()
+{
+    MonitorRig rig;
+    insertBill({});
+    rig.monitor.reloadBill();
+    BillRollModel *bills = rig.monitor.bills();
+    QCOMPARE(bills->recordCount(), 1);
+    QSignalSpy shown(bills, &BillRollModel::scrollChanged);
+
+    // Two batches committed one after the other: the list is read later, from the event
+    // loop, once for both.
+    insertBill({});
+    rig.monitor.recordsStoredSoon();
+    const qint64 newest = insertBill({.caller = QStringLiteral("8009")});
+    rig.monitor.recordsStoredSoon();
+    QCOMPARE(bills->recordCount(), 1);
+    QCOMPARE(shown.count(), 0);
+    QTRY_COMPARE(bills->recordCount(), 3);
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(bills->shown(0, QStringLiteral("ID")), idText(newest));
+
+    // And again for the next batch.
+    insertBill({});
+    rig.monitor.recordsStoredSoon();
+    QTRY_COMPARE(bills->recordCount(), 4);
+    QCOMPARE(shown.count(), 2);
 }
 
 void TestMonitorBill::countersFollowTheIntake()

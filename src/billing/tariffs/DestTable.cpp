@@ -1,5 +1,6 @@
 #include "billing/tariffs/DestTable.h"
 
+#include "billing/DestinationLookup.h"
 #include "core/Database.h"
 
 #include <QSqlError>
@@ -122,6 +123,7 @@ std::optional<int> insert(const DestRow &row)
     q.addBindValue(row.csType);
     if (!exec(q, "insert"))
         return std::nullopt;
+    DestinationTableChanged();
     const QVariant id = q.lastInsertId();
     return id.isValid() ? std::optional<int>(id.toInt()) : std::nullopt;
 }
@@ -134,7 +136,9 @@ bool update(const DestRow &row)
     q.addBindValue(text(row.csDest));
     q.addBindValue(row.csType);
     q.addBindValue(row.csId);
-    return exec(q, "update") && q.numRowsAffected() == 1;
+    const bool ok = exec(q, "update") && q.numRowsAffected() == 1;
+    DestinationTableChanged();
+    return ok;
 }
 
 bool remove(int csId)
@@ -142,7 +146,9 @@ bool remove(int csId)
     QSqlQuery q(Db::switchDb());
     q.prepare(QStringLiteral("DELETE FROM Dest WHERE CsId = ?"));
     q.addBindValue(csId);
-    return exec(q, "delete") && q.numRowsAffected() == 1;
+    const bool ok = exec(q, "delete") && q.numRowsAffected() == 1;
+    DestinationTableChanged();
+    return ok;
 }
 
 } // namespace DestTable

@@ -293,6 +293,11 @@ bool DestinationFamily::importCsv(const QString &path)
     if (!ok) {
         sp.exec(QStringLiteral("ROLLBACK TO SAVEPOINT dest_import"));
         sp.exec(QStringLiteral("RELEASE SAVEPOINT dest_import"));
+    }
+    // The rows written inside the savepoint were announced before they were committed (or
+    // rolled back): the lookups read the table again now.
+    DestinationTableChanged();
+    if (!ok) {
         failed();
         return false;
     }
