@@ -123,8 +123,17 @@ void CentralService::startShipper()
     m_thread->setObjectName(QStringLiteral("CentralShipper"));
     m_shipper = new CentralShipper(m_config, m_paths.billDb());
     m_shipper->moveToThread(m_thread);
-    connect(m_shipper, &CentralShipper::statusChanged, this, &CentralService::setStatus);
-    connect(m_shipper, &CentralShipper::shipped, this, &CentralService::onShipped);
+    // What the shipper said before it was stopped may still be on its way through the event
+    // queue: only the current one's word counts.
+    const quint64 generation = m_generation;
+    connect(m_shipper, &CentralShipper::statusChanged, this, [this, generation](const CentralStatus &status) {
+        if (generation == m_generation)
+            setStatus(status);
+    });
+    connect(m_shipper, &CentralShipper::shipped, this, [this, generation](const QString &logId, qint64 position) {
+        if (generation == m_generation)
+            onShipped(logId, position);
+    });
     // Whatever the writer committed may be a change to ship.
     connect(m_writer, &BillWriter::batchFinished, m_shipper, &CentralShipper::wake);
     connect(m_writer, &BillWriter::jobFinished, m_shipper, &CentralShipper::wake);
