@@ -302,6 +302,16 @@ CREATE TABLE Log (
 );
 CREATE INDEX Log_indate ON Log (indate);
 
+-- Which change to stored call records (Bill.db's BillChange) a row of Log reports, written
+-- with that row. Kept when old Log rows are deleted, so that no change is reported twice.
+-- The program adds it to a Switch.db that lacks it (ChangeLog.cpp holds the same text).
+CREATE TABLE BillChangeLog (
+  ChangeID INTEGER NOT NULL, -- BillChange.ID
+  ChTime   TEXT NOT NULL,    -- BillChange.ChTime: tells apart an ID given again by another Bill.db
+  LogID    INTEGER NOT NULL, -- Log.Id
+  PRIMARY KEY (ChangeID, ChTime)
+) WITHOUT ROWID;
+
 -- Wake-up outcomes reported by the exchange.
 CREATE TABLE WakeRecord (
   CsId       INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -1,6 +1,7 @@
 #include "app/AppCore.h"
 
 #include "app/DemoSimulator.h"
+#include "billing/charges/ChangeLog.h"
 #include "core/Database.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
@@ -123,6 +124,16 @@ StartupFailure AppCore::initMain()
 
     LoadDefaultLogin();
     m_intake.todayCounters().recount();
+    // A change to stored call records committed just before the program ended may lack its
+    // operation-log row: it gets one now, from what Bill.db recorded.
+    {
+        QString why;
+        const int recovered = ChangeLog::recoverMissing(Db::billDb(), &why);
+        if (recovered < 0)
+            logLine(QStringLiteral("operation log of call-record changes not completed: %1").arg(why));
+        else if (recovered > 0)
+            logLine(QStringLiteral("operation log: %1 row(s) of call-record changes written afterwards").arg(recovered));
+    }
 
     for (const LoadStep &step : familySteps()) {
         Q_EMIT loadingStep(step.text);
@@ -219,6 +230,12 @@ void AppCore::connectHeadlessLog()
         // The record is shown as it came, but a terminal must not act on what it holds.
         logLine(QStringLiteral("call record rejected (%1): %2").arg(reason, EscapeControls(record)));
     });
+    // The relay's device takes nothing: one line when records begin to be dropped.
+    connect(&m_relay, &RelayOutput::recordsDropped, this, [told = false](qint64 total) mutable {
+        if (!told)
+            logLine(QStringLiteral("relay backlog full: the oldest call records are dropped (%1 so far)").arg(total));
+        told = true;
+    });
     // One line when storing begins to fail and one when it works again, not one per record.
     connect(&m_intake, &CallRecordIntake::storeFailureChanged, this,
             [](bool failing, const QString &warning, const QString &detail) {
@@ -229,17 +246,25 @@ void AppCore::connectHeadlessLog()
 
 void AppCore::connectNotices()
 {
-    // While call records cannot be stored, the most urgent notice there is.
-    const auto showStore = [this](bool failing, const QString &detail) {
+    // While call records cannot be stored, or Bill.db is damaged, the most urgent notice
+    // there is, with the intake's warning (which names the damage).
+    const auto showStore = [this](bool failing, const QString &warning, const QString &detail) {
         if (failing)
-            m_notices.post(QStringLiteral("store"), NoticeBoard::StoreRank, NoticeBoard::Level::Critical,
-                           CallRecordIntake::storeFailureWarning(), detail);
+            m_notices.post(QStringLiteral("store"), NoticeBoard::StoreRank, NoticeBoard::Level::Critical, warning,
+                           detail);
         else
             m_notices.withdraw(QStringLiteral("store"));
     };
-    showStore(m_intake.storeFailing(), QString());
-    connect(&m_intake, &CallRecordIntake::storeFailureChanged, this,
-            [showStore](bool failing, const QString &, const QString &detail) { showStore(failing, detail); });
+    showStore(m_intake.storeFailing(), m_intake.storeWarning(), QString());
+    connect(&m_intake, &CallRecordIntake::storeFailureChanged, this, showStore);
+    // The relay's device takes nothing and records are being dropped: the relay's state,
+    // with the count since the start.
+    connect(&m_relay, &RelayOutput::recordsDropped, this, [this](qint64 total) {
+        // Below the disk notices, above plain information.
+        constexpr int relayRank = (NoticeBoard::DiskRank + NoticeBoard::InfoRank) / 2;
+        m_notices.post(QStringLiteral("relay"), relayRank, NoticeBoard::Level::Warning,
+                       relayDroppedNotice(total), QString());
+    });
 }
 
 void AppCore::startMonitor()
@@ -268,7 +293,16 @@ void AppCore::reopenLink()
 
 void AppCore::reopenRelay()
 {
+    m_relay.setBacklogLimit(relayBacklogLimit(m_settings));
     m_relay.open(m_linkSettings);
+}
+
+qint64 AppCore::relayBacklogLimit(const KelvanSettings &settings)
+{
+    // [Relay] BacklogKB: what a device that does not read may keep waiting, in KB.
+    return qint64(settings.integer(QStringLiteral("Relay"), QStringLiteral("BacklogKB"),
+                                   int(RelayOutput::DefaultBacklogLimit / 1024), 1, 1024 * 1024))
+           * 1024;
 }
 
 void AppCore::shutdown()

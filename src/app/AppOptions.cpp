@@ -52,7 +52,7 @@ QString AppOptions::usage()
     return QStringLiteral(
         "Usage: kelvan [--home DIR] [--headless] [--demo] [-rt] [--screenshot FILE]\n"
         "       kelvan --help | --version\n"
-        "       kelvan [--home DIR] --export records|callers|classes [options] --out FILE\n"
+        "       kelvan [--home DIR] --export records|callers|classes [options] --out FILE|-\n"
         "       kelvan [--home DIR] --central-setup --admin-user NAME --admin-password-file FILE\n"
         "       kelvan [--home DIR] --central-adopt-site\n"
         "\n"
@@ -72,6 +72,7 @@ QString AppOptions::usage()
         "  --screenshot FILE\n"
         "               with windows: save a PNG picture of the main window to FILE\n"
         "               once the link has stood for a few seconds, then exit\n"
+        "               (the program folder's own files are refused, as for --out)\n"
         "  --help       this text\n"
         "  --version    print the version and exit\n")
         + ChargeExportCommand::usage() + CentralCommand::usage();

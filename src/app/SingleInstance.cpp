@@ -6,6 +6,12 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QSysInfo>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#endif
 
 namespace {
 
@@ -29,37 +35,95 @@ QString folderKey(const QString &folder)
     return missing.isEmpty() ? base : QDir::cleanPath(base + QLatin1Char('/') + missing.join(QLatin1Char('/')));
 }
 
+// False only when the process surely no longer exists.
+bool processMayLive(qint64 pid)
+{
+#ifdef Q_OS_UNIX
+    return pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+#else
+    Q_UNUSED(pid);
+    return true;
+#endif
+}
+
 } // namespace
 
-SingleInstance::SingleInstance(const QString &programFolder, QObject *parent)
-    : QObject(parent), m_folder(programFolder)
+SingleInstance::SingleInstance(const QString &programFolder, const QString &dataFolder, QObject *parent)
+    : QObject(parent), m_folder(programFolder),
+      m_dataFolder(dataFolder.isEmpty() ? programFolder + QStringLiteral("/Data") : dataFolder)
 {
     const QByteArray key = folderKey(programFolder).toUtf8();
     m_name = QStringLiteral("kelvan-")
              + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16));
     m_lockPath = QDir(programFolder).absoluteFilePath(lockFileName());
+    m_dataLockPath = QDir(m_dataFolder).absoluteFilePath(lockFileName());
 }
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::claim()
+SingleInstance::Lock SingleInstance::tryLock(const QString &path, std::unique_ptr<QLockFile> &lock)
 {
-    QDir().mkpath(m_folder);
-    m_lock = std::make_unique<QLockFile>(m_lockPath);
+    lock = std::make_unique<QLockFile>(path);
     // Only a lock whose process is gone is stale, however long its holder has run.
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
-        if (m_lock->error() == QLockFile::LockFailedError) {
-            m_lock.reset();
-            askToComeForward();
-            return false;
-        }
-        // No lock file can be made here: run unguarded, as without a local socket.
-        qWarning("kelvan: cannot make the lock file %s", qPrintable(m_lockPath));
-        m_lock.reset();
+    lock->setStaleLockTime(0);
+    // A path the test seam refuses: a lock file there can still be found held, but none can
+    // be made (the one just made for the check goes again).
+    const bool refused = m_unwritable.contains(path);
+    QLockFile::LockError error = QLockFile::NoError;
+    if (lock->tryLock(0)) {
+        if (!refused)
+            return Lock::Taken;
+        lock->unlock();
+        error = QLockFile::PermissionError;
+    } else {
+        error = lock->error();
     }
+    if (error == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString host;
+        QString app;
+        const bool known = lock->getLockInfo(&pid, &host, &app);
+        // The lock of a copy that is gone, in a folder where it cannot be taken over
+        // (removed): it keeps nobody out, the other lock file decides.
+        if (known && host == QSysInfo::machineHostName() && !processMayLive(pid)) {
+            m_lockError += (m_lockError.isEmpty() ? QString() : QStringLiteral("; "))
+                           + QStringLiteral("cannot take over %1").arg(QDir::toNativeSeparators(path));
+            lock.reset();
+            return Lock::NotMade;
+        }
+        if (known)
+            m_otherPid = pid;
+        lock.reset();
+        return Lock::Held;
+    }
+    m_lockError += (m_lockError.isEmpty() ? QString() : QStringLiteral("; "))
+                   + QStringLiteral("cannot make %1 (%2)")
+                         .arg(QDir::toNativeSeparators(path),
+                              error == QLockFile::PermissionError ? QStringLiteral("permission denied")
+                                                                  : QStringLiteral("error %1").arg(int(error)));
+    lock.reset();
+    return Lock::NotMade;
+}
+
+SingleInstance::Claim SingleInstance::claim()
+{
+    m_lockError.clear();
+    m_otherPid = 0;
+    // Folders that do not exist yet are made now (the program makes them anyway); where
+    // that fails, so does the lock.
+    QDir().mkpath(m_dataFolder);
+    const Lock folder = tryLock(m_lockPath, m_lock);
+    const Lock data = folder == Lock::Held ? Lock::NotMade : tryLock(m_dataLockPath, m_dataLock);
+    if (folder == Lock::Held || data == Lock::Held) {
+        m_lock.reset();
+        m_dataLock.reset();
+        askToComeForward();
+        return Claim::OtherCopy;
+    }
+    if (folder == Lock::NotMade && data == Lock::NotMade)
+        return Claim::CannotLock;
     listen();
-    return true;
+    return Claim::Running;
 }
 
 void SingleInstance::askToComeForward() const

@@ -12,6 +12,7 @@
 #include "central/CentralExport.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
+#include "core/OutputTarget.h"
 #include "operators/TFormEditReg.h"
 #include "link/DropCounts.h"
 #include "params/extensions/ExtEditDialog.h"
@@ -20,6 +21,7 @@
 #include "ui/WidgetPrompter.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QEvent>
@@ -35,6 +37,15 @@ void printErr(const QString &text)
 {
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     std::fflush(stderr);
+}
+
+// The refusal of a second copy, naming the copy that runs where its lock file tells.
+QString otherCopyText(const SingleInstance &guard, const QString &home)
+{
+    QString text = QStringLiteral("kelvan: another copy is already running for %1").arg(home);
+    if (guard.otherProcessId() > 0)
+        text += QStringLiteral(" (process %1)").arg(guard.otherProcessId());
+    return text;
 }
 
 // With KELVAN_REPORT_FIRST_PAINT set, the first paint of the main window writes one line to
@@ -56,6 +67,35 @@ protected:
     }
 };
 
+// --screenshot FILE is a path a person chose: it goes by the rule for such paths (the
+// program folder's own files refused, a pipe or device written in place). Empty when it may
+// be written, else the reason.
+QString screenshotRefusal(const QString &file, const ProgramPaths &paths)
+{
+    OutputRequest request(file);
+    request.folder = paths;
+    const OutputTarget target = OutputTarget::resolve(request);
+    return target.refused() ? target.refusal() : QString();
+}
+
+// The picture as PNG, written by that rule; empty when written, else the reason.
+QString saveScreenshot(QWidget *window, const QString &file, const ProgramPaths &paths)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!window || !window->grab().save(&buffer, "PNG"))
+        return QStringLiteral("the picture could not be made");
+    OutputRequest request(file);
+    request.folder = paths;
+    // A pipe nobody reads fails at once instead of holding the window's thread.
+    request.waitForReader = false;
+    OutputFile out(request);
+    if (!out.open() || !out.write(png) || !out.commit())
+        return out.errorString();
+    return QString();
+}
+
 // --screenshot: the main window as a new user sees it, once the link has stood long enough
 // for the live monitor to fill, saved as PNG; then the program ends (status 0, or 1 when
 // the link never came up or the file cannot be written).
@@ -67,11 +107,12 @@ void screenshotWhenReady(AppCore &core, QWidget *window, const QString &file)
     auto *settle = new QTimer(window);
     settle->setSingleShot(true);
     settle->setInterval(SettleMs);
-    QObject::connect(settle, &QTimer::timeout, window, [target, file] {
-        const bool saved = target && target->grab().save(file, "PNG");
-        printErr(saved ? QStringLiteral("kelvan: screenshot saved to %1").arg(file)
-                       : QStringLiteral("kelvan: cannot write the screenshot %1").arg(file));
-        QCoreApplication::exit(saved ? 0 : 1);
+    const ProgramPaths paths = core.paths();
+    QObject::connect(settle, &QTimer::timeout, window, [target, file, paths] {
+        const QString error = saveScreenshot(target.data(), file, paths);
+        printErr(error.isEmpty() ? QStringLiteral("kelvan: screenshot saved to %1").arg(file)
+                                 : QStringLiteral("kelvan: cannot write the screenshot %1: %2").arg(file, error));
+        QCoreApplication::exit(error.isEmpty() ? 0 : 1);
     });
     const auto startWhenConnected = [&core, settle] {
         if (core.link().state() == LinkState::Connected && !settle->isActive())
@@ -93,10 +134,17 @@ int runHeadless(int argc, char **argv, const AppOptions &options)
     app.setApplicationName(AppInfo::title());
     AppCore core(options);
 
-    SingleInstance guard(core.paths().home());
-    if (!guard.claim()) {
-        printErr(QStringLiteral("kelvan: another copy is already running for %1").arg(core.paths().home()));
+    SingleInstance guard(core.paths().home(), core.paths().dataDir());
+    switch (guard.claim()) {
+    case SingleInstance::Claim::Running:
+        break;
+    case SingleInstance::Claim::OtherCopy:
+        printErr(otherCopyText(guard, core.paths().home()));
         return 0;
+    case SingleInstance::Claim::CannotLock:
+        printErr(AppInfo::title() + QStringLiteral(": ") + startupFailureText(StartupFailure::F7));
+        printErr(QStringLiteral("kelvan: ") + guard.lockError());
+        return startupFailureExitCode(StartupFailure::F7);
     }
 
     const StartupFailure failure = core.initMain();
@@ -111,6 +159,8 @@ int runHeadless(int argc, char **argv, const AppOptions &options)
     // What the link dropped, so that input that never made a message leaves a trace.
     const auto printDrops = [&core] {
         printErr(QStringLiteral("kelvan: dropped link input: ") + DropCountsText(core.link().dropCounts()));
+        if (core.relay().droppedRecords() > 0)
+            printErr(QStringLiteral("kelvan: relay dropped %1 records for want of room").arg(core.relay().droppedRecords()));
     };
     SignalWatcher watcher;
     watcher.watchReportSignal();
@@ -138,11 +188,29 @@ int runWindowed(int argc, char **argv, const AppOptions &options)
     ExtEditDialog::install();
 
     AppCore core(options);
-    SingleInstance guard(core.paths().home());
-    if (!guard.claim()) {
-        printErr(QStringLiteral("kelvan: another copy is already running for %1; brought it forward")
-                     .arg(core.paths().home()));
+    if (!options.screenshot.isEmpty()) {
+        // Decided before anything starts: a refused file costs no start-up.
+        const QString refusal = screenshotRefusal(options.screenshot, core.paths());
+        if (!refusal.isEmpty()) {
+            printErr(QStringLiteral("kelvan: cannot write the screenshot %1: %2").arg(options.screenshot, refusal));
+            return 1;
+        }
+    }
+    SingleInstance guard(core.paths().home(), core.paths().dataDir());
+    switch (guard.claim()) {
+    case SingleInstance::Claim::Running:
+        break;
+    case SingleInstance::Claim::OtherCopy:
+        printErr(otherCopyText(guard, core.paths().home()) + QStringLiteral("; brought it forward"));
         return 0;
+    case SingleInstance::Claim::CannotLock: {
+        // Nothing of the program folder is touched: the databases are not even opened.
+        printErr(QStringLiteral("kelvan: ") + guard.lockError());
+        ShowMessage(startupFailureText(StartupFailure::F7) + QStringLiteral("\n\n") + guard.lockError(),
+                    AppInfo::title(), Prompter::Icon::Critical);
+        Prompter::install(nullptr);
+        return startupFailureExitCode(StartupFailure::F7);
+    }
     }
 
     auto splash = std::make_unique<TfrmUflash>();
@@ -219,8 +287,7 @@ int runExport(int argc, char **argv, const QStringList &args)
     }
     const ProgramPaths paths = ProgramPaths::resolve(command.home);
     QString message;
-    const int rc = command.central ? CentralExport::run(command, paths, &message)
-                                   : command.run(paths.billDb(), paths.dspFile(), &message);
+    const int rc = command.central ? CentralExport::run(command, paths, &message) : command.run(paths, &message);
     if (rc != ExportExit::Ok)
         printErr(message);
     return rc;
@@ -246,9 +313,16 @@ int runCentralCommand(int argc, char **argv, const QStringList &args)
     std::unique_ptr<SingleInstance> guard;
     if (command.action == CentralCommand::Action::Adopt) {
         guard = std::make_unique<SingleInstance>(paths.home());
-        if (!guard->claim()) {
+        switch (guard->claim()) {
+        case SingleInstance::Claim::Running:
+            break;
+        case SingleInstance::Claim::OtherCopy:
             printErr(QStringLiteral("kelvan: 请先关闭在 %1 运行的 Kelvan").arg(paths.home()));
             return CentralExit::Running;
+        case SingleInstance::Claim::CannotLock:
+            // Without a lock nothing tells whether a program runs on the folder.
+            printErr(QStringLiteral("kelvan: ") + guard->lockError());
+            return CentralExit::Failed;
         }
     }
     QStringList lines;

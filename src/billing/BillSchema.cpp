@@ -1,5 +1,6 @@
 #include "billing/BillSchema.h"
 
+#include "billing/BillChangesSql.h"
 #include "billing/BillSummarySql.h"
 
 #include <QSqlError>
@@ -50,7 +51,8 @@ bool upgradeBillDb(QSqlDatabase db, QString *error)
 {
     const bool addColumn = !billHasColumn(db, QStringLiteral("Bill"), QStringLiteral("CalledRaw"));
     const bool addSummary = !hasTable(db, QStringLiteral("BillDaySum"));
-    if (!addColumn && !addSummary)
+    const bool addChanges = !hasTable(db, QStringLiteral("BillChange"));
+    if (!addColumn && !addSummary && !addChanges)
         return true;
 
     QSqlQuery q(db);
@@ -70,6 +72,12 @@ bool upgradeBillDb(QSqlDatabase db, QString *error)
         for (const QString &statement : splitSqlScript(QString::fromUtf8(BillSummarySql))) {
             if (!q.exec(statement))
                 return fail(QStringLiteral("summary"));
+        }
+    }
+    if (addChanges) {
+        for (const QString &statement : splitSqlScript(QString::fromUtf8(BillChangesSql))) {
+            if (!q.exec(statement))
+                return fail(QStringLiteral("changes"));
         }
     }
     if (!q.exec(QStringLiteral("COMMIT")))

@@ -6,8 +6,9 @@
 
 // Brings a Bill.db made by an earlier version up to what this one writes and reads, once,
 // at open: the column CalledRaw of Bill (the called number as sent, kind letter kept;
-// empty in older rows) and the per-day summary BillDaySum with its triggers, filled from
-// Bill in the same transaction. A database that has both is left as it is.
+// empty in older rows), the per-day summary BillDaySum with its triggers, filled from
+// Bill in the same transaction, and the tables of operators' changes (BillChange,
+// BillChangeRec). A database that has all of them is left as it is.
 // False, with error set and nothing changed, when a step fails.
 bool upgradeBillDb(QSqlDatabase db, QString *error = nullptr);
 

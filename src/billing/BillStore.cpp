@@ -1,5 +1,6 @@
 #include "billing/BillStore.h"
 
+#include "billing/BillHealth.h"
 #include "billing/BillSchema.h"
 #include "billing/CallRecordCodec.h"
 #include "billing/SqliteStatement.h"
@@ -106,6 +107,7 @@ BillStore::~BillStore()
 bool BillStore::open(const QString &billPath, const QString &switchPath, QString *error)
 {
     close();
+    m_billPath = billPath;
     m_billName = nextConnectionName("BillWriter");
     m_switchName = nextConnectionName("BillWriterDest");
 
@@ -195,10 +197,32 @@ Destination BillStore::destination(const QString &dialled)
     return m_st ? m_st->destinations.find(dialled) : LocalDestination();
 }
 
+bool BillStore::checkPages(QString *problem)
+{
+    const QString name = nextConnectionName("BillCheck");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_billPath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        QString why;
+        if (!db.open())
+            why = db.lastError().text();
+        else
+            ok = Db::quickCheck(db, &why);
+        if (!ok && problem)
+            *problem = why;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
 bool BillStore::begin(QString *error)
 {
     if (m_st->begin.run())
         return true;
+    BillHealth::instance().noteCode(m_st->begin.errorCode(), m_st->begin.errorText());
     *error = QStringLiteral("begin: %1").arg(m_st->begin.errorText());
     return false;
 }
@@ -207,6 +231,7 @@ bool BillStore::commit(QString *error)
 {
     if (m_st->commit.run())
         return true;
+    BillHealth::instance().noteCode(m_st->commit.errorCode(), m_st->commit.errorText());
     *error = QStringLiteral("commit: %1").arg(m_st->commit.errorText());
     return false;
 }
@@ -244,6 +269,7 @@ BatchResult BillStore::storeBatch(const QList<CallRecordMessage> &records, const
             for (const SqliteStatement *s : {&m_st->duplicate, &m_st->orgin, &m_st->last, &m_st->bad, &m_st->bill}) {
                 if (s->failed()) {
                     result.error = s->errorText();
+                    BillHealth::instance().noteCode(s->errorCode(), s->errorText());
                     break;
                 }
             }

@@ -81,6 +81,11 @@ public:
     BillJobResult runJob(const BillJob &job, const std::shared_ptr<std::atomic_bool> &cancelled,
                          BillJobContext::ProgressSink progress);
 
+    // PRAGMA quick_check of Bill.db on a connection opened for it (the store's own may hold
+    // good copies of damaged pages in its cache). False, with the first problem, when a page
+    // is damaged or the file cannot be read.
+    bool checkPages(QString *problem = nullptr);
+
     // The destination lookup of call records.
     Destination destination(const QString &dialled);
 
@@ -101,6 +106,7 @@ private:
     bool storeOne(const CallRecordMessage &message, const BatchLimits &limits, const QString &receivedAt,
                   RecordOutcome &out);
 
+    QString m_billPath;
     QString m_billName;
     QString m_switchName;
     int m_storedSinceSwitchCheckpoint = 0;

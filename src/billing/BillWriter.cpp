@@ -1,5 +1,7 @@
 #include "billing/BillWriter.h"
 
+#include "billing/BillHealth.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -52,6 +54,13 @@ bool BillWriter::start(const QString &billPath, const QString &switchPath, Threa
         return false;
     }
     m_running = true;
+    // A new start: damage met by an earlier run is checked again by whoever meets it.
+    BillHealth &health = BillHealth::instance();
+    health.clear();
+    m_healthConnection = connect(&health, &BillHealth::damageChanged, this, [this](bool damaged) {
+        if (damaged)
+            checkPages();
+    });
     return true;
 }
 
@@ -60,6 +69,7 @@ void BillWriter::stop()
     if (!m_worker)
         return;
     m_running = false; // nothing new from here on
+    disconnect(m_healthConnection);
     // Jobs are cancelled (the exit was confirmed): one that has not started is skipped, a
     // running one is asked to stop. Record batches are all stored.
     for (const auto &flag : std::as_const(m_cancelFlags))
@@ -204,6 +214,33 @@ quint64 BillWriter::postJob(BillJob job, QObject *receiver, JobDone done, JobPro
         m_store->tidyUp();
     });
     return id;
+}
+
+void BillWriter::checkPages()
+{
+    if (!m_running || m_checkPosted)
+        return;
+    m_checkPosted = true;
+    ++m_pending;
+    post([this] {
+        QString problem;
+        const bool ok = m_store->checkPages(&problem);
+        Completion c;
+        c.call = [this, ok, problem] {
+            m_checkPosted = false;
+            if (ok) {
+                BillHealth::instance().clear();
+            } else {
+                qWarning("Bill.db quick_check: %s", qPrintable(problem));
+                BillHealth::instance().markDamaged(problem);
+            }
+        };
+        c.after = [this, ok, problem] {
+            --m_pending;
+            Q_EMIT pagesChecked(ok, problem);
+        };
+        complete(std::move(c));
+    });
 }
 
 void BillWriter::cancelJob(quint64 id)

@@ -49,6 +49,11 @@ class QThread;
 // then; record batches wait while it runs, so the exchange's records are acknowledged later.
 // Anything that follows a job on the window's thread (the operation log, a refresh, a
 // message) goes in its done callback.
+//
+// Bill.db found damaged by any connection (BillHealth) makes the writer check its pages:
+// PRAGMA quick_check on a fresh connection, between batches; a passing check clears the
+// damaged state, a failing one leaves it until the next start (pagesChecked tells). start()
+// begins with the state cleared.
 class BillWriter : public QObject
 {
     Q_OBJECT
@@ -86,6 +91,11 @@ public:
     // lifetime of the callbacks: once it is destroyed they are not called. Returns the job's
     // number for cancelJob().
     quint64 postJob(BillJob job, QObject *receiver, JobDone done, JobProgress progress = {});
+    // Runs PRAGMA quick_check on Bill.db (a fresh connection, so that nothing cached hides
+    // a damaged page) between batches; pagesChecked reports it. A passing check clears the
+    // damaged state (BillHealth). Done by itself when damage is met.
+    void checkPages();
+
     // Asks the job to stop: a job that has not started yet is skipped, a running one sees
     // ctx.isCancelled(). Either way its result comes with cancelled = true, nothing of it
     // committed (unless it had already finished).
@@ -100,6 +110,8 @@ Q_SIGNALS:
     void batchFinished(bool committed);
     // A job ended (after its done callback ran).
     void jobFinished(quint64 id, bool ok);
+    // A page check ended: ok, or the first problem found.
+    void pagesChecked(bool ok, const QString &problem);
 
 private:
     struct Completion
@@ -120,6 +132,8 @@ private:
     bool m_running = false;
     int m_pending = 0;
     quint64 m_lastJob = 0;
+    bool m_checkPosted = false;
+    QMetaObject::Connection m_healthConnection;
     QHash<quint64, std::shared_ptr<std::atomic_bool>> m_cancelFlags;
 
     QMutex m_lock;                // guards the two below

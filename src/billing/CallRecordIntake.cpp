@@ -1,5 +1,6 @@
 #include "billing/CallRecordIntake.h"
 
+#include "billing/BillHealth.h"
 #include "billing/BillWriter.h"
 #include "billing/CallRecordCodec.h"
 #include "core/Database.h"
@@ -22,6 +23,8 @@ CallRecordIntake::CallRecordIntake(BillWriter *writer, DepositSink *deposits, QO
     setDepositSink(deposits);
     if (Db::billDb().isOpen())
         m_counters.recount();
+    connect(&BillHealth::instance(), &BillHealth::damageChanged, this, &CallRecordIntake::updateWarning);
+    updateWarning();
 }
 
 CallRecordIntake::~CallRecordIntake() = default;
@@ -79,9 +82,9 @@ void CallRecordIntake::batchDone(const BatchResult &result, const Report &report
     }
     setFailing(false, QString());
     // Acknowledged at once; the link handles what followed the records only after the rest
-    // of this call.
+    // of this call. Not from a damaged file: the exchange keeps the records.
     if (report)
-        report(true);
+        report(!BillHealth::instance().isDamaged());
 
     // Today's counters take the batch as a whole: on the first batch of a new day they are
     // read from the table, which already holds every record of it.
@@ -102,10 +105,21 @@ void CallRecordIntake::setFailing(bool failing, const QString &detail)
     if (failing == m_failing)
         return;
     m_failing = failing;
-    if (failing)
-        Q_EMIT storeFailureChanged(true, storeFailureWarning(), detail);
-    else
-        Q_EMIT storeFailureChanged(false, QString(), QString());
+    m_failDetail = failing ? detail : QString();
+    updateWarning();
+}
+
+void CallRecordIntake::updateWarning()
+{
+    const BillHealth &health = BillHealth::instance();
+    const bool damaged = health.isDamaged();
+    const bool failing = damaged || m_failing;
+    const QString warning = damaged ? BillHealthTexts::notice() : m_failing ? storeFailureWarning() : QString();
+    if (failing == m_shownFailing && warning == m_shownWarning)
+        return;
+    m_shownFailing = failing;
+    m_shownWarning = warning;
+    Q_EMIT storeFailureChanged(failing, warning, damaged ? health.detail() : m_failDetail);
 }
 
 void CallRecordIntake::afterCommit(const RecordOutcome &out)

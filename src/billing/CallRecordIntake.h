@@ -32,7 +32,10 @@ class BillWriter;
 //
 // A failing store raises a warning state (storeFailing(), storeFailureChanged) that the
 // windows show and --headless logs, once when it begins and once when a batch is stored
-// again.
+// again. A damaged Bill.db (BillHealth) raises it too, with its own warning, and holds it
+// whatever is stored meanwhile: while damaged, batches that were committed are not
+// acknowledged (report(false)); their records are kept and get their deposits and relay,
+// and when the exchange sends them again they count as repeated.
 class CallRecordIntake : public QObject, public CallRecordStore
 {
     Q_OBJECT
@@ -62,10 +65,13 @@ public:
 
     TodayCounters &todayCounters() { return m_counters; }
 
-    // True from a batch that could not be stored until the next one that was.
-    bool storeFailing() const { return m_failing; }
+    // True from a batch that could not be stored until the next one that was, and while
+    // Bill.db is damaged.
+    bool storeFailing() const { return m_shownFailing; }
     // The warning the windows show while the store fails.
     static QString storeFailureWarning();
+    // The warning in force (storeFailureWarning(), the damage notice, or empty).
+    QString storeWarning() const { return m_shownWarning; }
 
 Q_SIGNALS:
     // A record went to BadBill; reason is its remark there.
@@ -82,6 +88,8 @@ private:
     void batchDone(const BatchResult &result, const Report &report);
     void afterCommit(const RecordOutcome &out);
     void setFailing(bool failing, const QString &detail);
+    // Announces the warning that the failure and the damage make, when it changed.
+    void updateWarning();
 
     BillWriter *m_writer = nullptr;
     std::unique_ptr<TableDepositSink> m_tableSink;
@@ -89,4 +97,7 @@ private:
     std::function<void(const QString &)> m_relay;
     TodayCounters m_counters;
     bool m_failing = false;
+    QString m_failDetail;
+    bool m_shownFailing = false;
+    QString m_shownWarning;
 };

@@ -1,5 +1,6 @@
 #include "billing/RawRecordPage.h"
 
+#include "billing/BillHealth.h"
 #include "core/AppInfo.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
@@ -117,6 +118,7 @@ bool RawRecordPage::runQuery(const char *table, const Side &side, QSqlQueryModel
     q.addBindValue(DbTime::text(from));
     q.addBindValue(DbTime::text(to));
     if (!q.exec()) {
+        BillHealth::instance().noteError(q.lastError());
         model->clear();
         ShowMessage(QStringLiteral("出现查询错误！"), AppInfo::title(), Prompter::Icon::Warning);
         return false;

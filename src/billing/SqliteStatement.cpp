@@ -73,6 +73,7 @@ void SqliteStatement::bind(int position, double value)
 bool SqliteStatement::fail(int rc)
 {
     m_failed = true;
+    m_code = m_db ? sqlite3_extended_errcode(m_db) : rc;
     m_error = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc))).arg(rc);
     reset();
     return false;

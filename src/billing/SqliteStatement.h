@@ -57,8 +57,10 @@ public:
 
     // The rowid of the last row the connection inserted.
     qint64 lastInsertId() const;
-    // SQLite's text for the last failure of this statement.
+    // SQLite's text for the last failure of this statement, and its result code (extended
+    // where the connection gives those; 0 when it has not failed).
     QString errorText() const { return m_error; }
+    int errorCode() const { return m_code; }
 
 private:
     bool fail(int rc);
@@ -67,5 +69,6 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
     std::vector<QByteArray> m_texts; // the UTF-8 of each bound text, by position - 1
     QString m_error;
+    int m_code = 0;
     bool m_failed = false;
 };

@@ -1,5 +1,6 @@
 #include "billing/TodayCounters.h"
 
+#include "billing/BillHealth.h"
 #include "core/Database.h"
 #include "core/TimeHelpers.h"
 
@@ -36,6 +37,7 @@ bool TodayCounters::recount(const QDate &day)
     q.prepare(QStringLiteral("SELECT count(*), coalesce(sum(Total), 0) FROM Bill WHERE Paid = 0 AND StartTime >= ?"));
     q.addBindValue(DbTime::text(QDateTime(day, QTime(0, 0))));
     if (!q.exec() || !q.next()) {
+        BillHealth::instance().noteError(q.lastError());
         qWarning("Today's counters: %s", qPrintable(q.lastError().text()));
         return false;
     }

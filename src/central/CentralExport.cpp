@@ -4,10 +4,11 @@
 #include "billing/charges/ChargeExport.h"
 #include "central/CentralConnection.h"
 #include "central/CentralSettings.h"
+#include "core/CsvText.h"
 #include "core/KelvanSettings.h"
+#include "core/OutputTarget.h"
 #include "core/ProgramPaths.h"
 
-#include <QSaveFile>
 #include <QSqlQuery>
 #include <QStringEncoder>
 
@@ -51,26 +52,23 @@ QStringList statTitles(ChargeExportCommand::What what)
     return t;
 }
 
-// Lines in the local export's forms.
+// Lines in the local export's forms, written to the chosen output.
 class Lines
 {
 public:
-    Lines(QSaveFile &file, bool csv) : m_file(file), m_csv(csv), m_gb("GB18030")
+    Lines(OutputFile &file, bool csv) : m_file(file), m_csv(csv), m_gb("GB18030")
     {
         if (m_csv)
             m_buffer = QByteArray("\xEF\xBB\xBF");
     }
 
-    void add(const QStringList &cells)
+    // kinds: the CSV columns' kinds (a title row is all text).
+    void add(const QStringList &cells, const QList<Csv::Cell> &kinds = {})
     {
-        QString line;
         if (m_csv) {
-            QStringList quoted;
-            for (const QString &c : cells)
-                quoted.append(ChargeExport::csvField(c));
-            line = quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-            m_buffer += line.toUtf8();
+            m_buffer += Csv::line(cells, kinds).toUtf8();
         } else {
+            QString line;
             for (const QString &c : cells)
                 line += c + QLatin1Char('\t');
             line += QStringLiteral("\r\n");
@@ -82,7 +80,7 @@ public:
 
     bool flush()
     {
-        if (!m_buffer.isEmpty() && m_file.write(m_buffer) != m_buffer.size())
+        if (!m_buffer.isEmpty() && !m_file.write(m_buffer))
             m_ok = false;
         m_buffer.clear();
         return m_ok;
@@ -90,12 +88,23 @@ public:
     bool ok() const { return m_ok; }
 
 private:
-    QSaveFile &m_file;
+    OutputFile &m_file;
     bool m_csv;
     QStringEncoder m_gb;
     QByteArray m_buffer;
     bool m_ok = true;
 };
+
+// The chosen --out as the local export takes it: "-" is standard output, a FIFO waits for
+// its reader, the program folder's own files are refused.
+OutputRequest outputOf(const ChargeExportCommand &command, const ProgramPaths &paths)
+{
+    OutputRequest output(command.out);
+    output.standardOutput = true;
+    output.waitForReader = true;
+    output.folder = paths;
+    return output;
+}
 
 } // namespace
 
@@ -121,17 +130,35 @@ Statement sums(ChargeExportCommand::What what, const ChargeCondition &c, const Q
     return s;
 }
 
-QString write(QSqlDatabase pg, const ChargeExportCommand &command, qint64 *rows)
+QString write(QSqlDatabase pg, const ChargeExportCommand &command, const OutputRequest &output, qint64 *rows)
 {
     const ChargeCondition c = buildChargeCondition(command.filter, ChargeDialect::Postgres);
     if (!c.valid)
-        return QStringLiteral("找不到符合条件的话单");
+        return c.problem;
     const bool csv = command.format == ChargeExportCommand::Format::Csv;
     const bool records = command.what == ChargeExportCommand::What::Records;
     const Statement s = records ? CentralExport::records(c, command.site) : sums(command.what, c, command.site);
+    const ChargeExport::Content content = records ? ChargeExport::Content::Records
+                                          : command.what == ChargeExportCommand::What::Classes
+                                              ? ChargeExport::Content::PerCallerClass
+                                              : ChargeExport::Content::PerCaller;
+    // The site's column is text, then the local export's columns.
+    const QList<Csv::Cell> kinds = QList<Csv::Cell>{Csv::Cell::Text}
+                                   + (records ? ChargeExport::recordKinds() : ChargeExport::statKinds(content));
 
-    QSaveFile file(command.out);
-    if (!file.open(QIODevice::WriteOnly))
+    // The query runs before the file is opened: a refused condition or a lost connection
+    // leaves no file, and a pipe's reader gets nothing.
+    QSqlQuery q(pg);
+    q.setForwardOnly(true);
+    if (!q.prepare(s.sql))
+        return centralErrorText(q.lastError());
+    for (const QVariant &v : s.values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return centralErrorText(q.lastError());
+
+    OutputFile file(output);
+    if (!file.open())
         return file.errorString();
     Lines out(file, csv);
     if (csv) {
@@ -144,21 +171,6 @@ QString write(QSqlDatabase pg, const ChargeExportCommand &command, qint64 *rows)
             out.add(statTitles(command.what));
         }
     }
-    QSqlQuery q(pg);
-    q.setForwardOnly(true);
-    if (!q.prepare(s.sql)) {
-        file.cancelWriting();
-        return centralErrorText(q.lastError());
-    }
-    for (const QVariant &v : s.values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        file.cancelWriting();
-        return centralErrorText(q.lastError());
-    }
-    const ChargeExport::Content content = command.what == ChargeExportCommand::What::Classes
-                                              ? ChargeExport::Content::PerCallerClass
-                                              : ChargeExport::Content::PerCaller;
     qint64 n = 0;
     while (q.next() && out.ok()) {
         QStringList cells{q.value(0).toString()};
@@ -179,11 +191,11 @@ QString write(QSqlDatabase pg, const ChargeExportCommand &command, qint64 *rows)
             r.cents = q.value(i++).toLongLong();
             cells.append(ChargeExport::statCells(content, r));
         }
-        out.add(cells);
+        out.add(cells, kinds);
         ++n;
     }
     if (q.lastError().isValid()) {
-        file.cancelWriting();
+        file.cancel();
         return centralErrorText(q.lastError());
     }
     if (!out.flush() || !file.commit())
@@ -195,8 +207,11 @@ QString write(QSqlDatabase pg, const ChargeExportCommand &command, qint64 *rows)
 
 int run(const ChargeExportCommand &command, const ProgramPaths &paths, QString *message)
 {
-    if (ChargeExportCommand::overwritesDatabase(command.out, paths.billDb())) {
-        *message = ChargeExport::failedText(QStringLiteral("不能写入程序的数据库：%1").arg(command.out));
+    // Where the export may go is decided first: a refused --out connects to nothing.
+    const OutputRequest output = outputOf(command, paths);
+    const OutputTarget target = OutputTarget::resolve(output);
+    if (target.refused()) {
+        *message = ChargeExport::failedText(target.refusal());
         return ExportExit::BadArguments;
     }
     const CentralSettings settings = CentralSettings::read(KelvanSettings(paths.kelvanIni()));
@@ -204,8 +219,9 @@ int run(const ChargeExportCommand &command, const ProgramPaths &paths, QString *
         *message = QStringLiteral("%1 没有 [Central] 设置").arg(paths.kelvanIni());
         return ExportExit::NoDatabase;
     }
-    if (!buildChargeCondition(command.filter, ChargeDialect::Postgres).valid) {
-        *message = QStringLiteral("找不到符合条件的话单");
+    const ChargeCondition condition = buildChargeCondition(command.filter, ChargeDialect::Postgres);
+    if (!condition.valid) {
+        *message = condition.problem;
         return ExportExit::BadArguments;
     }
     // The export needs no site of its own: a PC of the group's office may run it.
@@ -215,7 +231,7 @@ int run(const ChargeExportCommand &command, const ProgramPaths &paths, QString *
         *message = QStringLiteral("无法连接集中数据库：%1").arg(error);
         return ExportExit::NoDatabase;
     }
-    error = write(pg.db(), command);
+    error = write(pg.db(), command, output);
     if (!error.isEmpty()) {
         *message = ChargeExport::failedText(error);
         return ExportExit::Failed;

@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 class ProgramPaths;
+struct OutputRequest;
 
 // kelvan --export ... --central [--site NAME]: the export's queries on the group's central
 // table bill, over all sites or one, with the site's name in front of every line. Records
@@ -29,9 +30,11 @@ Statement records(const ChargeCondition &c, const QString &site);
 // [class,] count, seconds, amount in hundredths.
 Statement sums(ChargeExportCommand::What what, const ChargeCondition &c, const QString &site);
 
-// Writes the export of command to its file from the central database pg. Returns the error
-// text, empty on success; rows receives the lines written.
-QString write(QSqlDatabase pg, const ChargeExportCommand &command, qint64 *rows = nullptr);
+// Writes the export of command from the central database pg to output (the command's --out
+// by the rule of OutputTarget). Returns the error text, empty on success; rows receives the
+// lines written.
+QString write(QSqlDatabase pg, const ChargeExportCommand &command, const OutputRequest &output,
+              qint64 *rows = nullptr);
 
 // The whole command: [Central] of the program folder, the connection, the export. Returns
 // the exit status (ExportExit); message receives the text for stderr when it is not 0.

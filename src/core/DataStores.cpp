@@ -17,6 +17,7 @@ QString startupFailureText(StartupFailure failure)
     case StartupFailure::F4: return QStringLiteral("话单数据库文件损坏，将无法正常接收话单，强制退出！");
     case StartupFailure::F5: return QStringLiteral("话单数据库连接不成功，无法正常运行，强制退出！");
     case StartupFailure::F6: return QStringLiteral("出现异常，强制退出！");
+    case StartupFailure::F7: return QStringLiteral("程序文件夹和数据文件夹都不能写入，无法确保只运行一个程序，强制退出！");
     }
     return QString();
 }
@@ -68,6 +69,7 @@ bool checkDatabase(const char *connection, bool pages, QString *detail)
 
 StartupFailure openDataStores(const ProgramPaths &paths, QString *detail)
 {
+    ProgramPaths::setCurrent(paths);
     const QString comInit = QStringLiteral("ComInit.INI");
     if (!ensureFile(paths.comInit(), paths.templateFile(comInit), paths.home())) {
         if (detail)

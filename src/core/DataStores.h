@@ -13,6 +13,7 @@ enum class StartupFailure {
     F4, // Bill.db missing and not restored
     F5, // Bill.db cannot be opened
     F6, // the link's lists and timers cannot be made, or the system parameters are unusable
+    F7, // no lock file can be made, neither in the program folder nor in Data/
 };
 
 QString startupFailureText(StartupFailure failure);
@@ -25,7 +26,8 @@ int startupFailureExitCode(StartupFailure failure);
 // write (tried and rolled back), and Switch.db must pass PRAGMA quick_check: a file that
 // cannot be written or has damaged pages is the failure of that file (F3, F5), and no
 // file is replaced by its template then. detail receives a technical explanation of a
-// failure (the reason, for the log and under the message).
+// failure (the reason, for the log and under the message). The folder becomes the
+// process's current program folder (ProgramPaths::current()).
 StartupFailure openDataStores(const ProgramPaths &paths, QString *detail = nullptr);
 
 // Closes both databases.

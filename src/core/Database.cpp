@@ -166,3 +166,19 @@ void setExtraConnectOptions(const QString &connection, const QString &options)
 }
 
 } // namespace Db
+
+namespace Db {
+
+TransactionResult runInTransaction(QSqlDatabase db, const std::function<bool()> &work)
+{
+    if (!db.transaction()) {
+        qWarning("Transaction on %s: %s", qPrintable(db.connectionName()), qPrintable(db.lastError().text()));
+        return TransactionResult::NotBegun;
+    }
+    if (work() && db.commit())
+        return TransactionResult::Committed;
+    db.rollback();
+    return TransactionResult::RolledBack;
+}
+
+} // namespace Db

@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 // The two database connections of the program, each opened once for the whole run.
 namespace Db {
 
@@ -40,6 +42,12 @@ QSqlQuery *preparedStatement(const QString &connection, const QString &sql, QStr
 bool checkWritable(const QSqlDatabase &db, QString *error = nullptr);
 // PRAGMA quick_check: false, with the first problem found, when a page is damaged.
 bool quickCheck(const QSqlDatabase &db, QString *error = nullptr);
+
+// Runs work inside one transaction of the connection: committed when work returns true,
+// rolled back when it returns false or the commit fails, so that statements that belong
+// together (a change and its log row) stay together. Committed only on success.
+enum class TransactionResult { Committed, RolledBack, NotBegun };
+TransactionResult runInTransaction(QSqlDatabase db, const std::function<bool()> &work);
 
 // For tests: connect options added to every later open of the named connection
 // ("QSQLITE_OPEN_READONLY" gives a file that refuses writes, which file modes cannot give

@@ -23,6 +23,11 @@ void ShowMessage(const QString &text, const QString &caption, Prompter::Icon ico
     Prompter::instance().message(text, caption, icon, Prompter::Buttons::Ok);
 }
 
+void ShowMessageNoWait(const QString &text, const QString &caption, Prompter::Icon icon)
+{
+    Prompter::instance().inform(text, caption, icon);
+}
+
 bool InputText(const QString &caption, const QString &prompt, const QString &note, QString &value)
 {
     return Prompter::instance().input(caption, prompt, note, value, false);

@@ -14,6 +14,9 @@ bool AskOkCancel(const QString &text);
 bool AskYesNo(const QString &text, const QString &caption, Prompter::Icon icon = Prompter::Icon::Question);
 // A box with an OK button, a caption and an icon of the caller's choice.
 void ShowMessage(const QString &text, const QString &caption, Prompter::Icon icon = Prompter::Icon::None);
+// The same box without waiting for OK (Prompter::inform): for handlers of what the
+// exchange sends, which must return at once.
+void ShowMessageNoWait(const QString &text, const QString &caption, Prompter::Icon icon = Prompter::Icon::None);
 // The input dialog; value in/out; true on OK.
 bool InputText(const QString &caption, const QString &prompt, const QString &note, QString &value);
 // The input dialog with the typed text shown as "*".

@@ -19,6 +19,11 @@ Prompter *Prompter::install(Prompter *p)
     return previous;
 }
 
+void Prompter::inform(const QString &text, const QString &caption, Icon icon)
+{
+    message(text, caption, icon, Buttons::Ok);
+}
+
 bool StderrPrompter::message(const QString &text, const QString &caption, Icon, Buttons, bool)
 {
     const QString line = caption.isEmpty() ? text : caption + QStringLiteral(": ") + text;

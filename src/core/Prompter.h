@@ -24,6 +24,14 @@ public:
     virtual bool input(const QString &caption, const QString &prompt, const QString &note,
                        QString &value, bool password) = 0;
 
+    // Shows text with an OK button without waiting for it: the call returns at once. For
+    // what the exchange reports, whose handling must never wait for somebody at the desk
+    // (the link dispatches no further line until a handler returns). A notice that comes
+    // while an earlier one is still shown replaces its text and caption, so a flood of them
+    // leaves one box with the latest text. The default hands it to message(), which suits
+    // prompters that never wait (stderr, scripted).
+    virtual void inform(const QString &text, const QString &caption, Icon icon);
+
     // The prompter in use. Until one is installed, a StderrPrompter answers.
     static Prompter &instance();
     // Installs p (not owned) and returns the previous one; nullptr restores the default.

@@ -48,6 +48,8 @@ public:
     bool pacesCharacters() const override { return true; }
     bool reconnectsOnWrite() const override { return false; }
     bool connectsInBackground() const override { return false; }
+    // What the port holds that the device has not taken yet.
+    qint64 bytesToWrite() const override { return m_port.isOpen() ? m_port.bytesToWrite() : 0; }
 
     // Read by every open() from now on; an empty function keeps the settings as they are.
     void setSettingsSource(std::function<SerialPortSettings()> source) { m_source = std::move(source); }

@@ -126,44 +126,98 @@ void MonitorLog::append(MonitorEntry::Kind kind, QStringView line, bool separate
     m_rows += separated ? 2 : 1;
     m_entries.append(MonitorEntry{m_text.size(), int(line.size()), msecsOfDay, kind, separated});
     m_text.append(line);
+    while (lines() > m_maxLines)
+        dropOldest();
+}
+
+void MonitorLog::setMaxLines(qsizetype lines)
+{
+    m_maxLines = qMax<qsizetype>(1, lines);
+    while (this->lines() > m_maxLines)
+        dropOldest();
+}
+
+void MonitorLog::dropOldest()
+{
+    const MonitorEntry &e = m_entries.at(m_first);
+    const int rows = e.separated ? 2 : 1;
+    m_rows -= rows;
+    m_droppedRows += rows;
+    ++m_dropped;
+    ++m_first;
+    // The dropped entries stay in place until they are as many as the kept ones (and a few
+    // thousand at least): removing them from the front costs the kept ones a move.
+    if (m_first >= 4096 && m_first * 2 >= m_entries.size())
+        compact();
+}
+
+void MonitorLog::compact()
+{
+    const qsizetype textCut = m_first < m_entries.size() ? m_entries.at(m_first).start : m_text.size();
+    m_entries.remove(0, m_first);
+    for (MonitorEntry &e : m_entries)
+        e.start -= textCut;
+    m_text.remove(0, textCut);
+    const auto firstKept = std::lower_bound(m_unseparated.begin(), m_unseparated.end(), m_first);
+    m_unseparated.erase(m_unseparated.begin(), firstKept);
+    for (qsizetype &i : m_unseparated)
+        i -= m_first;
+    m_first = 0;
 }
 
 void MonitorLog::clear()
 {
     m_entries.clear();
+    m_first = 0;
     m_text.clear();
     m_unseparated.clear();
     m_rows = 0;
+    m_dropped = 0;
+    m_droppedRows = 0;
 }
 
 qsizetype MonitorLog::startOf(qsizetype i) const
 {
-    const qsizetype unseparated = std::lower_bound(m_unseparated.cbegin(), m_unseparated.cend(), i) - m_unseparated.cbegin();
-    return 2 * i - unseparated;
+    const auto from = std::lower_bound(m_unseparated.cbegin(), m_unseparated.cend(), m_first);
+    const qsizetype unseparated = std::lower_bound(from, m_unseparated.cend(), i) - from;
+    return 2 * (i - m_first) - unseparated;
 }
 
-QString MonitorLog::row(qsizetype r) const
+QString MonitorLog::keptRow(qsizetype k) const
 {
-    if (r < 0 || r >= m_rows)
+    if (k < 0 || k >= m_rows)
         return QString();
-    // The last entry that starts at or before r (the starts ascend).
-    qsizetype low = 0;
+    // The last kept entry that starts at or before k (the starts ascend).
+    qsizetype low = m_first;
     qsizetype high = m_entries.size() - 1;
     while (low < high) {
         const qsizetype mid = (low + high + 1) / 2;
-        if (startOf(mid) <= r)
+        if (startOf(mid) <= k)
             low = mid;
         else
             high = mid - 1;
     }
-    return r == startOf(low) ? shown(m_entries.at(low)) : SignalMonitor::separator();
+    return k == startOf(low) ? shown(m_entries.at(low)) : SignalMonitor::separator();
+}
+
+QString MonitorLog::row(qsizetype r) const
+{
+    if (m_dropped > 0) {
+        if (r == 0)
+            return droppedText(m_dropped);
+        --r;
+    }
+    return keptRow(r);
 }
 
 QStringList MonitorLog::allRows() const
 {
     QStringList out;
-    out.reserve(m_rows);
-    for (const MonitorEntry &e : m_entries) {
+    out.reserve(rows());
+    if (m_dropped > 0)
+        out.append(droppedText(m_dropped));
+    for (qsizetype i = m_first; i < m_entries.size(); ++i) {
+        const MonitorEntry &e = m_entries.at(i);
         out.append(shown(e));
         if (e.separated)
             out.append(SignalMonitor::separator());
@@ -178,24 +232,50 @@ MonitorLogModel::MonitorLogModel(const MonitorLog &log, QObject *parent)
 
 int MonitorLogModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_shown;
+    return parent.isValid() ? 0 : int(m_shown + (m_notice ? 1 : 0));
 }
 
 QVariant MonitorLogModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_shown || role != Qt::DisplayRole)
+    if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole)
         return {};
-    return m_log.row(index.row());
+    if (m_notice && index.row() == 0)
+        return MonitorLog::droppedText(m_log.droppedLines());
+    // A row shown before its line was dropped (the log held, or between two publishes)
+    // reads empty until the next publish takes it away.
+    const qsizetype global = m_base + index.row() - (m_notice ? 1 : 0);
+    return m_log.keptRow(global - m_log.droppedRows());
 }
 
 void MonitorLogModel::publish()
 {
-    const int total = int(m_log.rows());
-    if (m_held || total <= m_shown)
+    if (m_held)
         return;
-    beginInsertRows({}, m_shown, total - 1);
-    m_shown = total;
-    endInsertRows();
+    // Rows of lines dropped since the last publish leave from the top.
+    const qsizetype gone = qMin(m_shown, m_log.droppedRows() - m_base);
+    const int top = m_notice ? 1 : 0;
+    if (gone > 0) {
+        beginRemoveRows({}, top, int(top + gone - 1));
+        m_shown -= gone;
+        endRemoveRows();
+    }
+    m_base = m_log.droppedRows();
+    if (m_log.droppedLines() > 0) {
+        if (!m_notice) {
+            beginInsertRows({}, 0, 0);
+            m_notice = true;
+            endInsertRows();
+        } else {
+            Q_EMIT dataChanged(index(0), index(0), {Qt::DisplayRole});
+        }
+    }
+    const qsizetype kept = m_log.keptRows();
+    if (kept > m_shown) {
+        const int first = int(m_shown + (m_notice ? 1 : 0));
+        beginInsertRows({}, first, int(first + kept - m_shown - 1));
+        m_shown = kept;
+        endInsertRows();
+    }
 }
 
 void MonitorLogModel::setHeld(bool held)
@@ -208,6 +288,8 @@ void MonitorLogModel::setHeld(bool held)
 void MonitorLogModel::cleared()
 {
     beginResetModel();
+    m_notice = false;
+    m_base = 0;
     m_shown = 0;
     endResetModel();
 }
@@ -228,7 +310,8 @@ MonitorSaveResult SaveMonitorText(const QString &folder, const QString &prefix, 
         return result;
     }
     QSaveFile file(result.path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         result.error = file.errorString();
         return result;
     }
@@ -271,6 +354,7 @@ void SignalMonitor::attach(ExchangeLink &link)
         connect(&link, &ExchangeLink::sendLogLine, this, &SignalMonitor::sendLine),
         connect(&link, &ExchangeLink::receivedText, this, &SignalMonitor::receiveText),
     };
+    schedule();
 }
 
 void SignalMonitor::detach()
@@ -290,8 +374,10 @@ void SignalMonitor::setHeld(bool held)
 
 void SignalMonitor::receiveLine(int msecsOfDay, const QString &line)
 {
-    if (!m_showReceive)
+    if (!m_showReceive) {
+        schedule(); // the line may still have been dropped: the drop counts follow
         return;
+    }
     append(MonitorEntry::Kind::Received, line, true, msecsOfDay);
 }
 
@@ -349,6 +435,16 @@ void SignalMonitor::tick()
         m_bufferDirty = false;
         m_bufferModel.refresh();
     }
+    const QString drops = dropsText();
+    if (drops != m_dropsShown) {
+        m_dropsShown = drops;
+        Q_EMIT dropsChanged(drops);
+    }
+}
+
+QString SignalMonitor::dropsText() const
+{
+    return m_link ? DropCountsShownText(m_link->dropCounts()) : QString();
 }
 
 void SignalMonitor::clearLog()

@@ -79,32 +79,65 @@ struct MonitorEntry
 };
 
 // The monitor's log: the entries and the rows they make (one, or two with the separator).
+//
+// It keeps the newest maxLines() lines (a line with its separator counts once): a monitor
+// left open on a busy link does not grow without end. Once older lines have gone, the
+// first row says how many (droppedText()). Rows are also counted from the last clear()
+// ("global" rows, notice row left out), so that a view that shows part of the log can
+// tell which of its rows have gone since.
 class MonitorLog
 {
 public:
+    static constexpr qsizetype DefaultMaxLines = 200000;
+    static QString droppedText(qsizetype lines)
+    {
+        return QStringLiteral("（较早的%1行信令已丢弃）").arg(lines);
+    }
+
     void append(MonitorEntry::Kind kind, QStringView line, bool separated, int msecsOfDay = 0);
     void clear();
-    bool isEmpty() const { return m_entries.isEmpty(); }
-    // Rows as the log shows them, separator lines included.
-    qsizetype rows() const { return m_rows; }
+    bool isEmpty() const { return lines() == 0 && m_dropped == 0; }
+    // The most lines kept (at least 1); fewer lines are dropped at once, the oldest first.
+    void setMaxLines(qsizetype lines);
+    qsizetype maxLines() const { return m_maxLines; }
+    // Lines kept, and lines dropped since the last clear().
+    qsizetype lines() const { return m_entries.size() - m_first; }
+    qsizetype droppedLines() const { return m_dropped; }
+    // Rows as the log shows them, separator lines and the dropped-lines row included.
+    qsizetype rows() const { return m_rows + (m_dropped > 0 ? 1 : 0); }
     QString row(qsizetype r) const;
     QStringList allRows() const;
 
+    // The rows of the lines dropped so far (global rows below this are gone).
+    qsizetype droppedRows() const { return m_droppedRows; }
+    // Rows of the kept lines (without the dropped-lines row).
+    qsizetype keptRows() const { return m_rows; }
+    // The kept row k (0 is the first row of the oldest kept line); empty out of range.
+    QString keptRow(qsizetype k) const;
+
 private:
-    // The first row of entry i.
+    // The row among the kept rows where entry i (an index into m_entries) begins.
     qsizetype startOf(qsizetype i) const;
     // The entry's line as the log shows it (without the separator).
     QString shown(const MonitorEntry &e) const;
+    void dropOldest();
+    void compact();
 
-    QList<MonitorEntry> m_entries;
+    QList<MonitorEntry> m_entries;  // those before m_first have been dropped
+    qsizetype m_first = 0;
     QString m_text;                 // the characters of every line, one after the other
     QList<qsizetype> m_unseparated; // the entries without a separator, ascending (TCP sends)
-    qsizetype m_rows = 0;
+    qsizetype m_rows = 0;           // rows of the kept lines
+    qsizetype m_dropped = 0;
+    qsizetype m_droppedRows = 0;
+    qsizetype m_maxLines = DefaultMaxLines;
 };
 
 // The log Memo_Show as a model: one row per log line, the lines of the monitor's log. Rows
 // appear when published (SignalMonitor::tick), so a burst of lines costs one update of
-// the view, and not while the log is held ("暂停显示").
+// the view, and not while the log is held ("暂停显示"). Rows of lines the log has dropped
+// leave the model at the next publish (rowsRemoved at the top), so a view scrolled back
+// keeps its place.
 class MonitorLogModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -123,7 +156,9 @@ public:
 
 private:
     const MonitorLog &m_log;
-    int m_shown = 0;
+    bool m_notice = false;   // row 0 is the dropped-lines row
+    qsizetype m_base = 0;    // the global row of the first shown line row
+    qsizetype m_shown = 0;   // line rows shown (without the dropped-lines row)
     bool m_held = false;
 };
 
@@ -138,7 +173,8 @@ struct MonitorSaveResult
 // SaveMonitorText: writes header and lines, each ended by CR LF, as UTF-8, to
 // folder/prefix + yyyy-MM-dd + "-" + HHmmss + ".txt" (the time given), creating the folder.
 // The file is replaced as a whole (QSaveFile), so a failed save never leaves a cut file; a
-// second save within the same second replaces the first.
+// second save within the same second replaces the first. The file is its owner's only
+// (0600), as the databases are: the traffic shows numbers dialled and account numbers.
 MonitorSaveResult SaveMonitorText(const QString &folder, const QString &prefix, const QString &header,
                                   const QStringList &lines, const QDateTime &now);
 
@@ -148,7 +184,7 @@ MonitorSaveResult SaveMonitorText(const QString &folder, const QString &prefix, 
 //
 // Attached only while the window is open, so the link formats nothing for it otherwise.
 // The log and the buffer keep their contents while detached; only clearLog/clearBuffer
-// empty them. What arrives is collected at once and shown by the publish timer, a QTimer
+// empty them. The log keeps the newest lines up to its bound (MonitorLog::maxLines). What arrives is collected at once and shown by the publish timer, a QTimer
 // owned here (PublishMs after the first news; tick() is its step): a busy link costs the
 // views a few updates a second, not one per line or character.
 class SignalMonitor : public QObject
@@ -196,6 +232,9 @@ public:
     // The whole log, shown or not yet, as the log shows it.
     QStringList lines() const;
     qsizetype lineCount() const { return m_log.rows(); }
+    // The bound of the log in lines (MonitorLog::DefaultMaxLines at first).
+    void setMaxLines(qsizetype lines) { m_log.setMaxLines(lines); }
+    const MonitorLog &log() const { return m_log; }
     void clearLog();   // "清除信令显示"
     void clearBuffer(); // "清除缓冲数据"
 
@@ -203,15 +242,23 @@ public:
     MonitorBufferModel *bufferModel() { return &m_bufferModel; }
     MonitorLogModel *logModel() { return &m_logModel; }
 
-    // The publish timer's step: new log lines and the buffer view reach their models.
+    // The publish timer's step: new log lines and the buffer view reach their models, and
+    // the status line shows the link's drop counts as they are now.
     void tick();
+
+    // What the link dropped since it was made (DropCountsShownText), for the window's
+    // status line; empty while detached. Sent again by tick() when it changed.
+    QString dropsText() const;
     const QTimer &publishTimer() const { return m_publish; }
 
-    // "保存": the whole log into folder (the program folder's report/), then the outcome
+    // "保存": the log as kept into folder (the program folder's report/), then the outcome
     // through the prompter: "文件保存成功，保存的文件在：" and the path (caption "保存文件"),
     // or "文本文件保存失败！" (caption "Warming") for an empty log or a failed write, the
     // reason on the next line for the latter. Returns what SaveMonitorText returned.
     MonitorSaveResult saveLog(const QString &folder, const QDateTime &now = QDateTime::currentDateTime()) const;
+
+Q_SIGNALS:
+    void dropsChanged(const QString &text);
 
 private:
     void append(MonitorEntry::Kind kind, const QString &text, bool separated, int msecsOfDay = 0);
@@ -228,4 +275,5 @@ private:
     MonitorBufferModel m_bufferModel{m_buffer};
     MonitorLogModel m_logModel{m_log};
     QTimer m_publish;
+    QString m_dropsShown;
 };

@@ -44,6 +44,8 @@ public:
     bool pacesCharacters() const override { return false; }
     bool reconnectsOnWrite() const override { return true; }
     bool connectsInBackground() const override { return true; }
+    // The socket's unsent bytes and those waiting for the connection.
+    qint64 bytesToWrite() const override { return m_socket.bytesToWrite() + m_pending.size(); }
 
     QString host() const { return m_host; }
     quint16 port() const { return m_port; }

@@ -38,6 +38,10 @@ public:
     // open() only starts connecting; the connection is announced by connectionMade once it
     // stands (TCP). Otherwise open() opens at once and its result tells whether it did.
     virtual bool connectsInBackground() const = 0;
+    // Bytes written but not yet handed to the device or the network (the transport's own
+    // buffer, and what waits for a connection). A peer that never reads makes it grow:
+    // writers that must stay within a bound count it.
+    virtual qint64 bytesToWrite() const { return 0; }
 
 Q_SIGNALS:
     void bytesReceived(const QByteArray &bytes);

@@ -1,5 +1,6 @@
 #include "monitor/BillRollModel.h"
 
+#include "billing/BillHealth.h"
 #include "operators/OperationLogQuery.h"
 #include "core/TimeHelpers.h"
 #include "monitor/MonitorLook.h"
@@ -40,6 +41,7 @@ QString money(double value)
 
 void warn(const char *what, const QSqlError &error)
 {
+    BillHealth::instance().noteError(error);
     std::fprintf(stderr, "kelvan: rolling list: %s: %s\n", what, error.text().toUtf8().constData());
 }
 
@@ -90,8 +92,12 @@ bool BillRollModel::open(const QString &billPath, QString *error)
             ok = m_rowQuery->prepare(QStringLiteral("SELECT %1 FROM Bill WHERE ID IN (%2)")
                                          .arg(QLatin1String(RowColumns), marks.join(QLatin1Char(','))));
         }
-        if (!ok && error)
-            *error = m_rowQuery ? m_rowQuery->lastError().text() : db.lastError().text();
+        if (!ok) {
+            const QSqlError why = m_rowQuery ? m_rowQuery->lastError() : db.lastError();
+            BillHealth::instance().noteError(why);
+            if (error)
+                *error = why.text();
+        }
     }
     if (!ok) {
         close();

@@ -30,12 +30,19 @@ bool WriteLog(int kind, int subKind, int state, double amount, const QString &co
 bool WriteLogAt(const QDateTime &when, int kind, int subKind, int state, double amount, const QString &code,
                 const QString &command, const QString &description, int index)
 {
+    return WriteLogAs(when, OperatorSession::instance().currentName(), kind, subKind, state, amount, code, command,
+                      description, index);
+}
+
+bool WriteLogAs(const QDateTime &when, const QString &operatorName, int kind, int subKind, int state, double amount,
+                const QString &code, const QString &command, const QString &description, int index, qint64 *logId)
+{
     QSqlQuery q(Db::switchDb());
     q.prepare(QStringLiteral(
         "INSERT INTO Log (indate, op, pcname, lb, Boylb, zt, \"index\", bezh, msg, aCode, aFore) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     q.addBindValue(DbTime::text(when));
-    q.addBindValue(textColumn(OperatorSession::instance().currentName(), 10));
+    q.addBindValue(textColumn(operatorName, 10));
     q.addBindValue(textColumn(QSysInfo::machineHostName(), 50));
     q.addBindValue(kind);
     q.addBindValue(subKind);
@@ -49,5 +56,7 @@ bool WriteLogAt(const QDateTime &when, int kind, int subKind, int state, double 
         qWarning("WriteLog: %s", qPrintable(q.lastError().text()));
         return false;
     }
+    if (logId)
+        *logId = q.lastInsertId().toLongLong();
     return true;
 }

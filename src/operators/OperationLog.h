@@ -14,6 +14,12 @@ bool WriteLog(int kind, int subKind, int state, double amount, const QString &co
 bool WriteLogAt(const QDateTime &when, int kind, int subKind, int state, double amount, const QString &code,
                 const QString &command, const QString &description, int index);
 
+// The same with the operator's name given as well (an entry written for an operator who made
+// a change earlier); logId receives the new row's Id.
+bool WriteLogAs(const QDateTime &when, const QString &operatorName, int kind, int subKind, int state, double amount,
+                const QString &code, const QString &command, const QString &description, int index,
+                qint64 *logId = nullptr);
+
 // Log entries written by the log itself and by the operator administration.
 namespace LogKinds {
 inline constexpr int Operators = 97;  // operator and rights administration

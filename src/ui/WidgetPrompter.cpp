@@ -6,18 +6,33 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+namespace {
+
+QMessageBox::Icon boxIcon(Prompter::Icon icon)
+{
+    switch (icon) {
+    case Prompter::Icon::None: return QMessageBox::NoIcon;
+    case Prompter::Icon::Information: return QMessageBox::Information;
+    case Prompter::Icon::Warning: return QMessageBox::Warning;
+    case Prompter::Icon::Critical: return QMessageBox::Critical;
+    case Prompter::Icon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+WidgetPrompter::~WidgetPrompter()
+{
+    delete m_informBox.data();
+}
+
 bool WidgetPrompter::message(const QString &text, const QString &caption, Icon icon, Buttons buttons, bool defaultNo)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(caption);
     box.setText(text);
-    switch (icon) {
-    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case Icon::Question: box.setIcon(QMessageBox::Question); break;
-    }
+    box.setIcon(boxIcon(icon));
     QPushButton *yes = nullptr;
     QPushButton *no = nullptr;
     switch (buttons) {
@@ -48,4 +63,21 @@ bool WidgetPrompter::input(const QString &caption, const QString &prompt, const 
         return false;
     value = dialog.value();
     return true;
+}
+
+void WidgetPrompter::inform(const QString &text, const QString &caption, Icon icon)
+{
+    // No parent: the box must not go with whatever window happens to be active, and it
+    // never blocks one.
+    if (!m_informBox) {
+        m_informBox = new QMessageBox;
+        m_informBox->setAttribute(Qt::WA_DeleteOnClose);
+        m_informBox->setWindowModality(Qt::NonModal);
+        m_informBox->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    }
+    m_informBox->setWindowTitle(caption);
+    m_informBox->setText(text);
+    m_informBox->setIcon(boxIcon(icon));
+    m_informBox->show();
+    m_informBox->raise();
 }

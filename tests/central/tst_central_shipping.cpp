@@ -1,16 +1,21 @@
 // Shipping steps against a real PostgreSQL 15: the central schema and the site role's rights,
 // registration and refusal of a second installation, batches and the position, exactly
 // once through resends, an older change never undoing a newer one, a log made anew or a
-// Bill.db restored from an older copy, deleted and archived records, and adopting a site.
+// Bill.db restored from an older copy, deleted and archived records, adopting a site, and
+// the group export's condition selecting on PostgreSQL what it selects in Bill.db.
 
 #include "CentralRig.h"
+#include "OutputCases.h"
 #include "PgServer.h"
 #include "TestHome.h"
 
 #include "billing/CentralChangeLog.h"
 #include "billing/charges/BillReader.h"
+#include "billing/charges/ChargeExport.h"
+#include "billing/charges/ChargeExportCommand.h"
 #include "central/CentralAdopt.h"
 #include "central/CentralConnection.h"
+#include "central/CentralExport.h"
 #include "central/CentralSchema.h"
 #include "central/CentralShipping.h"
 #include "central/CentralTexts.h"
@@ -18,6 +23,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -88,6 +94,25 @@ private:
     std::unique_ptr<ReadOnlyConnection> m_ro;
 };
 
+// Lines of a UTF-8 CSV file without its byte-order mark.
+QStringList csvLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<no file>")};
+    return QString::fromUtf8(f.readAll()).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+// count entries that match no record (numbers no caller or account has), to make a list
+// longer than the inline limit.
+QStringList fillerEntries(int count, const QString &prefix)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out.append(prefix + QString::number(7000 + i));
+    return out;
+}
+
 } // namespace
 
 class TestCentralShipping : public QObject
@@ -113,6 +138,10 @@ private Q_SLOTS:
     void deletedRecordsStayCentrallyMarked();
     void archivedRecordsAreNoCentralChange();
     void adoptTakesTheSiteOverWithoutCollisions();
+    void groupExportSelectsAsTheSiteExport_data();
+    void groupExportSelectsAsTheSiteExport();
+    void groupExportOutputFollowsThePathRule_data();
+    void groupExportOutputFollowsThePathRule();
 
 private:
     Outcome ship(Site &site, const QString &name, int limit = CentralShipping::BatchLimit);
@@ -565,6 +594,157 @@ void TestCentralShipping::adoptTakesTheSiteOverWithoutCollisions()
     QCOMPARE(shipAll(replacement, QStringLiteral("A")), (QList<int>{Outcome::Shipped, Outcome::Nothing}));
     QCOMPARE(m_central->column(QStringLiteral("SELECT caller FROM bill WHERE id = 13")), QStringList{"8502"});
     QCOMPARE(m_central->value(QStringLiteral("SELECT count(*) FROM bill")), 13);
+}
+
+void TestCentralShipping::groupExportSelectsAsTheSiteExport_data()
+{
+    QTest::addColumn<int>("what");
+    QTest::addColumn<bool>("accounts");
+    QTest::addColumn<QStringList>("callers");
+    QTest::addColumn<QStringList>("called");
+    QTest::addColumn<bool>("grouped");
+
+    const int records = int(ChargeExportCommand::What::Records);
+    const int callers = int(ChargeExportCommand::What::Callers);
+    // Numeric ranges (also over values with leading zeros and over values that are no
+    // numbers), a text range, patterns and numbers, among more entries than are written
+    // out one by one.
+    const QStringList mixed{QStringLiteral("8005-8010"), QStringLiteral("8090-8092"), QStringLiteral("8003"),
+                            QStringLiteral("8050-805A"), QStringLiteral("807_"), QStringLiteral("808*"),
+                            QStringLiteral("80%1"), QStringLiteral("80%*")};
+    const QStringList longList = fillerEntries(ChargeListInlineLimit + 20, QString()) + mixed;
+    QVERIFY(longList.size() > ChargeListInlineLimit);
+    QTest::newRow("long caller list, records") << records << false << QStringList{longList.join(QLatin1Char(','))}
+                                               << QStringList() << true;
+    QTest::newRow("long caller list, sums per caller") << callers << false << longList << QStringList() << true;
+    QTest::newRow("long called list with a numeric range")
+        << records << false << QStringList()
+        << QStringList{(fillerEntries(ChargeListInlineLimit + 5, QString())
+                        + QStringList{QStringLiteral("20000005-20000040"), QStringLiteral("020000100")})
+                           .join(QLatin1Char(','))}
+        << true;
+    QTest::newRow("long account list with a numeric range")
+        << records << true
+        << QStringList{(fillerEntries(ChargeListInlineLimit + 5, QStringLiteral("Z")) + QStringList{QStringLiteral("Z5-Z12"), QStringLiteral("Z33")})
+                           .join(QLatin1Char(','))}
+        << QStringList() << true;
+    QTest::newRow("short lists, written out one by one") << records << false << mixed
+                                                         << QStringList{QStringLiteral("20000005-20000300")} << false;
+}
+
+void TestCentralShipping::groupExportSelectsAsTheSiteExport()
+{
+    QFETCH(int, what);
+    QFETCH(bool, accounts);
+    QFETCH(QStringList, callers);
+    QFETCH(QStringList, called);
+    QFETCH(bool, grouped);
+
+    Site site;
+    QVERIFY(site.fill(400));
+    // Callers that only a numeric comparison of digits alone tells apart: leading zeros
+    // (8007 and 8006 as numbers), a number with a mark after it, a longer number that sorts
+    // as text inside the range, no number at all.
+    QVERIFY(site.run(QStringLiteral("UPDATE Bill SET Caller = '0008007' WHERE ID = 1")));
+    QVERIFY(site.run(QStringLiteral("UPDATE Bill SET Caller = '00000000000000000000008006' WHERE ID = 2")));
+    QVERIFY(site.run(QStringLiteral("UPDATE Bill SET Caller = '8007#' WHERE ID = 3")));
+    QVERIFY(site.run(QStringLiteral("UPDATE Bill SET Caller = '80071' WHERE ID = 4")));
+    QVERIFY(site.run(QStringLiteral("UPDATE Bill SET Caller = '' WHERE ID = 5")));
+    QVERIFY(site.run(QStringLiteral("UPDATE Bill SET Caller = '80%1' WHERE ID = 6")));
+    QVERIFY(site.run(QStringLiteral("UPDATE Bill SET Acc = '007', Caller = '8001' WHERE ID = 7")));
+    QVERIFY(site.run(QStringLiteral("UPDATE Bill SET Acc = '12x' WHERE ID = 8")));
+    QVERIFY(site.install());
+    const QList<int> statuses = shipAll(site, QStringLiteral("A"));
+    QVERIFY(!statuses.isEmpty());
+    QCOMPARE(statuses.last(), int(Outcome::Nothing));
+    QCOMPARE(m_central->differences(site.path(), QStringLiteral("A")), QStringList());
+
+    ChargeExportCommand command;
+    command.what = ChargeExportCommand::What(what);
+    command.format = ChargeExportCommand::Format::Csv;
+    command.filter = ChargeFilter::opening(QDate::currentDate());
+    command.filter.limitPeriod = false;
+    command.filter.paid = true;
+    command.filter.unpaid = true;
+    command.filter.accountsOnly = accounts;
+    command.filter.callerLines = callers;
+    command.filter.calledLines = called;
+
+    // The row takes the form it is meant to test on both sides.
+    const ChargeCondition local = buildChargeCondition(command.filter);
+    const ChargeCondition central = buildChargeCondition(command.filter, ChargeDialect::Postgres);
+    QVERIFY2(local.valid && central.valid, qPrintable(local.problem + central.problem));
+    QCOMPARE(local.where.contains(QStringLiteral("json_each(?)")), grouped);
+    QCOMPARE(central.where.contains(QStringLiteral("json_array_elements")), grouped);
+    QCOMPARE(central.values.size(), local.values.size());
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString localPath = dir.filePath(QStringLiteral("site.csv"));
+    const QString groupPath = dir.filePath(QStringLiteral("group.csv"));
+    const ChargeExport::Content content = command.what == ChargeExportCommand::What::Records
+                                              ? ChargeExport::Content::Records
+                                              : ChargeExport::Content::PerCaller;
+    const ChargeExport::Result written =
+        ChargeExport::write(site.ro(), local, content, ChargeExport::Format::Csv, OutputRequest(localPath));
+    QVERIFY2(written.error.isEmpty(), qPrintable(written.error));
+    qint64 groupRows = -1;
+    const QString error = CentralExport::write(m_site->db(), command, OutputRequest(groupPath), &groupRows);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    const QStringList own = csvLines(localPath);
+    const QStringList group = csvLines(groupPath);
+    // Some records and not all: a condition that selects nothing or everything would agree
+    // on both sides just as well.
+    QVERIFY2(written.rows > 0, "the row selects no record");
+    QCOMPARE(groupRows, written.rows);
+    if (command.what == ChargeExportCommand::What::Records)
+        QVERIFY(written.rows < 400);
+    QCOMPARE(group.size(), own.size());
+    QCOMPARE(group.first(), QStringLiteral("站点,") + own.first());
+    for (int i = 1; i < own.size(); ++i)
+        QCOMPARE(group.at(i), QStringLiteral("A,") + own.at(i));
+}
+
+void TestCentralShipping::groupExportOutputFollowsThePathRule_data()
+{
+    OutputCases::addRows();
+}
+
+void TestCentralShipping::groupExportOutputFollowsThePathRule()
+{
+    QFETCH(QString, target);
+    Site site;
+    QVERIFY(site.fill(20));
+    QVERIFY(site.install());
+    QCOMPARE(shipAll(site, QStringLiteral("A")).last(), int(Outcome::Nothing));
+
+    // The PC that runs the group export: its own program folder with [Central].
+    TestHome office;
+    QVERIFY(office.isValid());
+    QVERIFY(office.openStores());
+    office.closeStores();
+    QVERIFY(m_central->configure(office.path(), QStringLiteral("A")));
+    OutputCases::Target t(target, office.paths());
+    if (!t.skipReason().isEmpty())
+        QSKIP(qPrintable(t.skipReason()));
+
+    ChargeExportCommand command;
+    QVERIFY(ChargeExportCommand::parse({QStringLiteral("--export"), QStringLiteral("records"), QStringLiteral("--all-time"),
+                                        QStringLiteral("--all"), QStringLiteral("--central"), QStringLiteral("--format"),
+                                        QStringLiteral("csv"), QStringLiteral("--out"), t.path()},
+                                       &command)
+                .isEmpty());
+    QString message;
+    const int rc = CentralExport::run(command, office.paths(), &message);
+    QVERIFY2(t.check(message, "\xEF\xBB\xBF"), qPrintable(t.failure()));
+    if (t.refusedExpected()) {
+        QCOMPARE(rc, int(ExportExit::BadArguments));
+    } else {
+        QVERIFY2(rc == ExportExit::Ok, qPrintable(message));
+        if (target != QLatin1String("character device"))
+            QVERIFY2(t.received().contains("\r\nA,00002,1,1,8001,"), t.received().constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCentralShipping)

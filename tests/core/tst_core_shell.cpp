@@ -143,16 +143,16 @@ void TestShell::secondCopyBringsTheFirstForward()
 {
     QTemporaryDir dir;
     SingleInstance first(dir.path());
-    QVERIFY(first.claim());
+    QCOMPARE(first.claim(), SingleInstance::Claim::Running);
     QSignalSpy raised(&first, &SingleInstance::activationRequested);
 
     SingleInstance second(dir.path());
-    QVERIFY(!second.claim());
+    QCOMPARE(second.claim(), SingleInstance::Claim::OtherCopy);
     QVERIFY(raised.wait(2000));
 
     QTemporaryDir other;
     SingleInstance elsewhere(other.path());
-    QVERIFY2(elsewhere.claim(), "another program folder runs its own copy");
+    QVERIFY2(elsewhere.claim() == SingleInstance::Claim::Running, "another program folder runs its own copy");
 }
 
 void TestShell::folderCreatedAfterTheGuard()
@@ -163,16 +163,16 @@ void TestShell::folderCreatedAfterTheGuard()
 
     // The first copy is started for a folder that does not exist yet; the program creates it.
     SingleInstance first(dir.path() + QStringLiteral("/link/home"));
-    QVERIFY(first.claim());
+    QCOMPARE(first.claim(), SingleInstance::Claim::Running);
     QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/real/home")));
 
     // A second copy for the same folder, now existing and named without the link.
     SingleInstance second(dir.path() + QStringLiteral("/real/home"));
-    QVERIFY2(!second.claim(), "the same program folder");
+    QVERIFY2(second.claim() == SingleInstance::Claim::OtherCopy, "the same program folder");
 
     // Another folder that does not exist yet is another program folder.
     SingleInstance other(dir.path() + QStringLiteral("/elsewhere"));
-    QVERIFY2(other.claim(), "another program folder runs its own copy");
+    QVERIFY2(other.claim() == SingleInstance::Claim::Running, "another program folder runs its own copy");
 }
 
 void TestShell::noteWrapping_data()

@@ -16,9 +16,12 @@
 #include <QHeaderView>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QLabel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -31,6 +34,15 @@ QStringList readLines(const QString &path)
     if (text.endsWith(QLatin1String("\r\n")))
         text.chop(2);
     return text.split(QStringLiteral("\r\n"));
+}
+
+// The file's mode bits (rwx of owner, group, others).
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
 }
 
 QString cell(SignalMonitor &monitor, int place)
@@ -58,7 +70,11 @@ private Q_SLOTS:
     void bufferFollowsTheSwitches();
     void saving();
     void savingFailures();
+    void logKeepsTheNewestLines_data();
+    void logKeepsTheNewestLines();
+    void defaultBound();
     void window();
+    void dropCountsShown();
 };
 
 void TestLinkMonitor::masks_data()
@@ -296,6 +312,14 @@ void TestLinkMonitor::saving()
     QCOMPARE(readLines(result.path),
              (QStringList{QStringLiteral("命令    内  容"), QStringLiteral("only this"), SignalMonitor::separator()}));
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
+
+    // The file is its owner's only, also when it replaced one that others could read.
+    QVERIFY(QFile::setPermissions(result.path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                   | QFile::ReadOther));
+    QVERIFY(monitor.saveLog(folder, when).ok);
+    QCOMPARE(modeOf(result.path), 0600);
+    QVERIFY(monitor.saveLog(folder, when.addSecs(1)).ok);
+    QCOMPARE(modeOf(QDir(folder).filePath(QStringLiteral("report2010-11-18-140510.txt"))), 0600);
 }
 
 void TestLinkMonitor::savingFailures()
@@ -323,6 +347,100 @@ void TestLinkMonitor::savingFailures()
     QCOMPARE(prompter.shown().size(), 1);
     QVERIFY(prompter.lastText().startsWith(QStringLiteral("文本文件保存失败！\n")));
     QCOMPARE(prompter.shown().last().caption, QStringLiteral("Warming"));
+}
+
+void TestLinkMonitor::logKeepsTheNewestLines_data()
+{
+    QTest::addColumn<int>("bound");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("unseparatedEvery"); // every n-th line without a separator (TCP sends); 0 none
+
+    QTest::newRow("within the bound") << 50 << 50 << 0;
+    QTest::newRow("one over") << 50 << 51 << 0;
+    QTest::newRow("far over, lines without separators among them") << 50 << 1237 << 3;
+    QTest::newRow("past a compaction") << 3000 << 20011 << 7;
+    QTest::newRow("a bound of one") << 1 << 5 << 2;
+}
+
+void TestLinkMonitor::logKeepsTheNewestLines()
+{
+    QFETCH(int, bound);
+    QFETCH(int, count);
+    QFETCH(int, unseparatedEvery);
+
+    QTemporaryDir dir;
+    ScriptedPrompter prompter;
+    SignalMonitor monitor;
+    monitor.setMaxLines(bound);
+    QStringList expected; // the rows of every line, oldest first
+    QList<int> rowsOfLine;
+    for (int i = 0; i < count; ++i) {
+        const QString line = QStringLiteral("line %1").arg(i);
+        const bool separated = unseparatedEvery == 0 || i % unseparatedEvery != 0;
+        monitor.sendLine(line, separated);
+        expected << line;
+        if (separated)
+            expected << SignalMonitor::separator();
+        rowsOfLine << (separated ? 2 : 1);
+        // The view follows along, now and then, as the publish timer would have it.
+        if (i % 97 == 0)
+            monitor.tick();
+    }
+    monitor.tick();
+
+    const int dropped = qMax(0, count - bound);
+    int droppedRows = 0;
+    for (int i = 0; i < dropped; ++i)
+        droppedRows += rowsOfLine.at(i);
+    QStringList kept = expected.mid(droppedRows);
+    if (dropped > 0)
+        kept.prepend(MonitorLog::droppedText(dropped));
+    QCOMPARE(monitor.log().lines(), qsizetype(qMin(count, bound)));
+    QCOMPARE(monitor.log().droppedLines(), qsizetype(dropped));
+    QCOMPARE(monitor.lines().size(), kept.size());
+    QCOMPARE(monitor.lines(), kept);
+    QCOMPARE(monitor.lineCount(), qsizetype(kept.size()));
+    for (int r : {0, 1, int(kept.size()) / 2, int(kept.size()) - 1})
+        QCOMPARE(monitor.log().row(r), kept.at(r));
+
+    // The view shows what the log keeps, the dropped-lines row first.
+    MonitorLogModel *model = monitor.logModel();
+    QCOMPARE(model->rowCount(), int(kept.size()));
+    QStringList shown;
+    for (int r = 0; r < model->rowCount(); ++r)
+        shown << model->index(r).data().toString();
+    QCOMPARE(shown, kept);
+
+    // "保存" writes what is kept.
+    const MonitorSaveResult saved = monitor.saveLog(dir.path(), QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    QVERIFY(saved.ok);
+    QCOMPARE(readLines(saved.path).mid(1), kept);
+    QCOMPARE(modeOf(saved.path), 0600);
+
+    // Emptied, the count starts again.
+    monitor.clearLog();
+    QCOMPARE(monitor.log().droppedLines(), qsizetype(0));
+    QCOMPARE(model->rowCount(), 0);
+    monitor.monitorLine(QStringLiteral("fresh"));
+    monitor.tick();
+    QCOMPARE(monitor.lines(), (QStringList{QStringLiteral("fresh"), SignalMonitor::separator()}));
+    QCOMPARE(model->rowCount(), 2);
+}
+
+void TestLinkMonitor::defaultBound()
+{
+    // At the bound the program ships with, a monitor left open under load.
+    SignalMonitor monitor;
+    QCOMPARE(monitor.log().maxLines(), qsizetype(200000));
+    const int count = 200000 + 25;
+    for (int i = 0; i < count; ++i)
+        monitor.monitorLine(QStringLiteral("CC 65 %1").arg(i));
+    QCOMPARE(monitor.log().lines(), qsizetype(200000));
+    const QStringList lines = monitor.lines();
+    QCOMPARE(lines.size(), 1 + 2 * 200000);
+    QCOMPARE(lines.first(), MonitorLog::droppedText(25));
+    QCOMPARE(lines.at(1), QStringLiteral("CC 65 25"));
+    QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("CC 65 %1").arg(count - 1));
 }
 
 void TestLinkMonitor::window()
@@ -421,6 +539,27 @@ void TestLinkMonitor::window()
     window.findChild<QAction *>(QStringLiteral("N4"))->trigger();
     QCOMPARE(memo->model()->rowCount(), 0);
     QVERIFY(window.monitor().lines().isEmpty());
+}
+
+void TestLinkMonitor::dropCountsShown()
+{
+    QTemporaryDir dir;
+    LinkRig rig(Transport::Kind::Tcp);
+    rig.link.setDecoder(0x22, [](int, const QString &) { return Decode::Rejected; });
+    rig.connectUp();
+    TfrmUmsgShow window(rig.link, dir.filePath(QStringLiteral("report")));
+    auto *drops = window.findChild<QLabel *>(QStringLiteral("DropCounts"));
+    QVERIFY(drops);
+    window.openMonitor();
+
+    // What the link dropped shows in the status line, refreshed as lines come.
+    rig.receive("CC2203000A05\rCC2203000A06\rnoise\r");
+    QTRY_VERIFY(drops->text().endsWith(QStringLiteral("值不合格 2")));
+    QVERIFY(drops->text().contains(QStringLiteral("无CC行 1")));
+    // Also with the receive log switched off.
+    window.findChild<QAction *>(QStringLiteral("N_ShowReSend"))->trigger();
+    rig.receive("CC2203000A07\r");
+    QTRY_VERIFY(drops->text().endsWith(QStringLiteral("值不合格 3")));
 }
 
 QTEST_MAIN(TestLinkMonitor)

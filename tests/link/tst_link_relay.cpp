@@ -1,10 +1,12 @@
 // The relay output driven by its pacer's tick(): over a serial line one character per
 // tick, records whole and in order; a closed port drops what is queued; over TCP a record
-// leaves at once.
+// leaves at once. An output that does not take what it is given keeps the relay within its
+// bound: whole records dropped, the oldest first, and counted.
 
 #include "FakeTransport.h"
 #include "link/RelayOutput.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -42,6 +44,9 @@ private Q_SLOTS:
     void closedPortDrops();
     void reopenedMidRecordSendsNoFragment();
     void tcpLeavesWhole();
+    void backlogDropsWholeRecords_data();
+    void backlogDropsWholeRecords();
+    void stalledPortKeepsTheRecordBegun();
 };
 
 void TestLinkRelay::pacerSettings()
@@ -182,6 +187,96 @@ void TestLinkRelay::tcpLeavesWhole()
     relay.RelayRecord(record('8'));
     QCOMPARE(socket->writes().last(), wire(record('8')));
     QCOMPARE(relay.queued(), qsizetype(0));
+}
+
+void TestLinkRelay::backlogDropsWholeRecords_data()
+{
+    QTest::addColumn<int>("kind");   // 1 serial, 2 TCP
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<qint64>("unsent"); // what the transport holds and does not pass on
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("dropped");
+
+    // TCP: the connection holds HandOverBytes, so every record waits in the queue.
+    QTest::newRow("tcp within the bound") << 2 << qint64(65536 + 10 * 91) << qint64(65536) << 10 << 0;
+    QTest::newRow("tcp over the bound") << 2 << qint64(65536 + 10 * 91) << qint64(65536) << 25 << 15;
+    QTest::newRow("tcp bound below the connection's own") << 2 << qint64(91) << qint64(65536) << 3 << 3;
+    // Serial: the port holds the bound itself, the pacer waits, the queue takes nothing more.
+    QTest::newRow("serial port full") << 1 << qint64(4096) << qint64(4096) << 4 << 4;
+    QTest::newRow("serial queue over the bound") << 1 << qint64(20 * 91) << qint64(0) << 50 << 30;
+}
+
+void TestLinkRelay::backlogDropsWholeRecords()
+{
+    QFETCH(int, kind);
+    QFETCH(qint64, limit);
+    QFETCH(qint64, unsent);
+    QFETCH(int, records);
+    QFETCH(int, dropped);
+
+    auto fake = std::make_unique<FakeTransport>(kind == 1 ? Transport::Kind::Serial : Transport::Kind::Tcp);
+    FakeTransport *port = fake.get();
+    RelayOutput relay;
+    QVERIFY(relay.open(std::move(fake), kind));
+    relay.setBacklogLimit(limit);
+    port->setUnsent(unsent);
+    QSignalSpy drops(&relay, &RelayOutput::recordsDropped);
+
+    QList<QString> sent;
+    for (int i = 0; i < records; ++i) {
+        sent << QStringLiteral("T ") + QStringLiteral("%1").arg(i, 88, 10, QLatin1Char('0'));
+        relay.RelayRecord(sent.last());
+        // The queue and the transport's unsent bytes stay within the bound.
+        QVERIFY2(relay.queued() + unsent <= qMax(limit, unsent), qPrintable(QString::number(relay.queued())));
+        if (kind == 1 && unsent > 0)
+            relay.tick(); // the stalled port takes nothing
+    }
+    QCOMPARE(relay.droppedRecords(), qint64(dropped));
+    QCOMPARE(drops.isEmpty(), dropped == 0);
+    if (dropped > 0)
+        QCOMPARE(drops.last().at(0).toLongLong(), qint64(dropped));
+    QCOMPARE(relay.queuedRecords(), qsizetype(records - dropped));
+    if (unsent > 0)
+        QVERIFY(port->written().isEmpty());
+
+    // The output takes again: the newest records leave, whole and in order.
+    port->setUnsent(0);
+    if (kind == 2) {
+        relay.flush();
+        QVERIFY(!relay.flushTimer().isActive());
+    } else {
+        drain(relay);
+    }
+    QByteArray expected;
+    for (const QString &r : sent.mid(dropped))
+        expected += wire(r);
+    QCOMPARE(port->written(), expected);
+    QCOMPARE(relay.queued(), qsizetype(0));
+}
+
+void TestLinkRelay::stalledPortKeepsTheRecordBegun()
+{
+    // The port stops taking characters in the middle of a record: that record is never
+    // dropped (half a record would reach the device); the records behind it are.
+    auto fake = std::make_unique<FakeTransport>(Transport::Kind::Serial);
+    FakeTransport *port = fake.get();
+    RelayOutput relay;
+    QVERIFY(relay.open(std::move(fake), 1));
+    relay.setBacklogLimit(3 * 91);
+    relay.RelayRecord(record('A'));
+    for (int i = 0; i < 30; ++i)
+        relay.tick();
+    port->setUnsent(3 * 91);
+    for (char c : {'B', 'C', 'D', 'E'}) {
+        relay.RelayRecord(record(c));
+        relay.tick();
+    }
+    QCOMPARE(relay.droppedRecords(), qint64(4));
+    QCOMPARE(relay.queuedRecords(), qsizetype(1));
+    port->setUnsent(0);
+    relay.RelayRecord(record('F'));
+    drain(relay);
+    QCOMPARE(port->written(), wire(record('A')) + wire(record('F')));
 }
 
 QTEST_GUILESS_MAIN(TestLinkRelay)

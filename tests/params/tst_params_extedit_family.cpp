@@ -77,6 +77,7 @@ private Q_SLOTS:
     void copiesWaitForTheAnswer();
     void userTextChangesAtOnce();
     void cumulativeDepositChangesAtOnce();
+    void cumulativeDepositNeverWithoutItsLogRow();
     void dialogsOpenOnTheStoredTarget();
     void cancelledDialogsSendNothing();
     void depositDialog();
@@ -242,6 +243,33 @@ void TestParamsExtEditFamily::cumulativeDepositChangesAtOnce()
     QCOMPARE(rig.prompter.lastText(), QStringLiteral("没有本功能的操作权限"));
     QCOMPARE(stored(QStringLiteral("CsIniFore"), 3), QStringLiteral("0"));
     QCOMPARE(rig.prompter.unusedAnswers(), 1);
+}
+
+void TestParamsExtEditFamily::cumulativeDepositNeverWithoutItsLogRow()
+{
+    ExtEditRig rig;
+    QVERIFY(rig.isReady() && rig.loaded);
+    rig.link.receive(QStringLiteral("CC2243000300")); // deposit mode 1
+    rig.link.receive(QStringLiteral("CC2245000300006432"));
+    QCOMPARE(stored(QStringLiteral("CsIniFore"), 3), QStringLiteral("100.5"));
+    const int logsBefore = FamilyRig::logRows();
+
+    // The log cannot take its row: the correction is not kept either, in the table or the grid.
+    QSqlQuery q(Db::switchDb());
+    QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Log BEGIN SELECT RAISE(ABORT, 'log full'); END")));
+    rig.prompter.type(QStringLiteral("200.50"));
+    rig.family.editCell(3, QStringLiteral("IniFore"));
+    QCOMPARE(stored(QStringLiteral("CsIniFore"), 3), QStringLiteral("100.5"));
+    QCOMPARE(rig.model()->record(3)[Ext::IniFore], QStringLiteral("100.5"));
+    QCOMPARE(FamilyRig::logRows(), logsBefore);
+
+    // The log takes rows again: both are written.
+    QVERIFY(q.exec(QStringLiteral("DROP TRIGGER refuse")));
+    rig.prompter.type(QStringLiteral("200.50"));
+    rig.family.editCell(3, QStringLiteral("IniFore"));
+    QCOMPARE(stored(QStringLiteral("CsIniFore"), 3), QStringLiteral("200.5"));
+    QCOMPARE(rig.model()->record(3)[Ext::IniFore], QStringLiteral("200.5"));
+    QCOMPARE(FamilyRig::logRows(), logsBefore + 1);
 }
 
 void TestParamsExtEditFamily::dialogsOpenOnTheStoredTarget()

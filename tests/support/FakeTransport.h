@@ -18,6 +18,7 @@
 // - openCount()/closeCount() count the calls; isOpen() follows open()/close(). A fake that
 //   opens emits connectionMade at once, as a serial port that opened or a TCP connection
 //   that stands does.
+// - setUnsent() makes bytesToWrite() report a backlog (a peer that does not read).
 // - The capabilities follow the kind: a serial fake paces characters, a TCP fake connects
 //   in the background and reconnects on write (the write itself only records).
 //
@@ -36,9 +37,14 @@ public:
     bool pacesCharacters() const override { return m_kind == Kind::Serial; }
     bool reconnectsOnWrite() const override { return m_kind == Kind::Tcp; }
     bool connectsInBackground() const override { return m_kind == Kind::Tcp; }
+    // What setUnsent() said the transport still holds (0 at first).
+    qint64 bytesToWrite() const override { return m_unsent; }
 
     // Test side.
     void setFailOpen(bool fail) { m_failOpen = fail; }
+    // Bytes the transport claims to hold unsent (a peer that does not read), whatever was
+    // written since.
+    void setUnsent(qint64 bytes) { m_unsent = bytes; }
     void receive(const QByteArray &bytes);
     // Receives the text (Latin-1) as one piece.
     void receiveText(const QString &text) { receive(text.toLatin1()); }
@@ -63,4 +69,5 @@ private:
     int m_closeCount = 0;
     QByteArray m_written;
     QList<QByteArray> m_writes;
+    qint64 m_unsent = 0;
 };

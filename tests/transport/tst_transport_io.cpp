@@ -9,8 +9,10 @@
 #include "link/TcpTransport.h"
 #include "link/TransportFactory.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -21,7 +23,10 @@
 #include <memory>
 
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <termios.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -88,6 +93,46 @@ QStringList messages(const QSignalSpy &spy)
     return out;
 }
 
+// Relayed record number n: "T " + 88 digits.
+QString relayRecord(int n)
+{
+    return QStringLiteral("T ") + QStringLiteral("%1").arg(n, 88, 10, QLatin1Char('0'));
+}
+
+// Checks what a device received from the relay: whole records only ("T " + 88 digits + CR),
+// each number once and in rising order (gaps are the records dropped). Returns the number
+// of records, -1 with why set when something was cut or out of order.
+int wholeRecords(const QByteArray &received, QString *why)
+{
+    const QList<QByteArray> pieces = received.split('\r');
+    if (!pieces.last().isEmpty()) {
+        *why = QStringLiteral("the last record is unfinished");
+        return -1;
+    }
+    qint64 last = -1;
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+        const QByteArray &p = pieces.at(i);
+        bool ok = false;
+        const qint64 n = p.mid(2).toLongLong(&ok);
+        if (p.size() != 90 || !p.startsWith("T ") || !ok || n <= last) {
+            *why = QStringLiteral("piece %1: \"%2\"").arg(i).arg(QString::fromLatin1(p.left(100)));
+            return -1;
+        }
+        last = n;
+    }
+    return int(pieces.size() - 1);
+}
+
+// This process's resident memory in bytes.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
+}
+
 } // namespace
 
 class TestIo : public QObject
@@ -117,6 +162,8 @@ private Q_SLOTS:
     void relayOverSerial();
     void relaySerialPortMissing();
     void relayOverTcp();
+    void relayTcpPeerThatNeverReads();
+    void relayPseudoTerminalNeverRead();
 };
 
 // ---------------------------------------------------------------------------------------
@@ -593,6 +640,112 @@ void TestIo::relayOverTcp()
                                                                + QByteArray::number(closedPort()) + "\n");
     QVERIFY(relay.open(nobody));
     QTRY_COMPARE(messages(errors), QStringList{"远程网络连接失败"});
+}
+
+void TestIo::relayTcpPeerThatNeverReads()
+{
+    QTcpServer peer;
+    QVERIFY(peer.listen(QHostAddress::LocalHost));
+    // The peer's kernel takes little before it stops taking more.
+    const int small = 4096;
+    ::setsockopt(int(peer.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    RelayOutput relay;
+    const qint64 limit = 256 * 1024;
+    relay.setBacklogLimit(limit);
+    QVERIFY(relay.open(std::make_unique<TcpTransport>(QStringLiteral("127.0.0.1"), peer.serverPort()), 2));
+    QVERIFY(peer.waitForNewConnection(5000));
+    QTcpSocket *device = peer.nextPendingConnection(); // never read until the end
+    qint64 announced = 0; // what recordsDropped said last (a spy would hold every call)
+    QObject::connect(&relay, &RelayOutput::recordsDropped, &relay, [&announced](qint64 total) { announced = total; });
+
+    // Records come faster than anything leaves: the backlog stays within the bound.
+    int fed = 0;
+    const auto feed = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            relay.RelayRecord(relayRecord(fed++));
+            const qint64 held = relay.queued() + relay.transport()->bytesToWrite();
+            if (held > limit)
+                return held;
+            if (i % 500 == 0)
+                QCoreApplication::processEvents();
+        }
+        return qint64(0);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (relay.droppedRecords() == 0 && clock.elapsed() < 60000)
+        QCOMPARE(feed(2000), qint64(0));
+    QVERIFY(relay.droppedRecords() > 0);
+
+    // Going on, the drops rise and the memory does not: 40 MB of records more.
+    const qint64 droppedBefore = relay.droppedRecords();
+    const qint64 residentBefore = residentBytes();
+    QCOMPARE(feed(440000), qint64(0));
+    QVERIFY2(relay.droppedRecords() > droppedBefore + 220000, qPrintable(QString::number(relay.droppedRecords() - droppedBefore)));
+    QCOMPARE(announced, relay.droppedRecords());
+    const qint64 grown = residentBytes() - residentBefore;
+    QVERIFY2(grown < 16 * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(grown)));
+
+    // The device reads at last: whole records, in order, the newest among them.
+    QByteArray received;
+    QObject::connect(device, &QTcpSocket::readyRead, device, [&] { received += device->readAll(); });
+    received += device->readAll();
+    QTRY_VERIFY_WITH_TIMEOUT(relay.queued() == 0 && relay.transport()->bytesToWrite() == 0, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(received.endsWith(relayRecord(fed - 1).toLatin1() + '\r'), 30000);
+    QString why;
+    const int whole = wholeRecords(received, &why);
+    QVERIFY2(whole > 0, qPrintable(why));
+    QCOMPARE(qint64(whole) + relay.droppedRecords(), qint64(fed));
+}
+
+void TestIo::relayPseudoTerminalNeverRead()
+{
+#ifdef Q_OS_LINUX
+    // The relay's serial device is a pseudo-terminal whose other end nobody reads.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const QString device = QString::fromLocal8Bit(::ptsname(master));
+    auto closeMaster = qScopeGuard([master] { ::close(master); });
+
+    SerialPortSettings settings;
+    settings.portName = device;
+    RelayOutput relay;
+    const qint64 limit = 300; // three records
+    relay.setBacklogLimit(limit);
+    QVERIFY(relay.open(std::make_unique<SerialTransport>(settings), 1));
+    for (int i = 0; i < 1000; ++i) {
+        relay.RelayRecord(relayRecord(i));
+        QVERIFY(relay.queued() + relay.transport()->bytesToWrite() <= limit);
+    }
+    QVERIFY(relay.droppedRecords() >= 1000 - limit / 91);
+    // The pacer goes on by its timer; records still come, the oldest waiting ones go.
+    const qint64 dropped = relay.droppedRecords();
+    for (int i = 1000; i < 1200; ++i) {
+        relay.RelayRecord(relayRecord(i));
+        QVERIFY(relay.queued() + relay.transport()->bytesToWrite() <= limit);
+        if (i % 20 == 0)
+            QTest::qWait(20);
+    }
+    QVERIFY(relay.droppedRecords() > dropped);
+
+    // What reached the device once it is read: whole records only, in order.
+    QTRY_VERIFY_WITH_TIMEOUT(!relay.pacer().isActive(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(relay.transport()->bytesToWrite() == 0, 10000);
+    QByteArray received;
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    char buffer[4096];
+    for (qsizetype n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        received.append(buffer, n);
+    received.replace("\r\n", "\r"); // the terminal's own line handling, if any
+    QString why;
+    const int whole = wholeRecords(received, &why);
+    QVERIFY2(whole > 0, qPrintable(why));
+    QCOMPARE(qint64(whole) + relay.droppedRecords(), qint64(1200));
+    QVERIFY(received.endsWith(relayRecord(1199).toLatin1() + '\r'));
+#else
+    QSKIP("pseudo-terminals of this kind are Linux's");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestIo)

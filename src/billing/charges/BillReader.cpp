@@ -1,5 +1,7 @@
 #include "billing/charges/BillReader.h"
 
+#include "billing/BillHealth.h"
+
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
@@ -157,6 +159,7 @@ void BillReader::loop(const std::shared_ptr<Shared> &shared)
                     if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
                         handle = *static_cast<sqlite3 *const *>(h.constData());
                 } else {
+                    BillHealth::instance().noteError(db.lastError());
                     error = db.lastError().text();
                     qWarning("Call-charge reader: cannot open %s: %s", qPrintable(shared->path), qPrintable(error));
                 }

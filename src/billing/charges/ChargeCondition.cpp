@@ -1,8 +1,11 @@
 #include "billing/charges/ChargeCondition.h"
 
+#include "billing/charges/ChargeTexts.h"
 #include "core/TimeHelpers.h"
 
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 
@@ -11,10 +14,10 @@ constexpr char ColCaller[] = "Caller";
 constexpr char ColRecver[] = "Recver";
 constexpr char ColAcc[] = "Acc";
 
-// A whole number as account numbers are written: 1-9 decimal digits.
+// A whole number that compares as a number: 1-18 decimal digits (within a 64-bit integer).
 bool wholeNumber(const QString &text, qint64 *value)
 {
-    if (text.isEmpty() || text.size() > 9)
+    if (text.isEmpty() || text.size() > 18)
         return false;
     for (QChar c : text) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
@@ -37,48 +40,154 @@ QString withoutAccountLetter(const QString &text)
     return text;
 }
 
-// "F" = entry and friends for one list; empty when no entry gives an alternative.
-QString listPart(const QStringList &lines, const char *column, bool accountMode, QVariantList &values,
-                 ChargeDialect dialect)
+// Only values of digits alone compare as numbers: others (empty, "8001#", "A12") are in no
+// numeric range, though SQLite's CAST would make a number of their first digits.
+QString digitsOnly(const QString &col)
 {
-    const bool pg = dialect == ChargeDialect::Postgres;
-    const QString col = QLatin1String(column);
-    QStringList alternatives;
+    return QStringLiteral("%1 <> '' AND %1 NOT GLOB '*[^0-9]*'").arg(col);
+}
+
+// PostgreSQL: the column as a number when it holds digits alone, else NULL (in no range).
+// numeric takes any length of digits, as SQLite's comparison does; CASE keeps the cast from
+// ever seeing another text, which PostgreSQL would refuse.
+QString pgNumber(const QString &col)
+{
+    return QStringLiteral("(CASE WHEN %1 ~ '^[0-9]+$' THEN CAST(%1 AS numeric) END)").arg(col);
+}
+
+// Text ranges compare byte by byte, as SQLite's BINARY does, whatever the central database's
+// collation.
+QString pgBinary(const QString &col)
+{
+    return col + QStringLiteral(" COLLATE \"C\"");
+}
+
+struct ListPart
+{
+    QString sql;         // empty when no entry gives an alternative
+    QVariantList values;
+    int entries = 0;     // non-empty entries typed
+};
+
+// Every alternative on its own, in the order typed.
+void inlineForm(const QString &col, const QList<NumberAlternative> &alternatives, bool pg, ListPart &part)
+{
+    QStringList terms;
+    for (const NumberAlternative &alt : alternatives) {
+        switch (alt.kind) {
+        case NumberAlternative::Ignored:
+            continue;
+        case NumberAlternative::Equal:
+            terms.append(col + QStringLiteral(" = ?"));
+            break;
+        case NumberAlternative::Between:
+            terms.append(QStringLiteral("(%1 BETWEEN ? AND ?)").arg(pg ? pgBinary(col) : col));
+            break;
+        case NumberAlternative::NumericBetween:
+            terms.append(pg ? QStringLiteral("(%1 BETWEEN ? AND ?)").arg(pgNumber(col))
+                            : QStringLiteral("(%1 AND CAST(%2 AS INTEGER) BETWEEN ? AND ?)").arg(digitsOnly(col), col));
+            break;
+        case NumberAlternative::Pattern:
+            terms.append(pg ? QStringLiteral("(%1 LIKE ?)").arg(col) : QStringLiteral("(%1 GLOB ?)").arg(col));
+            break;
+        }
+        if (pg && alt.kind == NumberAlternative::Pattern)
+            part.values.append(alt.likeValue);
+        else
+            part.values.append(alt.values);
+    }
+    part.sql = QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+// The alternatives grouped by kind, each kind's values one JSON array read by json_each
+// (SQLite) or json_array_elements (PostgreSQL): a constant number of terms and bound values
+// however long the list.
+void groupedForm(const QString &col, const QList<NumberAlternative> &alternatives, bool pg, ListPart &part)
+{
+    QJsonArray equal;
+    QJsonArray between;
+    QJsonArray numeric;
+    QJsonArray pattern;
+    for (const NumberAlternative &alt : alternatives) {
+        switch (alt.kind) {
+        case NumberAlternative::Ignored:
+            break;
+        case NumberAlternative::Equal:
+            equal.append(alt.values.at(0).toString());
+            break;
+        case NumberAlternative::Between:
+            between.append(QJsonArray{alt.values.at(0).toString(), alt.values.at(1).toString()});
+            break;
+        case NumberAlternative::NumericBetween:
+            numeric.append(QJsonArray{alt.values.at(0).toLongLong(), alt.values.at(1).toLongLong()});
+            break;
+        case NumberAlternative::Pattern:
+            pattern.append(pg ? alt.likeValue : alt.values.at(0).toString());
+            break;
+        }
+    }
+    const auto json = [](const QJsonArray &a) { return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact)); };
+    QStringList terms;
+    if (pg) {
+        // One JSON text bound per kind; ->> reads a range's ends as text.
+        const QString texts = QStringLiteral("json_array_elements_text(CAST(? AS json)) AS j(value)");
+        const QString pairs = QStringLiteral("json_array_elements(CAST(? AS json)) AS j(value)");
+        if (!equal.isEmpty())
+            terms.append(QStringLiteral("%1 IN (SELECT j.value FROM %2)").arg(col, texts));
+        if (!between.isEmpty())
+            terms.append(QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2 BETWEEN j.value->>0 AND j.value->>1)")
+                             .arg(pairs, pgBinary(col)));
+        if (!numeric.isEmpty())
+            terms.append(QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2 BETWEEN CAST(j.value->>0 AS numeric) "
+                                        "AND CAST(j.value->>1 AS numeric))")
+                             .arg(pairs, pgNumber(col)));
+        if (!pattern.isEmpty())
+            terms.append(QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2 LIKE j.value)").arg(texts, col));
+    } else {
+        const QString range = QStringLiteral("BETWEEN json_extract(j.value, '$[0]') AND json_extract(j.value, '$[1]')");
+        if (!equal.isEmpty())
+            terms.append(QStringLiteral("%1 IN (SELECT j.value FROM json_each(?) AS j)").arg(col));
+        if (!between.isEmpty())
+            terms.append(QStringLiteral("EXISTS (SELECT 1 FROM json_each(?) AS j WHERE %1 %2)").arg(col, range));
+        if (!numeric.isEmpty())
+            terms.append(QStringLiteral("(%1 AND EXISTS (SELECT 1 FROM json_each(?) AS j WHERE CAST(%2 AS INTEGER) %3))")
+                             .arg(digitsOnly(col), col, range));
+        if (!pattern.isEmpty())
+            terms.append(QStringLiteral("EXISTS (SELECT 1 FROM json_each(?) AS j WHERE %1 GLOB j.value)").arg(col));
+    }
+    // The values in the order of the terms above.
+    for (const QJsonArray *a : {&equal, &between, &numeric, &pattern}) {
+        if (!a->isEmpty())
+            part.values.append(json(*a));
+    }
+    part.sql = QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+// The part of one list: "F = entry" and friends, joined by " or ".
+ListPart listPart(const QStringList &lines, const char *column, bool accountMode, int inlineLimit, ChargeDialect dialect)
+{
+    ListPart part;
+    QList<NumberAlternative> alternatives;
     for (const QString &line : lines) {
         for (const QString &raw : line.split(QLatin1Char(','))) {
             const QString entry = raw.trimmed();
             if (entry.isEmpty())
                 continue;
+            ++part.entries;
             const NumberAlternative alt = numberAlternative(entry, accountMode);
-            switch (alt.kind) {
-            case NumberAlternative::Ignored:
-                continue;
-            case NumberAlternative::Equal:
-                alternatives.append(col + QStringLiteral(" = ?"));
-                break;
-            case NumberAlternative::Between:
-                alternatives.append(QStringLiteral("(%1 BETWEEN ? AND ?)").arg(col));
-                break;
-            case NumberAlternative::NumericBetween:
-                // PostgreSQL refuses to cast a text that is no number, where SQLite gives 0.
-                alternatives.append(pg ? QStringLiteral("((CASE WHEN %1 ~ '^[0-9]{1,9}$' THEN CAST(%1 AS bigint) END) "
-                                                        "BETWEEN ? AND ?)")
-                                             .arg(col)
-                                       : QStringLiteral("(CAST(%1 AS INTEGER) BETWEEN ? AND ?)").arg(col));
-                break;
-            case NumberAlternative::Pattern:
-                alternatives.append(pg ? QStringLiteral("(%1 LIKE ?)").arg(col) : QStringLiteral("(%1 GLOB ?)").arg(col));
-                break;
-            }
-            if (pg && alt.kind == NumberAlternative::Pattern)
-                values.append(alt.likeValue);
-            else
-                values.append(alt.values);
+            if (alt.kind != NumberAlternative::Ignored)
+                alternatives.append(alt);
         }
     }
     if (alternatives.isEmpty())
-        return QString();
-    return QLatin1Char('(') + alternatives.join(QStringLiteral(" or ")) + QLatin1Char(')');
+        return part;
+    const QString col = QLatin1String(column);
+    const bool pg = dialect == ChargeDialect::Postgres;
+    if (alternatives.size() <= inlineLimit)
+        inlineForm(col, alternatives, pg, part);
+    else
+        groupedForm(col, alternatives, pg, part);
+    return part;
 }
 
 QStringList trimmedLines(const QStringList &lines)
@@ -161,16 +270,16 @@ NumberAlternative numberAlternative(const QString &entry, bool accountMode)
             if (accountMode) {
                 a = withoutAccountLetter(a);
                 b = withoutAccountLetter(b);
-                qint64 na = 0;
-                qint64 nb = 0;
-                if (wholeNumber(a, &na) && wholeNumber(b, &nb)) {
-                    // As text, "1"-"5" would also hold 12, 120 and 499.
-                    alt.kind = NumberAlternative::NumericBetween;
-                    alt.values = {na, nb};
-                    return alt;
-                }
                 if (a.isEmpty() || b.isEmpty())
                     return alt;
+            }
+            qint64 na = 0;
+            qint64 nb = 0;
+            if (wholeNumber(a, &na) && wholeNumber(b, &nb)) {
+                // As text, "8005"-"8010" would also hold 801 and 80051, "1"-"5" also 12 and 499.
+                alt.kind = NumberAlternative::NumericBetween;
+                alt.values = {na, nb};
+                return alt;
             }
             alt.kind = NumberAlternative::Between;
             alt.values = {a, b};
@@ -196,7 +305,12 @@ NumberAlternative numberAlternative(const QString &entry, bool accountMode)
     return alt;
 }
 
-ChargeCondition buildChargeCondition(const ChargeFilter &filter, ChargeDialect dialect)
+ChargeCondition buildChargeCondition(const ChargeFilter &filter, int inlineLimit)
+{
+    return buildChargeCondition(filter, ChargeDialect::Sqlite, inlineLimit);
+}
+
+ChargeCondition buildChargeCondition(const ChargeFilter &filter, ChargeDialect dialect, int inlineLimit)
 {
     const bool pg = dialect == ChargeDialect::Postgres;
     ChargeCondition c;
@@ -206,8 +320,20 @@ ChargeCondition buildChargeCondition(const ChargeFilter &filter, ChargeDialect d
     int chosen = 0;
     for (bool on : filter.classes)
         chosen += on ? 1 : 0;
-    if (chosen == 0 || (!filter.unpaid && !filter.paid))
+    if (chosen == 0 || (!filter.unpaid && !filter.paid)) {
+        c.problem = ChargeTexts::nothingToQuery();
         return c;
+    }
+
+    const ListPart caller = filter.accountsOnly ? listPart(c.callerLines, ColAcc, true, inlineLimit, dialect)
+                                                : listPart(c.callerLines, ColCaller, false, inlineLimit, dialect);
+    const ListPart called = listPart(c.calledLines, ColRecver, false, inlineLimit, dialect);
+    // A list typed with entries none of which can be used would otherwise filter nothing and
+    // show every record.
+    if ((caller.entries > 0 && caller.sql.isEmpty()) || (called.entries > 0 && called.sql.isEmpty())) {
+        c.problem = ChargeTexts::badNumber();
+        return c;
+    }
 
     // Each part on Bill and, where the summary can answer it, on BillDaySum.
     QStringList parts;
@@ -226,15 +352,10 @@ ChargeCondition buildChargeCondition(const ChargeFilter &filter, ChargeDialect d
     };
     const auto addBoth = [&](const QString &part, const QVariantList &values) { add(part, values, part, values); };
 
-    QVariantList v;
-    const QString caller = filter.accountsOnly ? listPart(c.callerLines, ColAcc, true, v, dialect)
-                                               : listPart(c.callerLines, ColCaller, false, v, dialect);
-    if (!caller.isEmpty())
-        addBoth(caller, v);
-    v.clear();
-    const QString called = listPart(c.calledLines, ColRecver, false, v, dialect);
-    if (!called.isEmpty())
-        add(called, v, QString(), {});
+    if (!caller.sql.isEmpty())
+        addBoth(caller.sql, caller.values);
+    if (!called.sql.isEmpty())
+        add(called.sql, called.values, QString(), {});
 
     if (filter.limitPeriod) {
         c.hasPeriod = true;
@@ -252,7 +373,7 @@ ChargeCondition buildChargeCondition(const ChargeFilter &filter, ChargeDialect d
         addBoth(QStringLiteral("(TShCls <> 99)"), {});
     } else {
         QStringList alternatives;
-        v.clear();
+        QVariantList v;
         for (int code = 0; code < ChargeClassCount; ++code) {
             if (filter.classes[size_t(code)]) {
                 alternatives.append(QStringLiteral("TShCls = ?"));

@@ -1,5 +1,6 @@
 #include "billing/charges/ChargeJobs.h"
 
+#include "billing/BillHealth.h"
 #include "billing/charges/ChargeDisplay.h"
 
 #include <QHash>
@@ -23,12 +24,14 @@ bool prepareAndRun(QSqlQuery &q, const ChargeSql::Statement &s, QString *error)
 {
     q.setForwardOnly(true);
     if (!q.prepare(s.sql)) {
+        BillHealth::instance().noteError(q.lastError());
         *error = q.lastError().text();
         return false;
     }
     for (const QVariant &v : s.values)
         q.addBindValue(v);
     if (!q.exec()) {
+        BillHealth::instance().noteError(q.lastError());
         *error = q.lastError().text();
         return false;
     }
@@ -123,8 +126,10 @@ QString forEachRow(QSqlDatabase &db, const ChargeSql::Statement &s, const std::f
             break;
     }
     // An interrupted statement ends as if it had no more rows; its error tells.
-    if (q.lastError().isValid() && !isCancelled(cancel))
+    if (q.lastError().isValid() && !isCancelled(cancel)) {
+        BillHealth::instance().noteError(q.lastError());
         return q.lastError().text();
+    }
     return QString();
 }
 

@@ -2,6 +2,7 @@
 
 #include "billing/BillWriter.h"
 #include "billing/TodayCounters.h"
+#include "billing/charges/ChangeLog.h"
 #include "billing/charges/ChargeDisplay.h"
 #include "billing/charges/ChargeTexts.h"
 #include "billing/charges/ReportPainter.h"
@@ -132,7 +133,7 @@ bool ChargeManager::query(const ChargeFilter &filter)
         m_perCallerClass.clear();
         m_shownCount = -1;
         setStatus(QString());
-        ShowText(ChargeTexts::nothingToQuery());
+        ShowText(c.problem);
         return false;
     }
     start(c);
@@ -302,10 +303,11 @@ void ChargeManager::postWrite(WriteWork work, std::function<void(const ChargeWri
 {
     const auto finished = [done = std::move(done)](const BillJobResult &r) {
         ChargeWrites::Outcome o;
+        if (r.ok)
+            o = r.value.value<ChargeWrites::Outcome>();
         o.ok = r.ok;
         o.cancelled = r.cancelled;
         o.error = r.error;
-        o.rows = r.value.toLongLong();
         done(o);
     };
     if (!m_billWriter) {
@@ -320,7 +322,7 @@ void ChargeManager::postWrite(WriteWork work, std::function<void(const ChargeWri
             const ChargeWrites::Outcome o = work(
                 ctx.database(), [&ctx](qint64 doneCount, qint64 total) { ctx.progress(doneCount, total); },
                 [&ctx] { return ctx.isCancelled(); });
-            return o.ok ? BillJobResult::success(o.rows) : BillJobResult::failure(o.error);
+            return o.ok ? BillJobResult::success(QVariant::fromValue(o)) : BillJobResult::failure(o.error);
         },
         this, finished, std::move(progress));
 }
@@ -336,10 +338,11 @@ void ChargeManager::togglePaid(int row)
         return;
     const qint64 id = values.value(BillField::ID).toLongLong();
     const bool paid = values.value(BillField::Paid).toInt() == 0;
+    const BillChanges::Stamp stamp{OperatorSession::instance().currentName(), QString()};
     setWriting(+1);
     postWrite(
-        [id, paid](QSqlDatabase db, const ChargeWrites::Progress &, const std::function<bool()> &) {
-            return ChargeWrites::setPaid(db, id, paid);
+        [id, paid, stamp](QSqlDatabase db, const ChargeWrites::Progress &, const std::function<bool()> &) {
+            return ChargeWrites::setPaid(db, id, paid, stamp);
         },
         [this, id, paid](const ChargeWrites::Outcome &o) {
             setWriting(-1);
@@ -353,8 +356,7 @@ void ChargeManager::togglePaid(int row)
             if (o.rows == 0)
                 return;
             m_records.setPaid(id, paid);
-            const QString text = paid ? ChargeTexts::markedPaid(id) : ChargeTexts::markedUnpaid(id);
-            WriteLog(ChargeRights::Settle, 0, 1, 0, QString(), text, text, 0);
+            ChangeLog::write(o.change);
             changedPaidMarks();
             if (hasQuery())
                 runAggregates();
@@ -372,10 +374,11 @@ void ChargeManager::settle(ChargeWrites::SettleMode mode)
         return;
     }
     const ChargeCondition c = lastCondition();
+    const BillChanges::Stamp stamp{OperatorSession::instance().currentName(), QString()};
     setWriting(+1);
     postWrite(
-        [c, mode](QSqlDatabase db, const ChargeWrites::Progress &, const std::function<bool()> &) {
-            return ChargeWrites::settle(db, c, mode);
+        [c, mode, stamp](QSqlDatabase db, const ChargeWrites::Progress &, const std::function<bool()> &) {
+            return ChargeWrites::settle(db, c, mode, stamp);
         },
         [this, mode](const ChargeWrites::Outcome &o) {
             setWriting(-1);
@@ -385,9 +388,7 @@ void ChargeManager::settle(ChargeWrites::SettleMode mode)
                 Q_EMIT settleFinished(false);
                 return;
             }
-            const QString text = mode == ChargeWrites::SettleMode::Keep ? ChargeTexts::keepLog()
-                                                                        : ChargeTexts::deleteLog();
-            WriteLog(ChargeRights::Settle, 0, 1, 0, QString(), text, text, 0);
+            ChangeLog::write(o.change);
             changedPaidMarks();
             refresh();
             ShowText(ChargeTexts::settled());
@@ -441,7 +442,7 @@ void ChargeManager::reclassify()
                 scan.error = QStringLiteral("话单字头表无法读取");
             return scan;
         },
-        this, [this](ClassScan scan) {
+        this, [this, c](ClassScan scan) {
             if (!scan.error.isEmpty()) {
                 setWriting(-1);
                 ShowText(ChargeTexts::reclassifyFailed() + scan.error);
@@ -460,9 +461,12 @@ void ChargeManager::reclassify()
                 return;
             }
             const QList<ChargeWrites::ClassChange> changes = scan.changes;
+            const BillChanges::Stamp stamp{OperatorSession::instance().currentName(),
+                                           BillChanges::conditionText(c.billWhere(), c.billValues())};
             postWrite(
-                [changes](QSqlDatabase db, const ChargeWrites::Progress &progress, const std::function<bool()> &cancelled) {
-                    return ChargeWrites::applyClassChanges(db, changes, progress, cancelled);
+                [changes, stamp](QSqlDatabase db, const ChargeWrites::Progress &progress,
+                                 const std::function<bool()> &cancelled) {
+                    return ChargeWrites::applyClassChanges(db, changes, progress, cancelled, stamp);
                 },
                 [this](const ChargeWrites::Outcome &o) {
                     setWriting(-1);
@@ -471,8 +475,7 @@ void ChargeManager::reclassify()
                         Q_EMIT reclassifyFinished(false, 0);
                         return;
                     }
-                    const QString text = ChargeTexts::reclassifyLog(o.rows);
-                    WriteLog(ChargeRights::Reclassify, 0, 1, 0, QString(), text, text, LogKinds::NoIndex);
+                    ChangeLog::write(o.change);
                     Q_EMIT recordsSettled();
                     refresh();
                     ShowText(ChargeTexts::reclassifyDone(o.rows));
@@ -519,10 +522,12 @@ void ChargeManager::exportFile(const QString &path, ChargeExport::Content conten
     const ChargeCondition c = lastCondition();
     const QStringList titles = fieldTitles();
     const qint64 total = content == ChargeExport::Content::Records ? m_shownCount : qint64(m_perCaller.rowCount());
+    OutputRequest output(path);
+    output.folder = m_paths;
     QPointer<ChargeManager> self(this);
     m_exportTicket = exportReader().run<ChargeExport::Result>(
-        [c, titles, content, format, path, self, total](QSqlDatabase &db, const BillReader::Cancel &cancel) {
-            return ChargeExport::write(db, c, content, format, path, titles, [self, total](qint64 rows) {
+        [c, titles, content, format, output, self, total](QSqlDatabase &db, const BillReader::Cancel &cancel) {
+            return ChargeExport::write(db, c, content, format, output, titles, [self, total](qint64 rows) {
                 QMetaObject::invokeMethod(self.data(), [self, rows, total] {
                     if (self && self->m_exportTicket)
                         Q_EMIT self->exportProgress(rows, total);
@@ -554,10 +559,12 @@ void ChargeManager::writePdf(const QString &path, ReportKind kind)
         QString error;
         int pages = 0;
     };
+    OutputRequest output(path);
+    output.folder = m_paths;
     m_exportTicket = exportReader().run<PdfResult>(
-        [c, heading, kind, path](QSqlDatabase &db, const BillReader::Cancel &cancel) {
+        [c, heading, kind, output](QSqlDatabase &db, const BillReader::Cancel &cancel) {
             PdfResult r;
-            r.error = writeReportPdf(path, db, kind, c, heading, &r.pages, &cancel);
+            r.error = writeReportPdf(output, db, kind, c, heading, &r.pages, &cancel);
             return r;
         },
         this, [this](PdfResult r) {

@@ -1,5 +1,7 @@
 #include "billing/charges/ChargeWrites.h"
 
+#include "billing/BillHealth.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -9,6 +11,7 @@ namespace {
 
 Outcome failure(const QSqlQuery &q)
 {
+    BillHealth::instance().noteError(q.lastError());
     Outcome o;
     o.error = q.lastError().text();
     return o;
@@ -33,32 +36,68 @@ constexpr int ProgressStep = 500;
 
 } // namespace
 
-Outcome settle(QSqlDatabase db, const ChargeCondition &c, SettleMode mode)
+Outcome settle(QSqlDatabase db, const ChargeCondition &c, SettleMode mode, const BillChanges::Stamp &stamp)
 {
     Outcome o;
     if (!c.valid || c.maxId < 0) {
         o.error = QStringLiteral("no query to settle");
         return o;
     }
+    const bool keep = mode == SettleMode::Keep;
+    const QString where = c.billWhere() + (keep ? QStringLiteral(" and Paid <> 1") : QString());
+    // Recorded first: the records it lists are those the statement below changes, in the
+    // same transaction.
+    BillChanges::Stamp recorded = stamp;
+    if (recorded.condition.isEmpty())
+        recorded.condition = BillChanges::conditionText(where, c.billValues());
+    QString error;
+    o.change = BillChanges::record(db, keep ? BillChanges::Kind::SettledKept : BillChanges::Kind::SettledDeleted,
+                                   recorded, {QStringLiteral("SELECT ID FROM Bill WHERE ") + where, c.billValues()},
+                                   &error);
+    if (o.change.id < 0) {
+        o.error = error;
+        return o;
+    }
     QSqlQuery q(db);
-    const QString sql = mode == SettleMode::Keep
-                            ? QStringLiteral("UPDATE Bill SET Paid = 1 WHERE ") + c.billWhere()
-                                  + QStringLiteral(" and Paid <> 1")
-                            : QStringLiteral("DELETE FROM Bill WHERE ") + c.billWhere();
+    const QString sql = keep ? QStringLiteral("UPDATE Bill SET Paid = 1 WHERE ") + where
+                             : QStringLiteral("DELETE FROM Bill WHERE ") + where;
     if (!execBound(q, sql, c.billValues()))
         return failure(q);
-    o.ok = true;
     o.rows = q.numRowsAffected();
+    if (o.rows != o.change.records) {
+        o.error = QStringLiteral("settlement changed %1 records, %2 were listed").arg(o.rows).arg(o.change.records);
+        return o;
+    }
+    o.ok = true;
     return o;
 }
 
-Outcome setPaid(QSqlDatabase db, qint64 id, bool paid)
+Outcome setPaid(QSqlDatabase db, qint64 id, bool paid, const BillChanges::Stamp &stamp)
 {
-    QSqlQuery q(db);
-    if (!execBound(q, QStringLiteral("UPDATE Bill SET Paid = ? WHERE ID = ? AND Paid <> ?"),
-                   {paid ? 1 : 0, id, paid ? 1 : 0}))
-        return failure(q);
+    const QString where = QStringLiteral("ID = ? AND Paid <> ?");
+    const QVariantList values{id, paid ? 1 : 0};
+    BillChanges::Stamp recorded = stamp;
+    if (recorded.condition.isEmpty())
+        recorded.condition = BillChanges::conditionText(where, values);
     Outcome o;
+    QSqlQuery q(db);
+    // Only a record whose mark changes makes a change to record.
+    if (!execBound(q, QStringLiteral("SELECT count(*) FROM Bill WHERE ") + where, values) || !q.next())
+        return failure(q);
+    const bool changes = q.value(0).toInt() > 0;
+    q.finish();
+    if (changes) {
+        QString error;
+        o.change = BillChanges::record(db, paid ? BillChanges::Kind::MarkedPaid : BillChanges::Kind::MarkedUnpaid,
+                                       recorded, {QStringLiteral("SELECT ID FROM Bill WHERE ") + where, values},
+                                       &error);
+        if (o.change.id < 0) {
+            o.error = error;
+            return o;
+        }
+    }
+    if (!execBound(q, QStringLiteral("UPDATE Bill SET Paid = ? WHERE ") + where, QVariantList{paid ? 1 : 0} + values))
+        return failure(q);
     o.ok = true;
     o.rows = q.numRowsAffected();
     return o;
@@ -75,6 +114,7 @@ QList<ClassChange> classChanges(QSqlDatabase db, const ChargeCondition &c, const
                         + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)
                         + QStringLiteral(" ORDER BY ID");
     if (!execBound(q, sql, c.billValues())) {
+        BillHealth::instance().noteError(q.lastError());
         if (error)
             *error = q.lastError().text();
         return {};
@@ -91,13 +131,14 @@ QList<ClassChange> classChanges(QSqlDatabase db, const ChargeCondition &c, const
         if (progress && ++seen % ProgressStep == 0)
             progress(seen, -1);
     }
+    BillHealth::instance().noteError(q.lastError());
     if (q.lastError().isValid() && error)
         *error = q.lastError().text();
     return changes;
 }
 
 Outcome applyClassChanges(QSqlDatabase db, const QList<ClassChange> &changes, const Progress &progress,
-                          const std::function<bool()> &cancelled)
+                          const std::function<bool()> &cancelled, const BillChanges::Stamp &stamp)
 {
     Outcome o;
     QSqlQuery q(db);
@@ -120,6 +161,12 @@ Outcome applyClassChanges(QSqlDatabase db, const QList<ClassChange> &changes, co
         o.rows += q.numRowsAffected();
         if (progress && (++done % ProgressStep == 0 || done == total))
             progress(done, total);
+    }
+    QString error;
+    o.change = BillChanges::record(db, BillChanges::Kind::Reclassified, stamp, {}, &error, o.rows);
+    if (o.change.id < 0) {
+        o.error = error;
+        return o;
     }
     o.ok = true;
     return o;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "billing/BillChanges.h"
 #include "billing/DestinationLookup.h"
 #include "billing/charges/ChargeCondition.h"
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QMetaType>
 #include <QString>
 
 #include <functional>
@@ -12,6 +14,8 @@
 // The changes the call-charge window makes to Bill.db. Each runs its statements on the
 // connection it is given, inside a transaction that the caller owns (the Bill.db writer's
 // job transaction): a failure returns ok = false and the caller rolls everything back.
+// Each that changes anything also records the change (BillChanges) in that transaction,
+// with who made it (stamp): the change and its record are committed together.
 namespace ChargeWrites {
 
 struct Outcome
@@ -20,16 +24,19 @@ struct Outcome
     QString error;
     qint64 rows = 0; // records changed
     bool cancelled = false;
+    BillChanges::Change change; // its record; id -1 when nothing changed
 };
 
 enum class SettleMode { Keep, Delete };
 
 // Marks paid (Keep) or deletes (Delete) the records of c within its snapshot (c.maxId must
-// be set: a record stored after the query is never touched).
-Outcome settle(QSqlDatabase db, const ChargeCondition &c, SettleMode mode);
+// be set: a record stored after the query is never touched). The change is recorded, its
+// records listed, even when it finds none.
+Outcome settle(QSqlDatabase db, const ChargeCondition &c, SettleMode mode, const BillChanges::Stamp &stamp = {});
 
-// Sets the paid mark of one record; rows is 0 when the record is gone or already had it.
-Outcome setPaid(QSqlDatabase db, qint64 id, bool paid);
+// Sets the paid mark of one record; rows is 0 when the record is gone or already had it
+// (and then nothing is recorded).
+Outcome setPaid(QSqlDatabase db, qint64 id, bool paid, const BillChanges::Stamp &stamp = {});
 
 // One record whose destination and class the destination table now names differently.
 struct ClassChange
@@ -52,8 +59,11 @@ QList<ClassChange> classChanges(QSqlDatabase db, const ChargeCondition &c, const
                                 const Progress &progress = {});
 
 // Writes the changes, each only while the record still holds its old values (a record
-// changed or deleted meanwhile is left alone). rows counts the records written.
+// changed or deleted meanwhile is left alone). rows counts the records written; the change
+// is recorded with that count.
 Outcome applyClassChanges(QSqlDatabase db, const QList<ClassChange> &changes, const Progress &progress = {},
-                          const std::function<bool()> &cancelled = {});
+                          const std::function<bool()> &cancelled = {}, const BillChanges::Stamp &stamp = {});
 
 } // namespace ChargeWrites
+
+Q_DECLARE_METATYPE(ChargeWrites::Outcome)

@@ -16,6 +16,7 @@
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -102,6 +103,8 @@ TfrmUMiraBillResult::TfrmUMiraBillResult(ChargeManager &manager, QWidget *parent
         return a;
     };
     m_print = action(QStringLiteral("打印..."), QStringLiteral("actionPrint"));
+    // A tool button drops an action's trailing "..." unless the action names its button text.
+    m_print->setIconText(m_print->text());
     m_settle = action(QStringLiteral("结算话单"), QStringLiteral("actionSettle"));
     m_query = action(QStringLiteral("查询刷新[F3]"), QStringLiteral("actionQuery"));
     m_query->setShortcut(QKeySequence(Qt::Key_F3));
@@ -333,8 +336,19 @@ void TfrmUMiraBillResult::buildLower(QTabWidget *tabs)
     m_perClass = grid(QStringLiteral("GridCls"), m_manager.perClass(), stats);
     m_perCallerClass = grid(QStringLiteral("GridCallerCls"), m_manager.perCallerClass(), stats);
     m_chart = new ChartView(m_manager.perClass(), stats);
-    for (QTableView *v : {m_perCaller, m_perClass, m_perCallerClass})
-        v->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    for (QTableView *v : {m_perCaller, m_perClass, m_perCallerClass}) {
+        QHeaderView *header = v->horizontalHeader();
+        header->setSectionResizeMode(QHeaderView::Stretch);
+        // Every column stretches: a last one that stretched on its own would keep its
+        // default width beyond the others' share and push past the grid's edge.
+        header->setStretchLastSection(false);
+        // The columns share the grid's width down to what their titles need (the header's
+        // own least width follows the widest glyph of the font, too wide for these grids).
+        int least = 0;
+        for (int c = 0; c < header->count(); ++c)
+            least = qMax(least, header->sectionSizeHint(c));
+        header->setMinimumSectionSize(least);
+    }
     auto *right = new QVBoxLayout;
     right->addWidget(m_perClass, 1);
     right->addWidget(m_perCallerClass, 1);
@@ -499,30 +513,45 @@ void TfrmUMiraBillResult::runPrint(const TFormEditPrint::PrintChoices &choices)
         break;
     }
     case TFormEditPrint::Output::Pdf: {
-        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PDF文件"), QString(),
-                                                    QStringLiteral("PDF files (*.pdf)"));
+        const QString path = askSavePath(choices.output);
         if (path.isEmpty())
             return;
-        if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-            path += QStringLiteral(".pdf");
         m_manager.writePdf(path, kind);
         break;
     }
     case TFormEditPrint::Output::Text:
     case TFormEditPrint::Output::Csv: {
         const bool csv = choices.output == TFormEditPrint::Output::Csv;
-        QFileDialog dialog(this, csv ? QStringLiteral("CSV文件") : QStringLiteral("文本文件"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(csv ? QStringLiteral("CSV files (*.csv)") : QStringLiteral("Text files (*.TXT)"));
-        dialog.setDefaultSuffix(csv ? QStringLiteral("csv") : QStringLiteral("txt"));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        const QString path = askSavePath(choices.output);
+        if (path.isEmpty())
             return;
         const auto content = choices.statistics ? ChargeExport::Content::PerCaller : ChargeExport::Content::Records;
-        m_manager.exportFile(dialog.selectedFiles().first(), content,
-                             csv ? ChargeExport::Format::Csv : ChargeExport::Format::Text);
+        m_manager.exportFile(path, content, csv ? ChargeExport::Format::Csv : ChargeExport::Format::Text);
         break;
     }
     }
+}
+
+QString TfrmUMiraBillResult::askSavePath(TFormEditPrint::Output output)
+{
+    if (m_savePath)
+        return m_savePath(output);
+    if (output == TFormEditPrint::Output::Pdf) {
+        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PDF文件"), QString(),
+                                                    QStringLiteral("PDF files (*.pdf)"));
+        // A new name gets the extension; an existing file (a pipe, say) is taken as chosen.
+        if (!path.isEmpty() && !QFileInfo::exists(path) && !path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            path += QStringLiteral(".pdf");
+        return path;
+    }
+    const bool csv = output == TFormEditPrint::Output::Csv;
+    QFileDialog dialog(this, csv ? QStringLiteral("CSV文件") : QStringLiteral("文本文件"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(csv ? QStringLiteral("CSV files (*.csv)") : QStringLiteral("Text files (*.TXT)"));
+    dialog.setDefaultSuffix(csv ? QStringLiteral("csv") : QStringLiteral("txt"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
 }
 
 void TfrmUMiraBillResult::showExportProgress(qint64 rows, qint64 total)

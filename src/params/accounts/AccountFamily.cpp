@@ -1,7 +1,9 @@
 #include "params/accounts/AccountFamily.h"
 
 #include "core/AppInfo.h"
+#include "core/Database.h"
 #include "core/Dialogs.h"
+#include "core/OutputTarget.h"
 #include "operators/OperationLog.h"
 #include "operators/Operators.h"
 #include "link/LinkTypes.h"
@@ -13,7 +15,6 @@
 #include "params/extensions/ExtensionModel.h"
 #include "params/system/SysParaModel.h"
 
-#include <QSaveFile>
 
 AccountFamily::AccountFamily(QObject *parent)
     : QObject(parent)
@@ -22,11 +23,11 @@ AccountFamily::AccountFamily(QObject *parent)
 
 void AccountFamily::registerHandlers(MessageRouter &router)
 {
-    router.setHandler(0x31, [this](int subCode, const QString &item) {
-        m_model.decode(subCode, item, AccCodec::Source::Report);
+    router.setDecoder(0x31, [this](int subCode, const QString &item) {
+        return m_model.decode(subCode, item, AccCodec::Source::Report);
     });
-    router.setHandler(0x32, [this](int subCode, const QString &payload) {
-        m_model.decode(subCode, payload, AccCodec::Source::Answer);
+    router.setDecoder(0x32, [this](int subCode, const QString &payload) {
+        return m_model.decode(subCode, payload, AccCodec::Source::Answer);
     });
 }
 
@@ -134,9 +135,15 @@ EditOutcome AccountFamily::correctCumulative(int index, const QString &input)
     if (!cents)
         return EditOutcome::refuse(AccEdit::cumulativeRefusal());
     const qint64 old = m_model.record(index).iniFore;
-    if (m_model.setCumulativeDeposit(index, *cents))
-        WriteLog(ParamRights::Accounts, 0, 1, double(*cents) / 100.0, AccCodec::accountCode(index), QString(),
-                 AccCodec::cumulativeLogText(index, old, *cents), index);
+    // The figure and its log row are one transaction: neither stays without the other.
+    const Db::TransactionResult result = Db::runInTransaction(Db::switchDb(), [&] {
+        return m_model.setCumulativeDeposit(index, *cents)
+               && WriteLog(ParamRights::Accounts, 0, 1, double(*cents) / 100.0, AccCodec::accountCode(index),
+                           QString(), AccCodec::cumulativeLogText(index, old, *cents), index);
+    });
+    // The model took a figure that the table gave back: read the table again.
+    if (result == Db::TransactionResult::RolledBack && m_model.record(index).iniFore != old)
+        load();
     return EditOutcome::nothing();
 }
 
@@ -173,10 +180,18 @@ AccBatch::Plan AccountFamily::runBatch(const AccBatch::Selection &selection)
         ShowMessage(plan.notes.join(QLatin1Char('\n')), AppInfo::title(), Prompter::Icon::Warning);
     // "累计押金" is the PC's own figure: stored now, never sent.
     if (!plan.cumulativeRows.isEmpty()) {
-        for (int i : plan.cumulativeRows)
-            m_model.setCumulativeDeposit(i, plan.cumulativeCents);
-        WriteLog(ParamRights::Accounts, 0, 1, double(plan.cumulativeCents) / 100.0, QString(), QString(),
-                 AccBatch::cumulativeLogText(selection.first, selection.last, plan.cumulativeCents), selection.first);
+        // The figures and their log row are one transaction.
+        const Db::TransactionResult result = Db::runInTransaction(Db::switchDb(), [&] {
+            for (int i : plan.cumulativeRows) {
+                if (!m_model.setCumulativeDeposit(i, plan.cumulativeCents))
+                    return false;
+            }
+            return WriteLog(ParamRights::Accounts, 0, 1, double(plan.cumulativeCents) / 100.0, QString(), QString(),
+                            AccBatch::cumulativeLogText(selection.first, selection.last, plan.cumulativeCents),
+                            selection.first);
+        });
+        if (result == Db::TransactionResult::RolledBack)
+            load();
     }
     if (plan.run.commands.isEmpty() && !plan.notes.isEmpty() && plan.cumulativeRows.isEmpty())
         return plan;
@@ -196,8 +211,8 @@ bool AccountFamily::exportAllowed() const
 
 bool AccountFamily::exportGrid(const QString &path, QString *error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(AccExport::csv(m_model)) < 0 || !file.commit()) {
+    OutputFile file(path);
+    if (!file.open() || !file.write(AccExport::csv(m_model)) || !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

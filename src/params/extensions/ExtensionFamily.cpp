@@ -1,6 +1,7 @@
 #include "params/extensions/ExtensionFamily.h"
 
 #include "core/AppInfo.h"
+#include "core/Database.h"
 #include "core/Dialogs.h"
 #include "operators/OperationLog.h"
 #include "operators/Operators.h"
@@ -21,11 +22,11 @@ ExtensionFamily::ExtensionFamily(QObject *parent)
 
 void ExtensionFamily::registerHandlers(MessageRouter &router)
 {
-    router.setHandler(0x21, [this](int field, const QString &item) {
-        m_model.decode(field, item, ExtensionModel::Source::Report);
+    router.setDecoder(0x21, [this](int field, const QString &item) {
+        return m_model.decode(field, item, ExtensionModel::Source::Report);
     });
-    router.setHandler(0x22, [this](int field, const QString &item) {
-        m_model.decode(field, item, ExtensionModel::Source::Answer);
+    router.setDecoder(0x22, [this](int field, const QString &item) {
+        return m_model.decode(field, item, ExtensionModel::Source::Answer);
     });
 }
 
@@ -136,12 +137,19 @@ void ExtensionFamily::editCumulativeDeposit(int physical)
         return;
     }
     const QString oldText = m_model.record(physical)[Ext::IniFore];
-    if (!m_model.setCumulativeDeposit(physical, *value.cents))
-        return;
     const QString flexible = m_model.record(physical)[Ext::Code];
-    const QString newText = m_model.record(physical)[Ext::IniFore];
-    WriteLog(ParamRights::Extensions, 0, 1, double(*value.cents) / 100.0, flexible, QString(),
-             ExtEdit::cumulativeLogText(flexible, oldText, newText), physical);
+    const QString newText = ExtCodec::moneyText(*value.cents);
+    // The figure and its log row are one transaction: neither stays without the other.
+    bool stored = false;
+    const Db::TransactionResult result = Db::runInTransaction(Db::switchDb(), [&] {
+        stored = WriteLog(ParamRights::Extensions, 0, 1, double(*value.cents) / 100.0, flexible, QString(),
+                          ExtEdit::cumulativeLogText(flexible, oldText, newText), physical)
+                 && m_model.setCumulativeDeposit(physical, *value.cents);
+        return stored;
+    });
+    // The model took a figure that the table gave back: read the table again.
+    if (result == Db::TransactionResult::RolledBack && stored)
+        load();
 }
 
 void ExtensionFamily::quickGrade()
@@ -184,10 +192,19 @@ BatchPlan ExtensionFamily::runBatch(const ExtBatch::Selection &selection)
     }
     // "累计押金" is the PC's own figure: stored now, never sent.
     if (!plan.cumulativeRows.isEmpty()) {
-        for (int p : plan.cumulativeRows)
-            m_model.setCumulativeDeposit(p, plan.cumulativeCents);
-        WriteLog(ParamRights::Extensions, 0, 1, double(plan.cumulativeCents) / 100.0, QString(), QString(),
-                 ExtBatch::cumulativeLogText(selection.first, selection.last, plan.cumulativeCents), selection.first);
+        // The figures and their log row are one transaction: neither stays without the other.
+        const Db::TransactionResult result = Db::runInTransaction(Db::switchDb(), [&] {
+            for (int p : plan.cumulativeRows) {
+                if (!m_model.setCumulativeDeposit(p, plan.cumulativeCents))
+                    return false;
+            }
+            return WriteLog(ParamRights::Extensions, 0, 1, double(plan.cumulativeCents) / 100.0, QString(), QString(),
+                            ExtBatch::cumulativeLogText(selection.first, selection.last, plan.cumulativeCents),
+                            selection.first);
+        });
+        // The model took figures that the table gave back: read the table again.
+        if (result == Db::TransactionResult::RolledBack)
+            load();
     }
     QList<QPair<int, Ext::Column>> cells;
     cells.reserve(plan.run.marks.size());

@@ -15,8 +15,8 @@ SystemFamily::SystemFamily(QObject *parent)
 
 void SystemFamily::registerHandlers(MessageRouter &router)
 {
-    router.setHandler(0x12, [this](int subCode, const QString &text) { m_model.DecodeSysParaField(subCode, text); });
-    router.setHandler(0x16, [this](int subCode, const QString &text) { m_model.DecodeSysParaBlock(subCode, text); });
+    router.setDecoder(0x12, [this](int subCode, const QString &text) { return m_model.DecodeSysParaField(subCode, text); });
+    router.setDecoder(0x16, [this](int subCode, const QString &text) { return m_model.DecodeSysParaBlock(subCode, text); });
     router.setHandler(0x38, [](int subCode, const QString &) { showMaintenanceAnswer(0x38, subCode); });
     router.setHandler(0x39, [](int subCode, const QString &) { showMaintenanceAnswer(0x39, subCode); });
 }
@@ -109,6 +109,8 @@ void SystemFamily::readAllParameters()
 void SystemFamily::showMaintenanceAnswer(int code, int subCode)
 {
     const QString text = SysParaCodec::maintenanceAnswer(code, subCode);
+    // Shown without waiting: the lines behind this answer (call records among them) are
+    // handled while the box stands.
     if (!text.isEmpty())
-        ShowMessage(text, AppInfo::title(), Prompter::Icon::Information);
+        ShowMessageNoWait(text, AppInfo::title(), Prompter::Icon::Information);
 }

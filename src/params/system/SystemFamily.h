@@ -53,7 +53,8 @@ public:
     // "参数提取": marks the cells "待收" and sends "16*FF*FF".
     void readAllParameters();
 
-    // Message 0x38 or 0x39: the information box for the exchange's answer.
+    // Message 0x38 or 0x39: the information box for the exchange's answer, shown without
+    // waiting for OK (Prompter::inform).
     static void showMaintenanceAnswer(int code, int subCode);
 
 private:
