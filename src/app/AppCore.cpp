@@ -42,6 +42,7 @@ AppCore::AppCore(const AppOptions &options, QObject *parent)
     m_charges.setTodayCounters(&m_intake.todayCounters());
     m_charges.setBillWriter(&m_writer);
     m_store = std::make_unique<StoreService>(m_paths, &m_settings, &m_notices, &m_writer);
+    m_central = std::make_unique<CentralService>(m_paths, &m_settings, &m_notices, &m_writer);
 }
 
 AppCore::~AppCore()
@@ -125,6 +126,9 @@ StartupFailure AppCore::initMain()
     // Backups, the archive and the watches; first of all the writer finishes an archive
     // chunk that a crash cut between Bill.db and its archive.
     m_store->start();
+    // Shipping to the central store: the change log is made (or dropped) by the writer
+    // before the link can hand over the first record.
+    m_central->start();
 
     LoadDefaultLogin();
     m_intake.todayCounters().recount();
@@ -390,6 +394,7 @@ void AppCore::shutdown()
     // only when the exchange sends it again (as a repeated record).
     m_link.shutdown();
     m_store->stop();
+    m_central->stop();
     m_writer.stop();
     // The backup at exit holds everything the writer committed.
     if (m_storesOpen && m_writerStarted) {

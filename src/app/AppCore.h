@@ -8,6 +8,7 @@
 #include "billing/discounts/ChargeTableFamily.h"
 #include "billing/tariffs/DestinationFamily.h"
 #include "billing/tariffs/TariffFamily.h"
+#include "central/CentralService.h"
 #include "core/DataStores.h"
 #include "core/KelvanSettings.h"
 #include "core/NoticeBoard.h"
@@ -108,6 +109,8 @@ public:
     // Starts the web view again by the settings (the settings page after a save); false,
     // with the reason in web().lastError(), when it is off or refused.
     bool restartWeb();
+    // Shipping Bill.db's changes to the group's central store ([Central] of Kelvan.ini).
+    CentralService &central() { return *m_central; }
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -175,5 +178,6 @@ private:
     LiveMonitor m_monitor;
     std::unique_ptr<StoreService> m_store;
     WebService m_web;
+    std::unique_ptr<CentralService> m_central;
     std::unique_ptr<DemoSimulator> m_demo;
 };

@@ -2,6 +2,7 @@
 
 #include "billing/charges/ChargeExportCommand.h"
 #include "store/StoreCommand.h"
+#include "central/CentralCommand.h"
 #include "core/TextHelpers.h"
 
 AppOptions AppOptions::parse(const QStringList &arguments)
@@ -72,6 +73,8 @@ QString AppOptions::usage()
         "       kelvan --help | --version\n"
         "       kelvan [--home DIR] --export records|callers|classes [options] --out FILE|-\n"
         "       kelvan [--home DIR] --backup FOLDER | --restore FILE\n"
+        "       kelvan [--home DIR] --central-setup --admin-user NAME --admin-password-file FILE\n"
+        "       kelvan [--home DIR] --central-adopt-site\n"
         "\n"
         "Kelvan runs a Vesk-VivA telephone exchange: its settings, call records, live state\n"
         "and call charges.\n"
@@ -99,4 +102,5 @@ QString AppOptions::usage()
         "  --help       this text\n"
         "  --version    print the version and exit\n")
         + ChargeExportCommand::usage() + StoreCommand::usage();
+        + ChargeExportCommand::usage() + CentralCommand::usage();
 }

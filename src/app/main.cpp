@@ -8,6 +8,8 @@
 #include "app/SignalWatcher.h"
 #include "app/SingleInstance.h"
 #include "billing/charges/ChargeExportCommand.h"
+#include "central/CentralCommand.h"
+#include "central/CentralExport.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "core/OutputTarget.h"
@@ -290,7 +292,7 @@ int runExport(int argc, char **argv, const QStringList &args)
     }
     const ProgramPaths paths = ProgramPaths::resolve(command.home);
     QString message;
-    const int rc = command.run(paths, &message);
+    const int rc = command.central ? CentralExport::run(command, paths, &message) : command.run(paths, &message);
     if (rc != ExportExit::Ok)
         printErr(message);
     return rc;
@@ -330,6 +332,49 @@ int runStoreCommand(int argc, char **argv, const QStringList &args)
     return rc;
 }
 
+// kelvan --central-setup / --central-adopt-site: the group's central store, without windows
+// and without the link.
+int runCentralCommand(int argc, char **argv, const QStringList &args)
+{
+    CentralCommand command;
+    const QString error = CentralCommand::parse(args, &command);
+    if (!error.isEmpty()) {
+        printErr(QStringLiteral("kelvan: ") + error);
+        return CentralExit::BadArguments;
+    }
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            printErr(text);
+    });
+    QCoreApplication app(argc, argv);
+    const ProgramPaths paths = ProgramPaths::resolve(command.home);
+    // Taking a site over rewrites Bill.db: never beside a running program.
+    std::unique_ptr<SingleInstance> guard;
+    if (command.action == CentralCommand::Action::Adopt) {
+        guard = std::make_unique<SingleInstance>(paths.home());
+        switch (guard->claim()) {
+        case SingleInstance::Claim::Running:
+            break;
+        case SingleInstance::Claim::OtherCopy:
+            printErr(QStringLiteral("kelvan: 请先关闭在 %1 运行的 Kelvan").arg(paths.home()));
+            return CentralExit::Running;
+        case SingleInstance::Claim::CannotLock:
+            // Without a lock nothing tells whether a program runs on the folder.
+            printErr(QStringLiteral("kelvan: ") + guard->lockError());
+            return CentralExit::Failed;
+        }
+    }
+    QStringList lines;
+    QString message;
+    const int rc = command.run(paths, &lines, &message);
+    for (const QString &line : std::as_const(lines))
+        std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+    if (rc != CentralExit::Ok)
+        printErr(QStringLiteral("kelvan: ") + message);
+    return rc;
+}
+
 // kelvan --set-password NAME: one operator's password from standard input.
 int runSetPassword(int argc, char **argv, const AppOptions &options)
 {
@@ -356,6 +401,8 @@ int main(int argc, char **argv)
         return runExport(argc, argv, args);
     if (StoreCommand::requested(args) && !args.contains(QStringLiteral("--help")))
         return runStoreCommand(argc, argv, args);
+    if (CentralCommand::requested(args) && !args.contains(QStringLiteral("--help")))
+        return runCentralCommand(argc, argv, args);
     const AppOptions options = AppOptions::parse(args);
     if (!options.error.isEmpty()) {
         printErr(QStringLiteral("kelvan: ") + options.error);

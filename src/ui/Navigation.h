@@ -25,6 +25,7 @@ enum class Opens {
     RightsPage,   // OpenRightsPage(page): 0 rights, 1 operation log
     BackupPage,   // OpenBackupPage(): backups, archive, the data's disk
     WebPage,      // OpenWebPage(): the web view's settings and API keys
+    CentralPage,  // OpenCentralPage(): the central store's settings and state
     Login,        // the login dialog
     WakeRecords,  // the wake-up record window
     QuickSettings, // the drop-down menu of the quick settings

@@ -332,7 +332,7 @@ void TfrmUOroMain::setWindows(const WorkingWindows &windows)
     auto *layout = m_displayArea->layout();
     for (QWidget *w : {static_cast<QWidget *>(windows.monitor), static_cast<QWidget *>(windows.parameters),
                        static_cast<QWidget *>(windows.operators), windows.charges, windows.backup,
-                       windows.web}) {
+                       windows.web, windows.central}) {
         if (w && layout->indexOf(w) < 0) {
             w->hide();
             layout->addWidget(w);
@@ -416,6 +416,8 @@ bool TfrmUOroMain::open(const Navigation::Entry &entry)
         return OpenBackupPage();
     case O::WebPage:
         return OpenWebPage();
+    case O::CentralPage:
+        return OpenCentralPage();
     case O::LinkSettings:
         openLinkSettings(entry.page);
         return true;
@@ -567,6 +569,15 @@ bool TfrmUOroMain::OpenDestPage(int page)
     if (auto *destinations = qobject_cast<DestinationPage *>(m_windows.parameters->page(page)))
         destinations->reopen();
     return showParameterPage(page);
+}
+
+bool TfrmUOroMain::OpenCentralPage()
+{
+    QWidget *page = m_windows.central;
+    if (!page)
+        return false;
+    setDisplayWidget(page);
+    return true;
 }
 
 bool TfrmUOroMain::OpenRightsPage(int page)

@@ -33,6 +33,7 @@ struct WorkingWindows
     QWidget *charges = nullptr; // the call-charge window
     QWidget *backup = nullptr;  // "数据备份"
     QWidget *web = nullptr;     // "网页访问"
+    QWidget *central = nullptr; // "集中存储"
     TfrmUWakeRecord *wakeRecord = nullptr;
 };
 
@@ -76,6 +77,7 @@ public:
     bool OpenFeePage(int page);
     bool OpenDestPage(int page);
     bool OpenRightsPage(int page);
+    bool OpenCentralPage();
     bool OpenCharges(int which);
     bool OpenBackupPage();
     bool OpenWebPage();

@@ -6,6 +6,7 @@
 #include "billing/discounts/ChargeTablePage.h"
 #include "billing/tariffs/DestinationPage.h"
 #include "billing/tariffs/TariffPage.h"
+#include "central/CentralPage.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "operators/TfrmUMiraRight.h"
@@ -80,6 +81,7 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     windows.charges = m_charges;
     windows.backup = new BackupPage(m_core.store(), display);
     windows.web = new WebAccessPage(m_core.settings(), m_core.web(), [this] { return m_core.restartWeb(); }, display);
+    windows.central = new CentralPage(&m_core.central(), &m_core.settings(), display);
     // The live monitor's combined view is what the program shows at start.
     m_main->setWindows(windows);
 }

@@ -71,6 +71,7 @@ void TestBenchSmoke::everyGoalIsReported_data()
     QTest::newRow("store") << "bench_store" << QStringList{"--records", "3000", "--interval", "20"};
     QTest::newRow("web") << "bench_web"
                          << QStringList{"--records", "2000", "--burst", "100", "--rounds", "1", "--clients", "3", "--poll-ms", "200"};
+    QTest::newRow("central") << "bench_central" << QStringList{"--records", "20", "--held", "200", "--backlog", "3000"};
 }
 
 void TestBenchSmoke::everyGoalIsReported()

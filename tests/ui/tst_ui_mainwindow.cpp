@@ -281,6 +281,7 @@ void TestUiMainWindow::navigationTable_data()
     row("Tlist_xtgl", "操作记录", 1, 58, "operators:Tab_czrz", "操作记录");
     row("Tlist_xtgl", "数据备份", 2, 92, "BackupPage", "数据备份");
     row("Tlist_xtgl", "网页访问", 4, 94, "WebAccessPage", "网页访问");
+    row("Tlist_xtgl", "集中存储", 3, 93, "CentralPage", "集中存储");
     // Toolbar buttons that ask the gate.
     row("ButtonMon", "综合监控", -1, 9, "monitor:0", "综合监控");
     row("ButtonTalkMon", "通话监控", -1, 11, "monitor:3", "静态监控");

@@ -87,13 +87,20 @@ struct ChargeCondition
     QString idTerm(const QString &comparison) const;
 };
 
+// Which SQL the condition is written in: SQLite for Bill.db, PostgreSQL for the group's
+// central table bill (patterns with LIKE, the paid mark as a boolean, number lists read from
+// JSON with json_array_elements; no day summary).
+enum class ChargeDialect { Sqlite, Postgres };
+
 // A number list becomes one alternative per entry, in the order typed, while it has at most
 // inlineLimit alternatives. A longer list (thousands of numbers pasted in) is matched by
-// kind instead: each kind's values bound as one JSON array and read with json_each, so that
-// neither SQLite's expression depth nor its limit of bound values is reached. Both forms
-// select the same records.
+// kind instead: each kind's values bound as one JSON array and read with json_each (SQLite)
+// or json_array_elements (PostgreSQL), so that neither the expression depth nor the limit of
+// bound values is reached. Both forms select the same records.
 inline constexpr int ChargeListInlineLimit = 100;
 ChargeCondition buildChargeCondition(const ChargeFilter &filter, int inlineLimit = ChargeListInlineLimit);
+ChargeCondition buildChargeCondition(const ChargeFilter &filter, ChargeDialect dialect,
+                                     int inlineLimit = ChargeListInlineLimit);
 
 // The status field's period text: "(不限时段)" or "(" + start + "——" + end + ")" with the
 // times as "yyyy/MM/dd hh:mm".
@@ -105,6 +112,7 @@ struct NumberAlternative
     enum Kind { Ignored, Equal, Between, NumericBetween, Pattern };
     Kind kind = Ignored;
     QVariantList values;
+    QString likeValue; // a Pattern as a LIKE pattern (PostgreSQL)
 };
 
 // How one entry of a list compares with its column:
@@ -124,3 +132,5 @@ NumberAlternative numberAlternative(const QString &entry, bool accountMode);
 // The GLOB pattern for an entry: "_" matches one character, a trailing "*" (when
 // starAtEnd) any text, every other character itself.
 QString globPattern(const QString &entry, bool starAtEnd);
+// The same as a LIKE pattern with "\" escaping "%" and "\" themselves.
+QString likePattern(const QString &entry, bool starAtEnd);

@@ -67,6 +67,9 @@ QString ChargeExportCommand::usage()
         "                 --with-archive the yearly archives of the period as well (Data/Archive)\n"
         "                 --department TEXT  the reports' \"部门:\" (pdf)\n"
         "                 --format txt|csv|pdf  (default: txt)\n"
+        "                 --central      query the group's central store ([Central] of Kelvan.ini)\n"
+        "                                over all sites, with a column for the site (txt, csv)\n"
+        "                 --site NAME    with --central: only that site\n"
         "                 --out FILE     the file to write (required); - for standard output.\n"
         "                                A pipe or device is written in place; the program\n"
         "                                folder's own files are refused\n");
@@ -191,6 +194,12 @@ QString ChargeExportCommand::parse(const QStringList &arguments, ChargeExportCom
                 c.format = Format::Pdf;
             else
                 return QStringLiteral("未知的导出格式：%1（应为 txt、csv 或 pdf）").arg(format);
+        } else if (arg == QLatin1String("--central") && !inlineValue) {
+            c.central = true;
+        } else if (arg == QLatin1String("--site")) {
+            if (!next(&c.site) || c.site.trimmed().isEmpty())
+                return needs(arg);
+            c.site = c.site.trimmed();
         } else if (arg == QLatin1String("--out")) {
             if (!next(&c.out) || c.out.isEmpty())
                 return needs(arg);
@@ -206,6 +215,10 @@ QString ChargeExportCommand::parse(const QStringList &arguments, ChargeExportCom
         return QStringLiteral("缺少 --export records|callers|classes");
     if (c.out.isEmpty())
         return QStringLiteral("缺少输出文件：--out FILE");
+    if (!c.site.isEmpty() && !c.central)
+        return QStringLiteral("--site 只能与 --central 一起使用");
+    if (c.central && c.format == Format::Pdf)
+        return QStringLiteral("--central 只能导出 txt 或 csv");
     *command = c;
     return QString();
 }
