@@ -24,6 +24,7 @@
 #include "params/prefixes/PrefixFamily.h"
 #include "params/system/SystemFamily.h"
 #include "params/trunks/TrunkFamily.h"
+#include "rooms/RoomDesk.h"
 
 #include <QObject>
 #include <QString>
@@ -90,6 +91,8 @@ public:
     NightFamily &night() { return m_night; }
     RoutingFamily &routing() { return m_routing; }
     BatchSession &batch() { return m_batch; }
+    // The front desk's rooms (check-in, check-out, the room board).
+    RoomDesk &rooms() { return m_rooms; }
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -105,6 +108,7 @@ private:
     bool startDemoExchange();
     void connectHeadlessLog();
     void startMonitor();
+    void startRooms();
     void connectNotices();
 
     // The deposits that call records report go to the family that owns the row, so that
@@ -152,5 +156,6 @@ private:
     CallRecordIntake m_intake{&m_writer, &m_deposits};
     ChargeManager m_charges;
     LiveMonitor m_monitor;
+    RoomDesk m_rooms;
     std::unique_ptr<DemoSimulator> m_demo;
 };
