@@ -287,7 +287,7 @@ void AppCore::startRooms()
     connect(&m_rooms, &RoomDesk::recordsSettled, this, [this] {
         m_intake.todayCounters().recount();
         m_monitor.reloadBill();
-    }, Qt::UniqueConnection);
+    });
 }
 
 void AppCore::reopenLink()

@@ -530,6 +530,9 @@ bool RoomDesk::moveRoom(int from, int to)
     const QString b = flexible(to);
     if (!AskOkCancel(QStringLiteral("客人 %1 从房间 %2 换到房间 %3？").arg(current->guest, a, b)))
         return false;
+    // The charges go with the guest.
+    const RoomTile *old = m_board.tile(from);
+    const qint64 charges = old ? old->chargesCents : 0;
     RoomStay stay = *current;
     const QString t = now();
     stay.parts.last().to = t;
@@ -556,9 +559,6 @@ bool RoomDesk::moveRoom(int from, int to)
     WriteLog(RightCheckInOut, 0, 1, 0.0, b, QString(), QStringLiteral("客人 %1 从房间 %2 换到 %3").arg(stay.guest, a, b),
              to);
     rebuildWatches();
-    // The charges go with the guest.
-    const RoomTile *old = m_board.tile(from);
-    const qint64 charges = old ? old->chargesCents : 0;
     refreshTile(from);
     RoomTile moved = tileFor(to);
     moved.chargesCents = charges;

@@ -73,7 +73,7 @@ QString idsText(const QList<qint64> &ids)
     QStringList s;
     for (qint64 id : ids)
         s << QString::number(id);
-    return s.join(QLatin1Char(','));
+    return ids.isEmpty() ? QStringLiteral("") : s.join(QLatin1Char(','));
 }
 
 QList<qint64> idsFrom(const QString &text)

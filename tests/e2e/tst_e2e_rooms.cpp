@@ -303,6 +303,7 @@ void TestE2eRooms::linkedRoomOnThePayersBill()
     QVERIFY(!desk.beginCheckOut(Room8012));
     QCOMPARE(rig.prompter.lastText(), QStringLiteral("房间 8013 的费用计入本房间，请先为其办理退房"));
     // The linked room leaves: nothing settled, its calls wait for the paying room.
+    rig.clock = t0.addSecs(3600);
     auto linked = desk.beginCheckOut(Room8013);
     QVERIFY(linked && linked->paidElsewhere());
     QVERIFY(rig.checkOut(*linked));
