@@ -6,14 +6,45 @@
 #include <QString>
 #include <QVariantList>
 
-// The record of operators' changes to stored call records, kept in Bill.db itself
-// (BillChange, and BillChangeRec for the records of a settlement or a paid mark).
+// The record of operators' changes to stored call records, kept in Bill.db itself.
 //
-// The writer's jobs call record() inside the transaction of the change, so that the change
-// and its record are committed together or not at all. The operation-log row that follows
-// in Switch.db names the change (ChangeLog); one missing after a crash is written at the
-// next start from what is recorded here.
+// Tables (created from data/bill_changes.sql: in the template Bill.db, and added to an older
+// Bill.db at start by upgradeBillDb()):
+//
+//   BillChange      one row per change, in the order made
+//     ID        INTEGER PRIMARY KEY AUTOINCREMENT: never given twice in one Bill.db
+//     ChTime    TEXT, local time 'yyyy-MM-dd HH:mm:ss' (DbTime::text) when it was committed
+//     Operator  TEXT, the operator logged in then ('' when nobody was)
+//     Kind      INTEGER, a value of Kind below; the numbers are stored and never change
+//     Records   INTEGER, the records changed
+//     Amount    REAL, their charges (Bill.Total) together, in yuan
+//     CondText  TEXT, what was chosen: the query's condition with its values
+//               (conditionText()), or for a paid mark the record
+//
+//   BillChangeRec   the records a change covered, for the kinds listsRecords() names
+//     ChangeID  INTEGER, BillChange.ID
+//     RecID     INTEGER, Bill.ID of the record (PRIMARY KEY (ChangeID, RecID), WITHOUT ROWID)
+//
+// The records of one settlement are therefore
+//   SELECT RecID FROM BillChangeRec WHERE ChangeID = ?
+// For "结算并保留" (Kind 1) these are the records whose Paid the settlement set to 1 (records
+// of the query already paid are not listed: it did not change them); they stay in Bill. For
+// "结算并删除" (Kind 2) they are every record of the query, now gone from Bill (Bill.ID is
+// AUTOINCREMENT, so such an ID never names another record later). For a paid mark (Kinds 3
+// and 4) it is the one record. The IDs are read inside the change's transaction just before
+// the change is made: exactly the records it changed, and Records equals their count. A
+// re-classification (Kind 5) lists no records, only their count.
+//
+// Rules for code that uses these tables:
+// - Only the writer thread (BillWriter's jobs) writes them, and only through record(),
+//   called inside the transaction of the change itself, so that a change and its record
+//   are committed together or not at all. Rows are never updated after that transaction
+//   nor deleted.
+// - The operation-log row that reports a change follows in Switch.db on the window's
+//   thread and is tied to it by Switch.db's BillChangeLog (ChangeID, ChTime, LogID);
+//   ChangeLog writes it, and at the next start writes any row that a crash left unwritten.
 namespace BillChanges {
+
 
 enum class Kind {
     SettledKept = 1,    // "结算并保留": the records marked paid

@@ -44,7 +44,9 @@ constexpr int ChildOperator = 1;
 constexpr int EndedBeforeTheLog = 42;
 
 // What the child does: "keep" and "delete" settle every unpaid record of all time, "paid"
-// marks the first record paid; with the hook set it ends itself before the log row.
+// marks the first record paid, "reclassify" looks destination and class up again for every
+// record (and answers yes to the question); with the hook set it ends itself before the log
+// row.
 int runChild(const QString &home, const QString &action, bool endBeforeLog)
 {
     ScriptedPrompter prompter;
@@ -82,6 +84,12 @@ int runChild(const QString &home, const QString &action, bool endBeforeLog)
     if (action == QLatin1String("paid")) {
         manager.togglePaid(0);
         if (!written.wait(120000))
+            return 4;
+    } else if (action == QLatin1String("reclassify")) {
+        QSignalSpy reclassified(&manager, &ChargeManager::reclassifyFinished);
+        prompter.answer(true);
+        manager.reclassify();
+        if (!reclassified.wait(120000))
             return 4;
     } else {
         manager.settle(action == QLatin1String("delete") ? ChargeWrites::SettleMode::Delete
@@ -206,11 +214,12 @@ bool startAndStop(const QString &home)
     return true;
 }
 
-// The log rows of changes to call records: "op|indate|bezh".
-QStringList changeLogRows(const QString &home)
+// The log rows of changes to call records under the right that guards them (settlements and
+// paid marks, or re-classifications): "op|indate|bezh".
+QStringList changeLogRows(const QString &home, int right = ChargeRights::Settle)
 {
     Peek sw(home + QStringLiteral("/Data/Switch.db"));
-    return sw.rows(QStringLiteral("SELECT op, indate, bezh FROM Log WHERE lb = ? ORDER BY Id"), {ChargeRights::Settle});
+    return sw.rows(QStringLiteral("SELECT op, indate, bezh FROM Log WHERE lb = ? ORDER BY Id"), {right});
 }
 
 } // namespace
@@ -252,7 +261,8 @@ void TestChargesChangeLog::initTestCase()
     clock.start();
     QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("changed"), 120000);
     m_settleMs = clock.elapsed();
-    QVERIFY(child.waitForFinished(60000));
+    // It may have ended already while the output was read.
+    QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(60000));
     QCOMPARE(child.exitCode(), 0);
 }
 
@@ -267,6 +277,8 @@ void TestChargesChangeLog::endedBeforeTheLogRow_data()
     QTest::newRow("settled and deleted") << "delete" << int(BillChanges::Kind::SettledDeleted) << ChargeTexts::deleteLog()
                                          << 500;
     QTest::newRow("paid mark") << "paid" << int(BillChanges::Kind::MarkedPaid) << ChargeTexts::markedPaid(1) << 1;
+    QTest::newRow("re-classified") << "reclassify" << int(BillChanges::Kind::Reclassified)
+                                   << ChargeTexts::reclassifyLog(500) << 500;
 }
 
 void TestChargesChangeLog::endedBeforeTheLogRow()
@@ -278,6 +290,13 @@ void TestChargesChangeLog::endedBeforeTheLogRow()
 
     const QString home = m_dir.filePath(QStringLiteral("ended-") + action);
     QVERIFY(makeFolder(home, 500));
+    const bool reclassify = action == QLatin1String("reclassify");
+    if (reclassify) {
+        // Destination and class that no lookup gives: every record is changed.
+        Peek bill(home + QStringLiteral("/Data/Bill.db"));
+        QSqlQuery q(bill.db());
+        QVERIFY(q.exec(QStringLiteral("UPDATE Bill SET Dest = 'nowhere', TShCls = 9")));
+    }
     QProcess child;
     child.start(selfBinary(), {QStringLiteral("--child"), home, action, QStringLiteral("end-before-log")});
     QVERIFY(child.waitForFinished(120000));
@@ -293,13 +312,17 @@ void TestChargesChangeLog::endedBeforeTheLogRow()
         QCOMPARE(fields.at(2), OperatorSession::nameOf(ChildOperator));
         QCOMPARE(fields.at(3).toInt(), kind);
         QCOMPARE(fields.at(4).toInt(), changed);
-        QCOMPARE(bill.value(QStringLiteral("SELECT count(*) FROM BillChangeRec")), qint64(changed));
-        if (action == QLatin1String("delete"))
+        // A re-classification lists no records, only their count.
+        QCOMPARE(bill.value(QStringLiteral("SELECT count(*) FROM BillChangeRec")), qint64(reclassify ? 0 : changed));
+        if (reclassify)
+            QCOMPARE(bill.value(QStringLiteral("SELECT count(*) FROM Bill WHERE Dest = 'nowhere'")), qint64(0));
+        else if (action == QLatin1String("delete"))
             QCOMPARE(bill.value(QStringLiteral("SELECT count(*) FROM Bill")), qint64(0));
         else
             QCOMPARE(bill.value(QStringLiteral("SELECT count(*) FROM Bill WHERE Paid = 1")), qint64(changed));
     }
-    QCOMPARE(changeLogRows(home), QStringList());
+    const int right = ChangeLog::kindRight(BillChanges::Kind(kind));
+    QCOMPARE(changeLogRows(home, right), QStringList());
 
     // The next start writes it, with the operator and time of the change; the start after
     // that writes nothing more.
@@ -307,9 +330,9 @@ void TestChargesChangeLog::endedBeforeTheLogRow()
     const QStringList expected{fields.at(2) + QLatin1Char('|') + fields.at(1) + QLatin1Char('|')
                                + ChangeLog::recoveredMark() + text};
     QVERIFY(startAndStop(home));
-    QCOMPARE(changeLogRows(home), expected);
+    QCOMPARE(changeLogRows(home, right), expected);
     QVERIFY(startAndStop(home));
-    QCOMPARE(changeLogRows(home), expected);
+    QCOMPARE(changeLogRows(home, right), expected);
 }
 
 void TestChargesChangeLog::killedDuringALargeSettlement_data()

@@ -101,6 +101,7 @@ private Q_SLOTS:
     void pcValuesWrittenAndAnswered();
     void setValuesWithNotes();
     void cumulativeDepositSetAtOnce();
+    void cumulativeDepositNeverWithoutItsLogRow();
     void buttonDuringRunsAndWithoutRightOrLink();
 };
 
@@ -258,6 +259,29 @@ void TestParamsAccBatchRun::cumulativeDepositSetAtOnce()
     QVERIFY(rig.session.queue().isEmpty());
     QCOMPARE(rig.runToEnd(), 1);
     QVERIFY(rig.link.sent().filter(QStringLiteral("CC32")).isEmpty());
+}
+
+void TestParamsAccBatchRun::cumulativeDepositNeverWithoutItsLogRow()
+{
+    AccountBatchRig rig(QStringLiteral("CsIniFore=100"));
+    const int logs = FamilyRig::logRows();
+    // The log cannot take the batch's row: no figure of the range is kept, in the table or
+    // the grid.
+    QSqlQuery q(Db::switchDb());
+    QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Log BEGIN SELECT RAISE(ABORT, 'log full'); END")));
+    TfrmUAccParaEditSetBatch *w = rig.open();
+    chooseMode(w, 2);
+    box(w, 9)->setChecked(true);
+    selector(w, 9)->setEditText(QStringLiteral("1500"));
+    setRange(w, 2, 4);
+    confirm(w);
+    for (int i = 2; i <= 4; ++i) {
+        QCOMPARE(stored(QStringLiteral("CsIniFore"), i), QStringLiteral("100"));
+        QCOMPARE(rig.model().shownText(i, QStringLiteral("IniFore")), QStringLiteral("100.00"));
+    }
+    QCOMPARE(FamilyRig::logRows(), logs);
+    QVERIFY(q.exec(QStringLiteral("DROP TRIGGER refuse")));
+    QCOMPARE(rig.runToEnd(), 1);
 }
 
 void TestParamsAccBatchRun::buttonDuringRunsAndWithoutRightOrLink()

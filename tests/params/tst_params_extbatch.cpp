@@ -68,6 +68,7 @@ private Q_SLOTS:
     void marksGiveWayToAnswers();
     void readRunAgainstTheExchange();
     void cumulativeDepositIsThePcsOwn();
+    void cumulativeDepositNeverWithoutItsLogRow();
     void batchBalancesAreNoDeposits();
     void confirmationNeedsTheLinkAndNoRun();
 
@@ -440,6 +441,33 @@ void TestParamsExtBatch::cumulativeDepositIsThePcsOwn()
     QCOMPARE(rig.link.takeSent(), (QStringList{"CC0600", "CC911000"}));
     QCOMPARE(rig.runToEnd(), 1);
     QCOMPARE(rig.link.takeSent(), QStringList{});
+}
+
+void TestParamsExtBatch::cumulativeDepositNeverWithoutItsLogRow()
+{
+    ExtensionBatchRig rig;
+    QVERIFY(rig.isReady() && rig.loaded);
+    ExtensionFamily &family = rig.family;
+    const int logs = FamilyRig::logRows();
+
+    // The log cannot take the batch's row: no figure of the range is kept, in the table or
+    // the grid.
+    QSqlQuery q(Db::switchDb());
+    QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Log BEGIN SELECT RAISE(ABORT, 'log full'); END")));
+    ExtBatch::Selection s;
+    s.mode = ExtBatch::Mode::SetData;
+    s.first = 2;
+    s.last = 4;
+    s.boxes[size_t(ExtBatch::CumulativeBox)] = {true, 0, QStringLiteral("1500")};
+    family.runBatch(s);
+    for (int p = 2; p <= 4; ++p) {
+        QCOMPARE(stored(QStringLiteral("CsIniFore"), p), QStringLiteral("0"));
+        QCOMPARE(family.model()->record(p)[Ext::IniFore], QStringLiteral("0"));
+    }
+    QCOMPARE(FamilyRig::logRows(), logs);
+    QVERIFY(q.exec(QStringLiteral("DROP TRIGGER refuse")));
+    rig.link.takeSent();
+    QCOMPARE(rig.runToEnd(), 1);
 }
 
 void TestParamsExtBatch::batchBalancesAreNoDeposits()

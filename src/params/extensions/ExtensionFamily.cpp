@@ -192,10 +192,19 @@ BatchPlan ExtensionFamily::runBatch(const ExtBatch::Selection &selection)
     }
     // "累计押金" is the PC's own figure: stored now, never sent.
     if (!plan.cumulativeRows.isEmpty()) {
-        for (int p : plan.cumulativeRows)
-            m_model.setCumulativeDeposit(p, plan.cumulativeCents);
-        WriteLog(ParamRights::Extensions, 0, 1, double(plan.cumulativeCents) / 100.0, QString(), QString(),
-                 ExtBatch::cumulativeLogText(selection.first, selection.last, plan.cumulativeCents), selection.first);
+        // The figures and their log row are one transaction: neither stays without the other.
+        const Db::TransactionResult result = Db::runInTransaction(Db::switchDb(), [&] {
+            for (int p : plan.cumulativeRows) {
+                if (!m_model.setCumulativeDeposit(p, plan.cumulativeCents))
+                    return false;
+            }
+            return WriteLog(ParamRights::Extensions, 0, 1, double(plan.cumulativeCents) / 100.0, QString(), QString(),
+                            ExtBatch::cumulativeLogText(selection.first, selection.last, plan.cumulativeCents),
+                            selection.first);
+        });
+        // The model took figures that the table gave back: read the table again.
+        if (result == Db::TransactionResult::RolledBack)
+            load();
     }
     QList<QPair<int, Ext::Column>> cells;
     cells.reserve(plan.run.marks.size());
