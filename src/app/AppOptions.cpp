@@ -51,7 +51,7 @@ QString AppOptions::usage()
     return QStringLiteral(
         "Usage: kelvan [--home DIR] [--headless] [--demo] [-rt] [--screenshot FILE]\n"
         "       kelvan --help | --version\n"
-        "       kelvan [--home DIR] --export records|callers|classes [options] --out FILE\n"
+        "       kelvan [--home DIR] --export records|callers|classes [options] --out FILE|-\n"
         "\n"
         "Kelvan runs a Vesk-VivA telephone exchange: its settings, call records, live state\n"
         "and call charges.\n"

@@ -245,7 +245,7 @@ int runExport(int argc, char **argv, const QStringList &args)
     }
     const ProgramPaths paths = ProgramPaths::resolve(command.home);
     QString message;
-    const int rc = command.run(paths.billDb(), paths.dspFile(), &message);
+    const int rc = command.run(paths, &message);
     if (rc != ExportExit::Ok)
         printErr(message);
     return rc;

@@ -69,6 +69,7 @@ bool checkDatabase(const char *connection, bool pages, QString *detail)
 
 StartupFailure openDataStores(const ProgramPaths &paths, QString *detail)
 {
+    ProgramPaths::setCurrent(paths);
     const QString comInit = QStringLiteral("ComInit.INI");
     if (!ensureFile(paths.comInit(), paths.templateFile(comInit), paths.home())) {
         if (detail)

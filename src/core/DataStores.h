@@ -26,7 +26,8 @@ int startupFailureExitCode(StartupFailure failure);
 // write (tried and rolled back), and Switch.db must pass PRAGMA quick_check: a file that
 // cannot be written or has damaged pages is the failure of that file (F3, F5), and no
 // file is replaced by its template then. detail receives a technical explanation of a
-// failure (the reason, for the log and under the message).
+// failure (the reason, for the log and under the message). The folder becomes the
+// process's current program folder (ProgramPaths::current()).
 StartupFailure openDataStores(const ProgramPaths &paths, QString *detail = nullptr);
 
 // Closes both databases.

@@ -4,7 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStandardPaths>
+
+#include <optional>
 
 namespace {
 
@@ -23,7 +27,26 @@ QString installedTemplates(const QString &executableDir)
     return executableDir + QStringLiteral("/../share/kelvan/empty");
 }
 
+QMutex currentLock;
+std::optional<ProgramPaths> currentFolder;
+
 } // namespace
+
+void ProgramPaths::setCurrent(const ProgramPaths &paths)
+{
+    QMutexLocker lock(&currentLock);
+    currentFolder = paths;
+}
+
+ProgramPaths ProgramPaths::current()
+{
+    {
+        QMutexLocker lock(&currentLock);
+        if (currentFolder)
+            return *currentFolder;
+    }
+    return resolve();
+}
 
 bool ProgramPaths::installedLayout(const QString &executableDir)
 {

@@ -58,6 +58,12 @@ public:
 
     QString templateFile(const QString &name) const { return findNoCase(m_templateDir, name); }
 
+    // The program folder this process works on: set when its databases are opened,
+    // resolve() until then. Files written where a person chose (OutputTarget) never replace
+    // this folder's own files.
+    static void setCurrent(const ProgramPaths &paths);
+    static ProgramPaths current();
+
 private:
     QString m_home;
     QString m_templateDir;

@@ -5,6 +5,7 @@
 
 #include "ChargingLink.h"
 #include "NavigationDriver.h"
+#include "OutputCases.h"
 #include "ScriptedPrompter.h"
 #include "TestHome.h"
 #include "app/AppCore.h"
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void tariffPopupUndo();
     void titleSortingIsShared();
     void destinationPage();
+    void destinationExportTargets_data();
+    void destinationExportTargets();
     void periodsAndGradesGrids();
     void mainWindowNavigation();
 
@@ -304,6 +307,29 @@ void TestBillingChargingPages::destinationPage()
     probe->setText(QStringLiteral("02188888888"));
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("LabelProbeResult"))->text(),
              QStringLiteral("字头 021：地名 上海，类型 1 国内长途"));
+}
+
+void TestBillingChargingPages::destinationExportTargets_data()
+{
+    OutputCases::addRows();
+}
+
+void TestBillingChargingPages::destinationExportTargets()
+{
+    // "导出CSV" with the file name typed into the save dialog.
+    QFETCH(QString, target);
+    ScriptedPrompter prompter;
+    DestinationPage page(m_destinations.get());
+    page.reopen();
+    OutputCases::Target t(target, m_home->paths());
+    if (!t.skipReason().isEmpty())
+        QSKIP(qPrintable(t.skipReason()));
+    page.setExportPathAsker([&t] { return t.path(); });
+    page.findChild<QPushButton *>(QStringLiteral("BtnDestExport"))->click();
+    QVERIFY2(t.check(prompter.texts().join(QLatin1Char('\n')), "\xEF\xBB\xBF" "字头,地名,类型\r\n"),
+             qPrintable(t.failure()));
+    if (!t.refusedExpected())
+        QVERIFY2(prompter.lastText().startsWith(QStringLiteral("已导出")), qPrintable(prompter.lastText()));
 }
 
 void TestBillingChargingPages::periodsAndGradesGrids()

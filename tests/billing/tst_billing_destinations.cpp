@@ -382,6 +382,12 @@ void TestBillingDestinations::csvRoundTrip()
     const QString path = dir.filePath(QStringLiteral("dest.csv"));
     QVERIFY(execSql(QStringLiteral("INSERT INTO Dest (csPre, csDest, csType) VALUES ('0999', ?, 1)"),
                     {QStringLiteral("逗号,与\"引号\"")}));
+    // Names that a spreadsheet would run as formulas, and one that begins with the guard.
+    int prefix = 0;
+    for (const QString &name : {QStringLiteral("=HYPERLINK(\"x\")"), QStringLiteral("+86手机"), QStringLiteral("-号"),
+                                QStringLiteral("@地"), QStringLiteral("'撇号"), QStringLiteral("\t制表")})
+        QVERIFY(execSql(QStringLiteral("INSERT INTO Dest (csPre, csDest, csType) VALUES (?, ?, 2)"),
+                        {QStringLiteral("0998%1").arg(prefix++), name}));
     ScriptedPrompter prompter;
     QVERIFY(m_family->exportCsv(path));
     QFile f(path);
@@ -389,6 +395,11 @@ void TestBillingDestinations::csvRoundTrip()
     const QByteArray bytes = f.readAll();
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF" "字头,地名,类型\r\n"));
     QVERIFY(bytes.contains("0999,\"逗号,与\"\"引号\"\"\",1\r\n"));
+    const QString text = QString::fromUtf8(bytes);
+    for (const QString &line : {QStringLiteral("09980,\"'=HYPERLINK(\"\"x\"\")\",2\r\n"), QStringLiteral("09981,'+86手机,2\r\n"),
+                                QStringLiteral("09982,'-号,2\r\n"), QStringLiteral("09983,'@地,2\r\n"),
+                                QStringLiteral("09984,''撇号,2\r\n"), QStringLiteral("09985,'\t制表,2\r\n")})
+        QVERIFY2(text.contains(line), qPrintable(line));
 
     // Read back, the file changes nothing.
     const auto existing = DestTable::load();

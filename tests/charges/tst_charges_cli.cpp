@@ -2,8 +2,12 @@
 // a program that holds the same folder open (and a write transaction on Bill.db).
 
 #include "ChargeFixture.h"
+#include "OutputCases.h"
+
+#include "billing/charges/ChargeExportCommand.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -24,7 +28,7 @@ QString kelvan()
     return qEnvironmentVariable("KELVAN_BIN_DIR") + QStringLiteral("/kelvan");
 }
 
-Run runKelvan(const QStringList &args)
+Run runKelvan(const QStringList &args, QByteArray *out = nullptr)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -38,6 +42,8 @@ Run runKelvan(const QStringList &args)
     }
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.err = QString::fromUtf8(p.readAllStandardError());
+    if (out)
+        *out = p.readAllStandardOutput();
     return r;
 }
 
@@ -61,6 +67,13 @@ private Q_SLOTS:
     void refusals();
     void missingBillDbIsAnErrorAndNothingIsCreated();
     void databasesAreNeverTheOutput();
+    void outputTargets_data();
+    void outputTargets();
+    void standardOutput();
+    void conditionOptions_data();
+    void conditionOptions();
+    void departmentReachesTheReport();
+    void tenThousandEntries();
     void helpListsIt();
 
 private:
@@ -162,6 +175,31 @@ void TestChargesCli::refusals_data()
     QTest::newRow("unwritable file") << QStringList{QStringLiteral("--export"), QStringLiteral("records"), QStringLiteral("--out"),
                                                     QStringLiteral("/nonexistent/dir/x.txt")}
                                      << QStringLiteral("导出失败：");
+    const auto exportWith = [](QStringList options) {
+        return QStringList{QStringLiteral("--export"), QStringLiteral("records")} + options
+            + QStringList{QStringLiteral("--out"), QStringLiteral("x.txt")};
+    };
+    QTest::newRow("all time and a period") << exportWith({QStringLiteral("--all-time"), QStringLiteral("--to"),
+                                                          QStringLiteral("2024-01-01 00:00")})
+                                           << QStringLiteral("--all-time 不能与 --from、--to 同时使用");
+    QTest::newRow("class 10") << exportWith({QStringLiteral("--classes"), QStringLiteral("1,10")})
+                              << QStringLiteral("类型列表错误");
+    QTest::newRow("no class") << exportWith({QStringLiteral("--classes"), QStringLiteral(",")})
+                              << QStringLiteral("类型列表错误");
+    QTest::newRow("negative seconds") << exportWith({QStringLiteral("--longer-than"), QStringLiteral("-1")})
+                                      << QStringLiteral("时长错误");
+    QTest::newRow("seconds not a number") << exportWith({QStringLiteral("--longer-than"), QStringLiteral("1m")})
+                                          << QStringLiteral("时长错误");
+    QTest::newRow("amount not a number") << exportWith({QStringLiteral("--dearer-than"), QStringLiteral("abc")})
+                                         << QStringLiteral("金额错误");
+    QTest::newRow("department without text") << QStringList{QStringLiteral("--export"), QStringLiteral("records"),
+                                                             QStringLiteral("--out"), QStringLiteral("x.txt"),
+                                                             QStringLiteral("--department")}
+                                             << QStringLiteral("参数 --department 缺少取值");
+    QTest::newRow("every entry ignored") << exportWith({QStringLiteral("--caller"), QStringLiteral("8001-8005-8010")})
+                                         << QStringLiteral("号码输入错误");
+    QTest::newRow("every called entry ignored") << exportWith({QStringLiteral("--called"), QStringLiteral("1-2-3, 4-5-6")})
+                                                << QStringLiteral("号码输入错误");
 }
 
 void TestChargesCli::refusals()
@@ -198,6 +236,142 @@ void TestChargesCli::databasesAreNeverTheOutput()
     }
 }
 
+void TestChargesCli::outputTargets_data()
+{
+    OutputCases::addRows();
+}
+
+void TestChargesCli::outputTargets()
+{
+    QFETCH(QString, target);
+    OutputCases::Target t(target, m_fixture.paths());
+    if (!t.skipReason().isEmpty())
+        QSKIP(qPrintable(t.skipReason()));
+    const Run r = runKelvan({QStringLiteral("--home"), home(), QStringLiteral("--export"), QStringLiteral("records"),
+                             QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--out"), t.path()});
+    QVERIFY2(t.check(r.err, "\xEF\xBB\xBF"), qPrintable(t.failure()));
+    if (t.refusedExpected()) {
+        QCOMPARE(r.exitCode, int(ExportExit::BadArguments));
+    } else {
+        QCOMPARE(r.exitCode, 0);
+        if (target != QLatin1String("character device"))
+            QVERIFY2(t.received().contains("\r\n00002,0,0,8002,"), t.received().constData());
+    }
+}
+
+void TestChargesCli::standardOutput()
+{
+    // "-" is standard output, also for a PDF; no file named "-" appears.
+    QTemporaryDir cwd;
+    for (const QString &format : {QStringLiteral("txt"), QStringLiteral("pdf")}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("KELVAN_HOME"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(cwd.path());
+        p.start(kelvan(), {QStringLiteral("--home"), home(), QStringLiteral("--export"), QStringLiteral("records"),
+                           QStringLiteral("--format"), format, QStringLiteral("--out"), QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        const QByteArray out = p.readAllStandardOutput();
+        QVERIFY2(p.readAllStandardError().isEmpty(), qPrintable(format));
+        if (format == QLatin1String("txt")) {
+            QVERIFY(out.startsWith("00001\t0\t0\t8001\t"));
+            QCOMPARE(out.count("\r\n"), 2);
+        } else {
+            QVERIFY(out.startsWith("%PDF"));
+            QVERIFY(out.trimmed().endsWith("%%EOF"));
+        }
+        QVERIFY(!QFileInfo::exists(cwd.filePath(QStringLiteral("-"))));
+    }
+}
+
+void TestChargesCli::conditionOptions_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("callers"); // of the exported records, in ID order
+
+    // Rows of init(): 8001 and 8002 today (unpaid), 8002 paid, 8002 yesterday, 8003 on an
+    // account; the test adds 8004 (long call, class 9) and 8005 (dear call, class 0).
+    QTest::newRow("default: today") << QStringList{} << QStringList{"8001", "8002", "8004", "8005"};
+    QTest::newRow("all time") << QStringList{"--all-time"} << QStringList{"8001", "8002", "8002", "8004", "8005"};
+    QTest::newRow("one class") << QStringList{"--classes", "1"} << QStringList{"8002"};
+    QTest::newRow("several classes") << QStringList{"--classes", "9, 0"} << QStringList{"8004", "8005"};
+    QTest::newRow("longer than") << QStringList{"--longer-than", "60"} << QStringList{"8004"};
+    QTest::newRow("dearer than") << QStringList{"--dearer-than", "1.20"} << QStringList{"8005"};
+    QTest::newRow("dearer than, more decimals") << QStringList{"--dearer-than", "4.999"} << QStringList{};
+    QTest::newRow("together") << QStringList{"--all-time", "--classes", "1", "--paid"} << QStringList{"8002"};
+    QTest::newRow("number range") << QStringList{"--caller", "8002-8004"} << QStringList{"8002", "8004"};
+}
+
+void TestChargesCli::conditionOptions()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, callers);
+    ChargeFixture::Row r;
+    r.caller = QStringLiteral("8004");
+    r.timeLen = 61;
+    r.cls = 9;
+    ChargeFixture::insert(r);
+    r = ChargeFixture::Row();
+    r.caller = QStringLiteral("8005");
+    r.total = 5.00;
+    r.cls = 0;
+    ChargeFixture::insert(r);
+
+    const QString out = home() + QStringLiteral("/options.txt");
+    const Run run = runKelvan(QStringList{QStringLiteral("--home"), home(), QStringLiteral("--export"),
+                                          QStringLiteral("records")}
+                              + options + QStringList{QStringLiteral("--out"), out});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QStringList got;
+    const QString text = QStringDecoder("GB18030").decode(readAll(out));
+    for (const QString &line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        got.append(line.section(QLatin1Char('\t'), BillField::Caller, BillField::Caller));
+    QCOMPARE(got, callers);
+}
+
+void TestChargesCli::departmentReachesTheReport()
+{
+    ChargeExportCommand c;
+    QCOMPARE(ChargeExportCommand::parse({QStringLiteral("--export"), QStringLiteral("callers"), QStringLiteral("--department"),
+                                         QStringLiteral("客房部"), QStringLiteral("--all-time"), QStringLiteral("--classes"),
+                                         QStringLiteral("3,4"), QStringLiteral("--longer-than=30"),
+                                         QStringLiteral("--dearer-than"), QStringLiteral("2.5"), QStringLiteral("--out"),
+                                         QStringLiteral("x.pdf")},
+                                        &c),
+             QString());
+    QCOMPARE(c.department, QStringLiteral("客房部"));
+    QVERIFY(!c.filter.limitPeriod);
+    const std::array<bool, ChargeClassCount> classes{false, false, false, true, true, false, false, false, false, false};
+    QCOMPARE(c.filter.classes, classes);
+    QVERIFY(c.filter.longerThan);
+    QCOMPARE(c.filter.seconds, 30);
+    QVERIFY(c.filter.dearerThan);
+    QCOMPARE(c.filter.amount, 2.5);
+}
+
+void TestChargesCli::tenThousandEntries()
+{
+    // A list of 10,000 entries (numbers that match nothing, a range, a pattern and one
+    // number that does) is one query, not SQLite's "expression tree too large".
+    for (const QString &caller : {QStringLiteral("9050"), QStringLiteral("8555"), QStringLiteral("901"),
+                                  QStringLiteral("90500")})
+        ChargeFixture::insertCaller(caller);
+    QStringList entries;
+    for (int i = 0; i < 9997; ++i)
+        entries.append(QString::number(70000 + i));
+    entries << QStringLiteral("9000-9100") << QStringLiteral("85*") << QStringLiteral("8001");
+    const QString out = home() + QStringLiteral("/long.csv");
+    const Run run = runKelvan({QStringLiteral("--home"), home(), QStringLiteral("--export"), QStringLiteral("callers"),
+                               QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--caller"),
+                               entries.join(QStringLiteral(", ")), QStringLiteral("--out"), out});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(QString::fromUtf8(readAll(out).mid(3)),
+             QStringLiteral("主叫,话单条数,合计时长,合计金额\r\n8001,1,00:01:00,1.20\r\n8555,1,00:01:00,1.20\r\n"
+                            "9050,1,00:01:00,1.20\r\n"));
+}
+
 void TestChargesCli::helpListsIt()
 {
     QProcess p;
@@ -206,6 +380,9 @@ void TestChargesCli::helpListsIt()
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY(text.contains(QStringLiteral("--export records|callers|classes")));
     QVERIFY(text.contains(QStringLiteral("--format txt|csv|pdf")));
+    for (const char *option : {"--all-time", "--classes LIST", "--longer-than SECONDS", "--dearer-than AMOUNT",
+                               "--department TEXT", "- for standard output"})
+        QVERIFY2(text.contains(QLatin1String(option)), option);
 }
 
 QTEST_GUILESS_MAIN(TestChargesCli)

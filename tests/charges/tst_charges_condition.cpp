@@ -34,6 +34,9 @@ const QList<Stored> Rows = {
     {QStringLiteral("8004"), QStringLiteral("1")},   // 15
     {QStringLiteral("8005"), QStringLiteral("499")}, // 16
     {QStringLiteral("8006"), QStringLiteral("13")},  // 17
+    {QStringLiteral("801")},           // 18 not in 8005-8010 as a number, though it is as text
+    {QStringLiteral("80051")},         // 19 likewise
+    {QStringLiteral("8006#")},         // 20 not digits alone: in no number range
 };
 
 } // namespace
@@ -46,6 +49,7 @@ private Q_SLOTS:
     void cleanup();
     void numberLists_data();
     void numberLists();
+    void tenThousandEntries();
     void linesAreTrimmedAndWrittenBack();
     void classes_data();
     void classes();
@@ -78,20 +82,30 @@ void TestChargesCondition::numberLists_data()
     QTest::addColumn<QVariantList>("values");
     QTest::addColumn<QList<qint64>>("ids");
 
+    const QString numeric = QStringLiteral("(Caller <> '' AND Caller NOT GLOB '*[^0-9]*' AND CAST(Caller AS INTEGER) BETWEEN ? AND ?)");
     QTest::newRow("equality, between, pattern in order")
         << QStringList{QStringLiteral("8001, 8005-8010, 80*")} << false
-        << QStringLiteral("(Caller = ? or (Caller BETWEEN ? AND ?) or (Caller GLOB ?))")
-        << QVariantList{QStringLiteral("8001"), QStringLiteral("8005"), QStringLiteral("8010"), QStringLiteral("80*")}
-        << QList<qint64>{1, 2, 3, 8, 10, 11};
+        << QStringLiteral("(Caller = ? or ") + numeric + QStringLiteral(" or (Caller GLOB ?))")
+        << QVariantList{QStringLiteral("8001"), qint64(8005), qint64(8010), QStringLiteral("80*")}
+        << QList<qint64>{1, 2, 3, 8, 10, 11, 18, 19, 20};
+    QTest::newRow("a range of numbers compares numbers")
+        << QStringList{QStringLiteral("8005-8010")} << false << QLatin1Char('(') + numeric + QLatin1Char(')')
+        << QVariantList{qint64(8005), qint64(8010)} << QList<qint64>{2};
+    QTest::newRow("a range of text compares text")
+        << QStringList{QStringLiteral("80\"00 - 80\"99")} << false << QStringLiteral("((Caller BETWEEN ? AND ?))")
+        << QVariantList{QStringLiteral("80\"00"), QStringLiteral("80\"99")} << QList<qint64>{8};
+    QTest::newRow("a range with one end of text compares text")
+        << QStringList{QStringLiteral("8005-8010#")} << false << QStringLiteral("((Caller BETWEEN ? AND ?))")
+        << QVariantList{QStringLiteral("8005"), QStringLiteral("8010#")} << QList<qint64>{2, 18, 19, 20};
     QTest::newRow("underscore is one character")
         << QStringList{QStringLiteral("8_01")} << false << QStringLiteral("((Caller GLOB ?))")
         << QVariantList{QStringLiteral("8?01")} << QList<qint64>{1, 6};
     QTest::newRow("one character is an equality")
         << QStringList{QStringLiteral("8")} << false << QStringLiteral("(Caller = ?)")
         << QVariantList{QStringLiteral("8")} << QList<qint64>{7};
-    QTest::newRow("two dashes are ignored")
-        << QStringList{QStringLiteral("8001-8005-8010")} << false << QString() << QVariantList{}
-        << QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    QTest::newRow("two dashes are ignored beside a used entry")
+        << QStringList{QStringLiteral("8001-8005-8010, 9001")} << false << QStringLiteral("(Caller = ?)")
+        << QVariantList{QStringLiteral("9001")} << QList<qint64>{5};
     QTest::newRow("several lines, empty entries skipped")
         << QStringList{QStringLiteral("8001,,"), QStringLiteral(""), QStringLiteral(" 9001 ")} << false
         << QStringLiteral("(Caller = ? or Caller = ?)") << QVariantList{QStringLiteral("8001"), QStringLiteral("9001")}
@@ -116,7 +130,8 @@ void TestChargesCondition::numberLists_data()
         << QStringList{QStringLiteral("Z12, Z13")} << true << QStringLiteral("(Acc = ? or Acc = ?)")
         << QVariantList{QStringLiteral("12"), QStringLiteral("13")} << QList<qint64>{12, 17};
     QTest::newRow("account range compares numbers")
-        << QStringList{QStringLiteral("Z1-Z5")} << true << QStringLiteral("((CAST(Acc AS INTEGER) BETWEEN ? AND ?))")
+        << QStringList{QStringLiteral("Z1-Z5")} << true
+        << QStringLiteral("((Acc <> '' AND Acc NOT GLOB '*[^0-9]*' AND CAST(Acc AS INTEGER) BETWEEN ? AND ?))")
         << QVariantList{qint64(1), qint64(5)} << QList<qint64>{14, 15};
     QTest::newRow("account entry without letter stays whole")
         << QStringList{QStringLiteral("499")} << true << QStringLiteral("(Acc = ?)")
@@ -126,6 +141,9 @@ void TestChargesCondition::numberLists_data()
         << QVariantList{QStringLiteral("1*")} << QList<qint64>{12, 13, 15, 17};
     QTest::newRow("account mode without list: every account record")
         << QStringList{} << true << QString() << QVariantList{} << QList<qint64>{12, 13, 14, 15, 16, 17};
+    QTest::newRow("no list: every record without account")
+        << QStringList{QStringLiteral(" , ")} << false << QString() << QVariantList{}
+        << QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 18, 19, 20};
 }
 
 void TestChargesCondition::numberLists()
@@ -153,6 +171,50 @@ void TestChargesCondition::numberLists()
         QCOMPARE(c.values, values);
     }
     QCOMPARE(ChargeFixture::idsOf(c), ids);
+
+    // The form of long lists (each kind's values one JSON array) selects the same records.
+    const ChargeCondition grouped = buildChargeCondition(f, 0);
+    QVERIFY(grouped.valid);
+    if (!part.isEmpty())
+        QVERIFY2(grouped.where.contains(QStringLiteral("json_each(?)")), qPrintable(grouped.where));
+    QCOMPARE(ChargeFixture::idsOf(grouped), ids);
+    QVERIFY(grouped.summarizable);
+    QCOMPARE(ChargeFixture::count(QStringLiteral("SELECT count(*) FROM BillDaySum WHERE ") + grouped.summaryWhere,
+                                  grouped.summaryValues),
+             ChargeFixture::count(QStringLiteral("SELECT count(*) FROM BillDaySum WHERE ") + c.summaryWhere, c.summaryValues));
+}
+
+void TestChargesCondition::tenThousandEntries()
+{
+    // Entries of every kind, 10,000 in all, on several lines: one statement with a handful of
+    // bound values, whatever SQLite's expression depth and its limit of bound values.
+    QStringList lines;
+    QStringList line;
+    for (int i = 0; i < 9994; ++i) {
+        line.append(QString::number(600000 + i));
+        if (line.size() == 50) {
+            lines.append(line.join(QStringLiteral(", ")));
+            line.clear();
+        }
+    }
+    line << QStringLiteral("8005-8010") << QStringLiteral("80\"00-80\"99") << QStringLiteral("8_01")
+         << QStringLiteral("9*") << QStringLiteral("8") << QStringLiteral("1-2-3");
+    lines.append(line.join(QStringLiteral(", ")));
+
+    ChargeFilter f;
+    f.limitPeriod = false;
+    f.paid = true;
+    f.callerLines = lines;
+    const ChargeCondition c = buildChargeCondition(f);
+    QVERIFY(c.valid);
+    QVERIFY(c.values.size() <= 4);
+    // 8007 (range), 80"01 (text range), 8001 and 8101 (8_01), 9001 (9*), 8 (equal).
+    QCOMPARE(ChargeFixture::idsOf(c), (QList<qint64>{1, 2, 5, 6, 7, 8}));
+    // The sums per caller read the per-day summary with the same list.
+    QVERIFY(c.summarizable);
+    QCOMPARE(ChargeFixture::count(QStringLiteral("SELECT count(DISTINCT Caller) FROM BillDaySum WHERE ") + c.summaryWhere,
+                                  c.summaryValues),
+             qint64(6));
 }
 
 void TestChargesCondition::linesAreTrimmedAndWrittenBack()
@@ -187,7 +249,7 @@ void TestChargesCondition::classes()
     QFETCH(QString, part);
     QFETCH(QList<qint64>, ids);
 
-    // Fresh rows 18-22 with classes 0, 1, 9, 99 and 12.
+    // Fresh rows with classes 0, 1, 9, 99 and 12.
     QList<qint64> inserted;
     for (int cls : {0, 1, 9, 99, 12}) {
         ChargeFixture::Row r;
@@ -215,8 +277,24 @@ void TestChargesCondition::nothingToQuery_data()
     QTest::addColumn<bool>("noClass");
     QTest::addColumn<bool>("unpaid");
     QTest::addColumn<bool>("paid");
-    QTest::newRow("no class") << true << true << false;
-    QTest::newRow("no paid mark") << false << false << false;
+    QTest::addColumn<QStringList>("callers");
+    QTest::addColumn<QStringList>("called");
+    QTest::addColumn<bool>("accounts");
+    QTest::addColumn<QString>("problem");
+    const QString nothing = QStringLiteral("找不到符合条件的话单");
+    const QString badNumber = QStringLiteral("号码输入错误");
+    QTest::newRow("no class") << true << true << false << QStringList{} << QStringList{} << false << nothing;
+    QTest::newRow("no paid mark") << false << false << false << QStringList{} << QStringList{} << false << nothing;
+    QTest::newRow("every caller entry ignored")
+        << false << true << false << QStringList{QStringLiteral("8001-8005-8010")} << QStringList{} << false << badNumber;
+    QTest::newRow("every entry of several lines ignored")
+        << false << true << false << QStringList{QStringLiteral("1-2-3,"), QStringLiteral(" 4-5-6 ")} << QStringList{}
+        << false << badNumber;
+    QTest::newRow("every called entry ignored")
+        << false << true << false << QStringList{QStringLiteral("8001")} << QStringList{QStringLiteral("0-1-2")} << false
+        << badNumber;
+    QTest::newRow("a lone account letter")
+        << false << true << false << QStringList{QStringLiteral("Z")} << QStringList{} << true << badNumber;
 }
 
 void TestChargesCondition::nothingToQuery()
@@ -224,14 +302,24 @@ void TestChargesCondition::nothingToQuery()
     QFETCH(bool, noClass);
     QFETCH(bool, unpaid);
     QFETCH(bool, paid);
+    QFETCH(QStringList, callers);
+    QFETCH(QStringList, called);
+    QFETCH(bool, accounts);
+    QFETCH(QString, problem);
     ChargeFilter f;
     if (noClass)
         f.classes.fill(false);
     f.unpaid = unpaid;
     f.paid = paid;
+    f.callerLines = callers;
+    f.calledLines = called;
+    f.accountsOnly = accounts;
     const ChargeCondition c = buildChargeCondition(f);
     QVERIFY(!c.valid);
     QVERIFY(c.where.isEmpty());
+    QCOMPARE(c.problem, problem);
+    // The lines are still written back, trimmed.
+    QCOMPARE(c.callerLines.size(), callers.size());
 }
 
 void TestChargesCondition::paidMarksAndLimits()

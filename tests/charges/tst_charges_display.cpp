@@ -8,10 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -58,10 +61,12 @@ private Q_SLOTS:
     void columnTitlesFromDspFile();
     void textExportOfRecords();
     void textExportOfCallersAndCsv();
+    void csvGuardsFormulas();
     void exportFailureKeepsTheOldFile();
     void presetNames_data();
     void presetNames();
     void presetFiles();
+    void presetSavesOnlyItsOwnFile();
 
 private:
     ChargeFixture m_fixture;
@@ -224,6 +229,39 @@ void TestChargesDisplay::textExportOfCallersAndCsv()
     QCOMPARE(lines.first().count(QLatin1Char(',')), BillField::Count - 1);
 }
 
+void TestChargesDisplay::csvGuardsFormulas()
+{
+    // Texts that a spreadsheet would run get an apostrophe; money stays a number, a negative
+    // amount too. The tab-separated text file keeps the shown texts.
+    ChargeFixture::Row r;
+    r.caller = QStringLiteral("-8001");
+    r.recver = QStringLiteral("+86138");
+    r.dest = QStringLiteral("=HYPERLINK(\"x\")");
+    r.tag = -0.50;
+    ChargeFixture::insert(r);
+    const ChargeCondition c = buildChargeCondition(ChargeFilter::opening(QDate::currentDate()));
+    QSqlDatabase db = Db::billDb();
+    const QString home = m_fixture.paths().home();
+
+    QVERIFY(ChargeExport::write(db, c, ChargeExport::Content::Records, ChargeExport::Format::Csv,
+                                home + QStringLiteral("/records.csv")).error.isEmpty());
+    const QString record = QString::fromUtf8(readAll(home + QStringLiteral("/records.csv")).mid(3))
+                               .split(QStringLiteral("\r\n")).value(1);
+    QVERIFY2(record.startsWith(QStringLiteral("00001,0,0,'-8001,,'+86138,\"'=HYPERLINK(\"\"x\"\")\",,")),
+             qPrintable(record));
+    QVERIFY2(record.endsWith(QStringLiteral(",0.00,1.20,0.40,0.00,-0.50,False,")), qPrintable(record));
+
+    QVERIFY(ChargeExport::write(db, c, ChargeExport::Content::PerCallerClass, ChargeExport::Format::Csv,
+                                home + QStringLiteral("/classes.csv")).error.isEmpty());
+    QCOMPARE(QString::fromUtf8(readAll(home + QStringLiteral("/classes.csv")).mid(3)),
+             QStringLiteral("主叫,话单类型,条数,时长,合计话费\r\n'-8001,市话,1,00:01:00,1.20\r\n"));
+
+    QVERIFY(ChargeExport::write(db, c, ChargeExport::Content::Records, ChargeExport::Format::Text,
+                                home + QStringLiteral("/records.txt")).error.isEmpty());
+    const QString text = QStringDecoder("GB18030").decode(readAll(home + QStringLiteral("/records.txt")));
+    QVERIFY2(text.startsWith(QStringLiteral("00001\t0\t0\t-8001\t\t+86138\t=HYPERLINK(\"x\")\t")), qPrintable(text));
+}
+
 void TestChargesDisplay::exportFailureKeepsTheOldFile()
 {
     ChargeFixture::insertCaller(QStringLiteral("8001"));
@@ -296,6 +334,33 @@ void TestChargesDisplay::presetFiles()
     // A name that begins with a dot is saved like any other, so it is listed like any other.
     QVERIFY(presets.save(QStringLiteral(".VIP"), {QStringLiteral("8888")}));
     QVERIFY(presets.names().contains(QStringLiteral(".VIP")));
+}
+
+void TestChargesDisplay::presetSavesOnlyItsOwnFile()
+{
+    // A symlink or a FIFO in group/ under a preset's name: the save fails and leaves it, and
+    // what a link leads to, alone.
+    const ProgramPaths &paths = m_fixture.paths();
+    const ChargePresets presets(paths.groupDir());
+    QVERIFY(QDir().mkpath(paths.groupDir()));
+    const QByteArray settings = readAll(paths.comInit());
+    QVERIFY(QFile::link(paths.comInit(), paths.groupDir() + QStringLiteral("/link.txt")));
+    QVERIFY(QFile::link(paths.home() + QStringLiteral("/new.txt"), paths.groupDir() + QStringLiteral("/dangling.txt")));
+    QCOMPARE(::mkfifo(QFile::encodeName(paths.groupDir() + QStringLiteral("/pipe.txt")).constData(), 0600), 0);
+    for (const QString &name : {QStringLiteral("link"), QStringLiteral("dangling"), QStringLiteral("pipe")}) {
+        QString error;
+        QVERIFY2(!presets.save(name, {QStringLiteral("8001")}, &error), qPrintable(name));
+        QVERIFY2(error.startsWith(QStringLiteral("预存文件不是普通文件：")), qPrintable(error));
+    }
+    QCOMPARE(readAll(paths.comInit()), settings);
+    QVERIFY(!QFileInfo::exists(paths.home() + QStringLiteral("/new.txt")));
+    QVERIFY(QFileInfo(paths.groupDir() + QStringLiteral("/link.txt")).isSymLink());
+    QVERIFY(QFileInfo(paths.groupDir() + QStringLiteral("/pipe.txt")).exists());
+    QVERIFY(!QFileInfo(paths.groupDir() + QStringLiteral("/pipe.txt")).isFile());
+    // Its own file is replaced as before.
+    QVERIFY(presets.save(QStringLiteral("own"), {QStringLiteral("1")}));
+    QVERIFY(presets.save(QStringLiteral("own"), {QStringLiteral("2")}));
+    QCOMPARE(readAll(paths.groupDir() + QStringLiteral("/own.txt")), QByteArray("2\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestChargesDisplay)

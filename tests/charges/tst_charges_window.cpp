@@ -2,6 +2,7 @@
 // opening state, F3, the lists written back, the paid boxes, the grids and the dialogs.
 
 #include "ChargeFixture.h"
+#include "OutputCases.h"
 #include "ScriptedPrompter.h"
 
 #include "billing/charges/ChargeManager.h"
@@ -45,6 +46,10 @@ private Q_SLOTS:
     void settlementDialogOffersDeleteWithBothRights();
     void presetDialog();
     void printDialogKeepsItsChoices();
+    void exportTargets_data();
+    void exportTargets();
+    void badNumberListQueriesNothing();
+    void tenThousandEntries();
 
 private:
     template <class T> T *child(const char *name) const
@@ -342,6 +347,89 @@ void TestChargesWindow::printDialogKeepsItsChoices()
     dialog.findChild<QRadioButton *>(QStringLiteral("RadioFull"))->setChecked(true);
     QCOMPARE(TFormEditPrint::reportKind(dialog.choices()), ReportKind::DetailFull);
     QVERIFY(!dialog.findChild<QRadioButton *>(QStringLiteral("RadioClasses"))->isEnabled());
+}
+
+void TestChargesWindow::exportTargets_data()
+{
+    QTest::addColumn<int>("output");
+    QTest::addColumn<QString>("target");
+    const QList<QPair<TFormEditPrint::Output, QString>> outputs{{TFormEditPrint::Output::Text, QStringLiteral("text")},
+                                                                {TFormEditPrint::Output::Csv, QStringLiteral("CSV")},
+                                                                {TFormEditPrint::Output::Pdf, QStringLiteral("PDF")}};
+    for (const auto &[output, label] : outputs) {
+        for (const QString &target : OutputCases::names())
+            QTest::newRow(qPrintable(label + QStringLiteral(" to ") + target)) << int(output) << target;
+    }
+}
+
+void TestChargesWindow::exportTargets()
+{
+    // "打印..." with a file output, the file name typed into the save dialog.
+    QFETCH(int, output);
+    QFETCH(QString, target);
+    ChargeFixture::insertCaller(QStringLiteral("8001"));
+    m_window->openWindow();
+    QVERIFY(waitForQuery());
+    OutputCases::Target t(target, m_fixture.paths());
+    if (!t.skipReason().isEmpty())
+        QSKIP(qPrintable(t.skipReason()));
+    int asked = 0;
+    m_window->setSavePathAsker([&](TFormEditPrint::Output) {
+        ++asked;
+        return t.path();
+    });
+    TFormEditPrint::PrintChoices choices;
+    choices.output = TFormEditPrint::Output(output);
+    QSignalSpy finished(m_manager.get(), &ChargeManager::exportFinished);
+    m_window->runPrint(choices);
+    QCOMPARE(asked, 1);
+    QVERIFY(finished.wait(20000));
+    const QByteArray begins = output == int(TFormEditPrint::Output::Pdf)   ? QByteArray("%PDF")
+                              : output == int(TFormEditPrint::Output::Csv) ? QByteArray("\xEF\xBB\xBF")
+                                                                           : QByteArray("00001\t");
+    QVERIFY2(t.check(m_prompter->texts().join(QLatin1Char('\n')), begins), qPrintable(t.failure()));
+    QCOMPARE(finished.first().at(0).toBool(), !t.refusedExpected());
+    if (t.refusedExpected())
+        QVERIFY(m_prompter->lastText().startsWith(QStringLiteral("导出失败：不能写入")));
+}
+
+void TestChargesWindow::badNumberListQueriesNothing()
+{
+    ChargeFixture::insertCaller(QStringLiteral("8001"));
+    m_window->openWindow();
+    QVERIFY(waitForQuery());
+    QCOMPARE(child<QTableView>("GridRecords")->model()->rowCount(), 1);
+    child<QPlainTextEdit>("MemoCaller")->setPlainText(QStringLiteral("8001-8005-8010"));
+    m_prompter->clear();
+    QVERIFY(!m_window->queryRefresh());
+    QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("号码输入错误")});
+    QCOMPARE(child<QTableView>("GridRecords")->model()->rowCount(), 0);
+    QVERIFY(!m_manager->isBusy());
+}
+
+void TestChargesWindow::tenThousandEntries()
+{
+    // 10,000 numbers pasted into the caller list, one per line: the four queries run.
+    for (const QString &caller : {QStringLiteral("8001"), QStringLiteral("8002"), QStringLiteral("8007"),
+                                  QStringLiteral("80071")})
+        ChargeFixture::insertCaller(caller);
+    m_window->openWindow();
+    QVERIFY(waitForQuery());
+    QStringList lines;
+    for (int i = 0; i < 9998; ++i)
+        lines.append(QString::number(100000 + i));
+    lines << QStringLiteral("8005-8010") << QStringLiteral("8001");
+    child<QPlainTextEdit>("MemoCaller")->setPlainText(lines.join(QLatin1Char('\n')));
+    m_prompter->clear();
+    QVERIFY(m_window->queryRefresh());
+    QVERIFY(waitForQuery());
+    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(QLatin1Char('\n'))));
+    QAbstractItemModel *records = child<QTableView>("GridRecords")->model();
+    QCOMPARE(records->rowCount(), 2);
+    QCOMPARE(records->index(0, 1).data().toString(), QStringLiteral("8001"));
+    QCOMPARE(records->index(1, 1).data().toString(), QStringLiteral("8007"));
+    QCOMPARE(m_manager->perCaller()->rowCount(), 2);
+    QCOMPARE(m_manager->perClass()->rowCount(), 1);
 }
 
 QTEST_MAIN(TestChargesWindow)

@@ -4,6 +4,7 @@
 // record, grid cell) kept in step; the page, its export and the two dialogs.
 
 #include "FamilyRig.h"
+#include "OutputCases.h"
 #include "core/Database.h"
 #include "core/GridSetup.h"
 #include "operators/Operators.h"
@@ -135,6 +136,9 @@ private Q_SLOTS:
     void gateAndLink();
     void balanceFromRecordsAndInfo();
     void page();
+    void exportTargets_data();
+    void exportTargets();
+    void exportGuardsFormulas();
     void roamDialog();
     void depositDialog();
 };
@@ -668,6 +672,41 @@ void TestParamsAccounts::page()
     QVERIFY(!asked);
     QCOMPARE(rig.prompter.lastText(), QStringLiteral("没有本功能的操作权限"));
     OperatorSession::instance().setCurrent(0);
+}
+
+void TestParamsAccounts::exportTargets_data()
+{
+    OutputCases::addRows();
+}
+
+void TestParamsAccounts::exportTargets()
+{
+    // "数据导出" with the file name typed into the save dialog.
+    QFETCH(QString, target);
+    AccountRig rig;
+    AccountsPage page(&rig.family);
+    OutputCases::Target t(target, rig.home.paths());
+    if (!t.skipReason().isEmpty())
+        QSKIP(qPrintable(t.skipReason()));
+    page.setExportPathAsker([&t] { return t.path(); });
+    page.findChild<QPushButton *>(QStringLiteral("ButtonAccExport"))->click();
+    QVERIFY2(t.check(rig.prompter.texts().join(QLatin1Char('\n')), "\xEF\xBB\xBF"), qPrintable(t.failure()));
+    if (t.refusedExpected())
+        QVERIFY(rig.prompter.lastText().startsWith(QStringLiteral("数据导出失败：不能写入")));
+}
+
+void TestParamsAccounts::exportGuardsFormulas()
+{
+    // A user text that a spreadsheet would run gets an apostrophe; the deposits stay numbers,
+    // a negative cumulative deposit too.
+    AccountRig rig(QStringLiteral("CsForeMode=00;CsFore=12.5;CsIniFore=-450;CsInfo==cmd|' /C calc'!A0"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("acc.csv"));
+    QVERIFY(rig.family.exportGrid(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll().mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.at(4), QStringLiteral("4,,'=cmd|' /C calc'!A0,1,全局漫游,不限,,押  金,-450.00,12.50"));
 }
 
 void TestParamsAccounts::roamDialog()

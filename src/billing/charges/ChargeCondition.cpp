@@ -1,8 +1,11 @@
 #include "billing/charges/ChargeCondition.h"
 
+#include "billing/charges/ChargeTexts.h"
 #include "core/TimeHelpers.h"
 
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 
@@ -11,10 +14,10 @@ constexpr char ColCaller[] = "Caller";
 constexpr char ColRecver[] = "Recver";
 constexpr char ColAcc[] = "Acc";
 
-// A whole number as account numbers are written: 1-9 decimal digits.
+// A whole number that compares as a number: 1-18 decimal digits (within a 64-bit integer).
 bool wholeNumber(const QString &text, qint64 *value)
 {
-    if (text.isEmpty() || text.size() > 9)
+    if (text.isEmpty() || text.size() > 18)
         return false;
     for (QChar c : text) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
@@ -37,39 +40,119 @@ QString withoutAccountLetter(const QString &text)
     return text;
 }
 
-// "F" = entry and friends for one list; empty when no entry gives an alternative.
-QString listPart(const QStringList &lines, const char *column, bool accountMode, QVariantList &values)
+// Only values of digits alone compare as numbers: others (empty, "8001#", "A12") are in no
+// numeric range, though CAST would make a number of their first digits.
+QString digitsOnly(const QString &col)
 {
-    const QString col = QLatin1String(column);
-    QStringList alternatives;
+    return QStringLiteral("%1 <> '' AND %1 NOT GLOB '*[^0-9]*'").arg(col);
+}
+
+struct ListPart
+{
+    QString sql;         // empty when no entry gives an alternative
+    QVariantList values;
+    int entries = 0;     // non-empty entries typed
+};
+
+// Every alternative on its own, in the order typed.
+void inlineForm(const QString &col, const QList<NumberAlternative> &alternatives, ListPart &part)
+{
+    QStringList terms;
+    for (const NumberAlternative &alt : alternatives) {
+        switch (alt.kind) {
+        case NumberAlternative::Ignored:
+            continue;
+        case NumberAlternative::Equal:
+            terms.append(col + QStringLiteral(" = ?"));
+            break;
+        case NumberAlternative::Between:
+            terms.append(QStringLiteral("(%1 BETWEEN ? AND ?)").arg(col));
+            break;
+        case NumberAlternative::NumericBetween:
+            terms.append(QStringLiteral("(%1 AND CAST(%2 AS INTEGER) BETWEEN ? AND ?)").arg(digitsOnly(col), col));
+            break;
+        case NumberAlternative::Pattern:
+            terms.append(QStringLiteral("(%1 GLOB ?)").arg(col));
+            break;
+        }
+        part.values.append(alt.values);
+    }
+    part.sql = QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+// The alternatives grouped by kind, each kind's values one JSON array read by json_each:
+// a constant number of terms and bound values however long the list.
+void groupedForm(const QString &col, const QList<NumberAlternative> &alternatives, ListPart &part)
+{
+    QJsonArray equal;
+    QJsonArray between;
+    QJsonArray numeric;
+    QJsonArray pattern;
+    for (const NumberAlternative &alt : alternatives) {
+        switch (alt.kind) {
+        case NumberAlternative::Ignored:
+            break;
+        case NumberAlternative::Equal:
+            equal.append(alt.values.at(0).toString());
+            break;
+        case NumberAlternative::Between:
+            between.append(QJsonArray{alt.values.at(0).toString(), alt.values.at(1).toString()});
+            break;
+        case NumberAlternative::NumericBetween:
+            numeric.append(QJsonArray{alt.values.at(0).toLongLong(), alt.values.at(1).toLongLong()});
+            break;
+        case NumberAlternative::Pattern:
+            pattern.append(alt.values.at(0).toString());
+            break;
+        }
+    }
+    const auto json = [](const QJsonArray &a) { return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact)); };
+    const QString range = QStringLiteral("BETWEEN json_extract(j.value, '$[0]') AND json_extract(j.value, '$[1]')");
+    QStringList terms;
+    if (!equal.isEmpty()) {
+        terms.append(QStringLiteral("%1 IN (SELECT j.value FROM json_each(?) AS j)").arg(col));
+        part.values.append(json(equal));
+    }
+    if (!between.isEmpty()) {
+        terms.append(QStringLiteral("EXISTS (SELECT 1 FROM json_each(?) AS j WHERE %1 %2)").arg(col, range));
+        part.values.append(json(between));
+    }
+    if (!numeric.isEmpty()) {
+        terms.append(QStringLiteral("(%1 AND EXISTS (SELECT 1 FROM json_each(?) AS j WHERE CAST(%2 AS INTEGER) %3))")
+                         .arg(digitsOnly(col), col, range));
+        part.values.append(json(numeric));
+    }
+    if (!pattern.isEmpty()) {
+        terms.append(QStringLiteral("EXISTS (SELECT 1 FROM json_each(?) AS j WHERE %1 GLOB j.value)").arg(col));
+        part.values.append(json(pattern));
+    }
+    part.sql = QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+// The part of one list: "F = entry" and friends, joined by " or ".
+ListPart listPart(const QStringList &lines, const char *column, bool accountMode, int inlineLimit)
+{
+    ListPart part;
+    QList<NumberAlternative> alternatives;
     for (const QString &line : lines) {
         for (const QString &raw : line.split(QLatin1Char(','))) {
             const QString entry = raw.trimmed();
             if (entry.isEmpty())
                 continue;
+            ++part.entries;
             const NumberAlternative alt = numberAlternative(entry, accountMode);
-            switch (alt.kind) {
-            case NumberAlternative::Ignored:
-                continue;
-            case NumberAlternative::Equal:
-                alternatives.append(col + QStringLiteral(" = ?"));
-                break;
-            case NumberAlternative::Between:
-                alternatives.append(QStringLiteral("(%1 BETWEEN ? AND ?)").arg(col));
-                break;
-            case NumberAlternative::NumericBetween:
-                alternatives.append(QStringLiteral("(CAST(%1 AS INTEGER) BETWEEN ? AND ?)").arg(col));
-                break;
-            case NumberAlternative::Pattern:
-                alternatives.append(QStringLiteral("(%1 GLOB ?)").arg(col));
-                break;
-            }
-            values.append(alt.values);
+            if (alt.kind != NumberAlternative::Ignored)
+                alternatives.append(alt);
         }
     }
     if (alternatives.isEmpty())
-        return QString();
-    return QLatin1Char('(') + alternatives.join(QStringLiteral(" or ")) + QLatin1Char(')');
+        return part;
+    const QString col = QLatin1String(column);
+    if (alternatives.size() <= inlineLimit)
+        inlineForm(col, alternatives, part);
+    else
+        groupedForm(col, alternatives, part);
+    return part;
 }
 
 QStringList trimmedLines(const QStringList &lines)
@@ -134,16 +217,16 @@ NumberAlternative numberAlternative(const QString &entry, bool accountMode)
             if (accountMode) {
                 a = withoutAccountLetter(a);
                 b = withoutAccountLetter(b);
-                qint64 na = 0;
-                qint64 nb = 0;
-                if (wholeNumber(a, &na) && wholeNumber(b, &nb)) {
-                    // As text, "1"-"5" would also hold 12, 120 and 499.
-                    alt.kind = NumberAlternative::NumericBetween;
-                    alt.values = {na, nb};
-                    return alt;
-                }
                 if (a.isEmpty() || b.isEmpty())
                     return alt;
+            }
+            qint64 na = 0;
+            qint64 nb = 0;
+            if (wholeNumber(a, &na) && wholeNumber(b, &nb)) {
+                // As text, "8005"-"8010" would also hold 801 and 80051, "1"-"5" also 12 and 499.
+                alt.kind = NumberAlternative::NumericBetween;
+                alt.values = {na, nb};
+                return alt;
             }
             alt.kind = NumberAlternative::Between;
             alt.values = {a, b};
@@ -167,7 +250,7 @@ NumberAlternative numberAlternative(const QString &entry, bool accountMode)
     return alt;
 }
 
-ChargeCondition buildChargeCondition(const ChargeFilter &filter)
+ChargeCondition buildChargeCondition(const ChargeFilter &filter, int inlineLimit)
 {
     ChargeCondition c;
     c.callerLines = trimmedLines(filter.callerLines);
@@ -176,8 +259,20 @@ ChargeCondition buildChargeCondition(const ChargeFilter &filter)
     int chosen = 0;
     for (bool on : filter.classes)
         chosen += on ? 1 : 0;
-    if (chosen == 0 || (!filter.unpaid && !filter.paid))
+    if (chosen == 0 || (!filter.unpaid && !filter.paid)) {
+        c.problem = ChargeTexts::nothingToQuery();
         return c;
+    }
+
+    const ListPart caller = filter.accountsOnly ? listPart(c.callerLines, ColAcc, true, inlineLimit)
+                                                : listPart(c.callerLines, ColCaller, false, inlineLimit);
+    const ListPart called = listPart(c.calledLines, ColRecver, false, inlineLimit);
+    // A list typed with entries none of which can be used would otherwise filter nothing and
+    // show every record.
+    if ((caller.entries > 0 && caller.sql.isEmpty()) || (called.entries > 0 && called.sql.isEmpty())) {
+        c.problem = ChargeTexts::badNumber();
+        return c;
+    }
 
     // Each part on Bill and, where the summary can answer it, on BillDaySum.
     QStringList parts;
@@ -196,15 +291,10 @@ ChargeCondition buildChargeCondition(const ChargeFilter &filter)
     };
     const auto addBoth = [&](const QString &part, const QVariantList &values) { add(part, values, part, values); };
 
-    QVariantList v;
-    const QString caller = filter.accountsOnly ? listPart(c.callerLines, ColAcc, true, v)
-                                               : listPart(c.callerLines, ColCaller, false, v);
-    if (!caller.isEmpty())
-        addBoth(caller, v);
-    v.clear();
-    const QString called = listPart(c.calledLines, ColRecver, false, v);
-    if (!called.isEmpty())
-        add(called, v, QString(), {});
+    if (!caller.sql.isEmpty())
+        addBoth(caller.sql, caller.values);
+    if (!called.sql.isEmpty())
+        add(called.sql, called.values, QString(), {});
 
     if (filter.limitPeriod) {
         c.hasPeriod = true;
@@ -222,7 +312,7 @@ ChargeCondition buildChargeCondition(const ChargeFilter &filter)
         addBoth(QStringLiteral("(TShCls <> 99)"), {});
     } else {
         QStringList alternatives;
-        v.clear();
+        QVariantList v;
         for (int code = 0; code < ChargeClassCount; ++code) {
             if (filter.classes[size_t(code)]) {
                 alternatives.append(QStringLiteral("TShCls = ?"));

@@ -47,8 +47,11 @@ struct ChargeFilter
 
 struct ChargeCondition
 {
-    // False when nothing may be queried: no class or no paid mark chosen.
+    // False when nothing may be queried: no class or no paid mark chosen
+    // ("找不到符合条件的话单"), or a number list none of whose entries can be used
+    // ("号码输入错误"). problem holds the text to show.
     bool valid = false;
+    QString problem;
     QString where;        // without "WHERE"
     QVariantList values;  // bound in order of the "?" marks
     bool hasPeriod = false;
@@ -78,7 +81,13 @@ struct ChargeCondition
     QString idTerm(const QString &comparison) const;
 };
 
-ChargeCondition buildChargeCondition(const ChargeFilter &filter);
+// A number list becomes one alternative per entry, in the order typed, while it has at most
+// inlineLimit alternatives. A longer list (thousands of numbers pasted in) is matched by
+// kind instead: each kind's values bound as one JSON array and read with json_each, so that
+// neither SQLite's expression depth nor its limit of bound values is reached. Both forms
+// select the same records.
+inline constexpr int ChargeListInlineLimit = 100;
+ChargeCondition buildChargeCondition(const ChargeFilter &filter, int inlineLimit = ChargeListInlineLimit);
 
 // The status field's period text: "(不限时段)" or "(" + start + "——" + end + ")" with the
 // times as "yyyy/MM/dd hh:mm".
@@ -93,8 +102,11 @@ struct NumberAlternative
 };
 
 // How one entry of a list compares with its column:
-//   "a-b" (one "-", both sides non-empty)          between a and b; in account mode two
-//                                                  whole numbers compare as numbers
+//   "a-b" (one "-", both sides non-empty)          between a and b: as numbers when both
+//                                                  are whole numbers (1-18 digits; then
+//                                                  only values of digits alone match, so
+//                                                  "8005-8010" holds 8007 but neither 801
+//                                                  nor 80051), as text otherwise
 //   longer than 1 and ending in "*"                pattern, its last "*" any text
 //   longer than 1 and holding "_"                  pattern, "_" any one character
 //   two or more "-"                                ignored

@@ -3,7 +3,10 @@
 #include "billing/charges/ChargeDisplay.h"
 #include "billing/charges/ChargeQueries.h"
 
-#include <QSaveFile>
+#include "core/CsvText.h"
+#include "core/OutputTarget.h"
+
+#include <QIODevice>
 #include <QStringEncoder>
 
 namespace ChargeExport {
@@ -18,18 +21,38 @@ QStringList statTitles(Content content)
     return {QStringLiteral("主叫"), QStringLiteral("话单条数"), QStringLiteral("合计时长"), QStringLiteral("合计金额")};
 }
 
+// The kinds of the CSV columns: the number fields stay numbers, the rest is text.
+QList<Csv::Cell> recordKinds()
+{
+    QList<Csv::Cell> kinds(BillField::Count, Csv::Cell::Text);
+    for (int f : {BillField::BillID, BillField::CsIndex, BillField::TotalFee, BillField::Total, BillField::Feeratio,
+                  BillField::Balance, BillField::Tag})
+        kinds[f] = Csv::Cell::Number;
+    return kinds;
+}
+
+QList<Csv::Cell> statKinds(Content content)
+{
+    QList<Csv::Cell> kinds{Csv::Cell::Text};
+    if (content == Content::PerCallerClass)
+        kinds.append(Csv::Cell::Text);
+    kinds << Csv::Cell::Number << Csv::Cell::Text << Csv::Cell::Number;
+    return kinds;
+}
+
 // Collects lines and writes them in blocks, in the format's encoding.
 class LineWriter
 {
 public:
-    LineWriter(QSaveFile &file, Format format)
+    LineWriter(OutputFile &file, Format format)
         : m_file(file), m_format(format), m_gb("GB18030")
     {
         if (m_format == Format::Csv)
             m_buffer = QByteArray("\xEF\xBB\xBF");
     }
 
-    void add(const QStringList &cells)
+    // kinds: the CSV columns' kinds (a title row is all text).
+    void add(const QStringList &cells, const QList<Csv::Cell> &kinds = {})
     {
         QString line;
         if (m_format == Format::Text) {
@@ -38,11 +61,7 @@ public:
             line += QStringLiteral("\r\n");
             m_buffer += m_gb.isValid() ? QByteArray(m_gb.encode(line)) : line.toUtf8();
         } else {
-            QStringList quoted;
-            for (const QString &c : cells)
-                quoted.append(csvField(c));
-            line = quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-            m_buffer += line.toUtf8();
+            m_buffer += Csv::line(cells, kinds).toUtf8();
         }
         if (m_buffer.size() >= 256 * 1024)
             flush();
@@ -52,7 +71,7 @@ public:
     {
         if (m_buffer.isEmpty())
             return m_ok;
-        if (m_file.write(m_buffer) != m_buffer.size())
+        if (!m_file.write(m_buffer))
             m_ok = false;
         m_buffer.clear();
         return m_ok;
@@ -61,7 +80,7 @@ public:
     bool ok() const { return m_ok; }
 
 private:
-    QSaveFile &m_file;
+    OutputFile &m_file;
     Format m_format;
     QStringEncoder m_gb;
     QByteArray m_buffer;
@@ -69,16 +88,6 @@ private:
 };
 
 } // namespace
-
-QString csvField(const QString &text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString q = text;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
 
 QStringList recordCells(const QVariantList &row)
 {
@@ -99,12 +108,12 @@ QStringList statCells(Content content, const ChargeJobs::StatRow &row)
     return cells;
 }
 
-Result write(QSqlDatabase &db, const ChargeCondition &c, Content content, Format format, const QString &path,
+Result write(QSqlDatabase &db, const ChargeCondition &c, Content content, Format format, const OutputRequest &output,
              const QStringList &recordTitles, const Progress &progress, const ChargeJobs::Cancel *cancel)
 {
     Result result;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    OutputFile file(output);
+    if (!file.open()) {
         result.error = file.errorString();
         return result;
     }
@@ -117,8 +126,9 @@ Result write(QSqlDatabase &db, const ChargeCondition &c, Content content, Format
                 titles.append(BillField::title(f));
             out.add(titles.mid(0, BillField::Count));
         }
+        const QList<Csv::Cell> kinds = recordKinds();
         result.error = ChargeJobs::forEachRow(db, ChargeSql::records(c), [&](const QVariantList &row) {
-            out.add(recordCells(row));
+            out.add(recordCells(row), kinds);
             ++result.rows;
             if (progress && result.rows % ProgressStep == 0)
                 progress(result.rows);
@@ -131,15 +141,16 @@ Result write(QSqlDatabase &db, const ChargeCondition &c, Content content, Format
                                                         : ChargeSql::Aggregate::PerCallerClass;
         const ChargeJobs::Stats stats = ChargeJobs::aggregate(db, kind, c, {}, cancel);
         result.error = stats.error;
+        const QList<Csv::Cell> kinds = statKinds(content);
         for (const ChargeJobs::StatRow &r : stats.rows) {
-            out.add(statCells(content, r));
+            out.add(statCells(content, r), kinds);
             ++result.rows;
         }
     }
 
     result.cancelled = cancel && cancel->cancelled();
     if (result.cancelled || !result.error.isEmpty()) {
-        file.cancelWriting();
+        file.cancel();
         return result;
     }
     if (!out.flush() || !file.commit()) {

@@ -5,24 +5,35 @@
 #include "billing/charges/ChargeExport.h"
 #include "billing/charges/ReportPainter.h"
 
+#include "core/OutputTarget.h"
+#include "core/TextHelpers.h"
+
 #include <QFileInfo>
+
+#include <cmath>
 
 namespace {
 
 const QString DateFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 
-// An existing file of the program's data folder that holds one of its databases (or their
-// journals): an export written there would replace them.
-bool isProgramDatabase(const QString &out, const QString &billPath)
+// "0,3, 5": class codes 0-9, comma-separated. False for anything else, and for no class.
+bool parseClasses(const QString &text, std::array<bool, ChargeClassCount> *classes)
 {
-    const QFileInfo target(QFileInfo(out).canonicalFilePath());
-    if (!target.exists() || target.canonicalPath() != QFileInfo(billPath).canonicalPath())
-        return false;
-    for (const QString &db : {QStringLiteral("Bill.db"), QStringLiteral("Switch.db")}) {
-        if (target.fileName().startsWith(db, Qt::CaseInsensitive))
-            return true;
+    std::array<bool, ChargeClassCount> chosen{};
+    bool any = false;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        const QString code = part.trimmed();
+        bool ok = false;
+        const int n = code.toInt(&ok);
+        if (!ok || code.size() != 1 || n < 0 || n >= ChargeClassCount)
+            return false;
+        chosen[size_t(n)] = true;
+        any = true;
     }
-    return false;
+    if (!any)
+        return false;
+    *classes = chosen;
+    return true;
 }
 
 } // namespace
@@ -44,18 +55,30 @@ QString ChargeExportCommand::usage()
         "               and class of a query to a file and exit, beside a running program\n"
         "               (read-only; no windows, no link). Options:\n"
         "                 --from \"yyyy-MM-dd HH:mm\"  --to \"yyyy-MM-dd HH:mm\"  (default: today)\n"
+        "                 --all-time     any time (不限时段); not with --from or --to\n"
         "                 --caller LIST  --called LIST  (as the window's lists: 8001, 8005-8010, 80*)\n"
         "                 --accounts     the caller list names accounts (Z12); account records only\n"
+        "                 --classes LIST class codes 0-9, comma-separated (default: every class)\n"
+        "                 --longer-than SECONDS  only calls longer than this (时长大于)\n"
+        "                 --dearer-than AMOUNT   only calls dearer than this (话费高于)\n"
         "                 --paid | --unpaid | --all  (default: --unpaid)\n"
+        "                 --department TEXT  the reports' \"部门:\" (pdf)\n"
         "                 --format txt|csv|pdf  (default: txt)\n"
-        "                 --out FILE     the file to write (required)\n");
+        "                 --out FILE     the file to write (required); - for standard output.\n"
+        "                                A pipe or device is written in place; the program\n"
+        "                                folder's own files are refused\n");
 }
 
 QString ChargeExportCommand::parse(const QStringList &arguments, ChargeExportCommand *command)
 {
+    // The limits of the window's boxes "时长大于" and "话费高于".
+    constexpr int MaxSeconds = 999999;
+    constexpr double MaxAmount = 999999.99;
     ChargeExportCommand c;
     c.filter = ChargeFilter::opening(QDate::currentDate());
     bool haveWhat = false;
+    bool period = false;
+    bool allTime = false;
 
     for (int i = 0; i < arguments.size(); ++i) {
         QString arg = arguments.at(i);
@@ -103,6 +126,37 @@ QString ChargeExportCommand::parse(const QStringList &arguments, ChargeExportCom
             if (!t.isValid())
                 return QStringLiteral("日期格式错误：%1（应为 yyyy-MM-dd HH:mm）").arg(text);
             (arg == QLatin1String("--from") ? c.filter.start : c.filter.end) = t;
+            period = true;
+        } else if (arg == QLatin1String("--all-time") && !inlineValue) {
+            allTime = true;
+        } else if (arg == QLatin1String("--classes")) {
+            QString list;
+            if (!next(&list))
+                return needs(arg);
+            if (!parseClasses(list, &c.filter.classes))
+                return QStringLiteral("类型列表错误：%1（应为 0-9 的类型代码，以逗号分隔）").arg(list);
+        } else if (arg == QLatin1String("--longer-than")) {
+            QString text;
+            if (!next(&text))
+                return needs(arg);
+            bool ok = false;
+            const int seconds = text.trimmed().toInt(&ok);
+            if (!ok || seconds < 0 || seconds > MaxSeconds)
+                return QStringLiteral("时长错误：%1（应为 0-%2 的秒数）").arg(text).arg(MaxSeconds);
+            c.filter.longerThan = true;
+            c.filter.seconds = seconds;
+        } else if (arg == QLatin1String("--dearer-than")) {
+            QString text;
+            if (!next(&text))
+                return needs(arg);
+            double amount = 0;
+            if (!IsFloatText(text, &amount) || amount < 0 || amount > MaxAmount)
+                return QStringLiteral("金额错误：%1（应为 0-%2 的金额）").arg(text).arg(MaxAmount, 0, 'f', 2);
+            c.filter.dearerThan = true;
+            c.filter.amount = std::round(amount * 100.0) / 100.0;
+        } else if (arg == QLatin1String("--department")) {
+            if (!next(&c.department))
+                return needs(arg);
         } else if (arg == QLatin1String("--caller") || arg == QLatin1String("--called")) {
             QString list;
             if (!next(&list))
@@ -139,6 +193,10 @@ QString ChargeExportCommand::parse(const QStringList &arguments, ChargeExportCom
             return QStringLiteral("未知的参数：%1").arg(arguments.at(i));
         }
     }
+    if (allTime && period)
+        return QStringLiteral("--all-time 不能与 --from、--to 同时使用");
+    if (allTime)
+        c.filter.limitPeriod = false;
     if (!haveWhat)
         return QStringLiteral("缺少 --export records|callers|classes");
     if (c.out.isEmpty())
@@ -147,8 +205,20 @@ QString ChargeExportCommand::parse(const QStringList &arguments, ChargeExportCom
     return QString();
 }
 
-int ChargeExportCommand::run(const QString &billPath, const QString &dspFile, QString *message) const
+int ChargeExportCommand::run(const ProgramPaths &paths, QString *message) const
 {
+    // Where the export may go is decided first: a refused --out reads nothing.
+    OutputRequest output(out);
+    output.standardOutput = true;
+    output.waitForReader = true;
+    output.folder = paths;
+    const OutputTarget target = OutputTarget::resolve(output);
+    if (target.refused()) {
+        *message = ChargeExport::failedText(target.refusal());
+        return ExportExit::BadArguments;
+    }
+
+    const QString billPath = paths.billDb();
     if (!QFileInfo(billPath).isFile()) {
         *message = QStringLiteral("找不到话单数据库：%1").arg(billPath);
         return ExportExit::NoDatabase;
@@ -158,13 +228,9 @@ int ChargeExportCommand::run(const QString &billPath, const QString &dspFile, QS
         *message = QStringLiteral("话单数据库无法打开：%1").arg(bill.error());
         return ExportExit::NoDatabase;
     }
-    if (isProgramDatabase(out, billPath)) {
-        *message = ChargeExport::failedText(QStringLiteral("不能写入程序的数据库：%1").arg(out));
-        return ExportExit::BadArguments;
-    }
     const ChargeCondition c = buildChargeCondition(filter);
     if (!c.valid) {
-        *message = QStringLiteral("找不到符合条件的话单");
+        *message = c.problem;
         return ExportExit::BadArguments;
     }
 
@@ -173,15 +239,15 @@ int ChargeExportCommand::run(const QString &billPath, const QString &dspFile, QS
         const ReportKind kind = what == What::Records   ? ReportKind::DetailSimple
                                 : what == What::Callers ? ReportKind::CallerSummary
                                                         : ReportKind::CallerClass;
-        error = writeReportPdf(out, bill.db(), kind, c,
-                               reportHeading(kind, chargePeriodText(c), QString(), QDate::currentDate()));
+        error = writeReportPdf(output, bill.db(), kind, c,
+                               reportHeading(kind, chargePeriodText(c), department, QDate::currentDate()));
     } else {
         const ChargeExport::Content content = what == What::Records   ? ChargeExport::Content::Records
                                               : what == What::Callers ? ChargeExport::Content::PerCaller
                                                                       : ChargeExport::Content::PerCallerClass;
         error = ChargeExport::write(bill.db(), c, content,
-                                    format == Format::Csv ? ChargeExport::Format::Csv : ChargeExport::Format::Text, out,
-                                    ChargeDisplay::fieldTitles(dspFile))
+                                    format == Format::Csv ? ChargeExport::Format::Csv : ChargeExport::Format::Text,
+                                    output, ChargeDisplay::fieldTitles(paths.dspFile()))
                     .error;
     }
     if (!error.isEmpty()) {

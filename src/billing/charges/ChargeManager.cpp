@@ -133,7 +133,7 @@ bool ChargeManager::query(const ChargeFilter &filter)
         m_perCallerClass.clear();
         m_shownCount = -1;
         setStatus(QString());
-        ShowText(ChargeTexts::nothingToQuery());
+        ShowText(c.problem);
         return false;
     }
     start(c);
@@ -609,10 +609,12 @@ void ChargeManager::exportFile(const QString &path, ChargeExport::Content conten
     const ChargeCondition c = lastCondition();
     const QStringList titles = fieldTitles();
     const qint64 total = content == ChargeExport::Content::Records ? m_shownCount : qint64(m_perCaller.rowCount());
+    OutputRequest output(path);
+    output.folder = m_paths;
     QPointer<ChargeManager> self(this);
     m_exportTicket = exportReader().run<ChargeExport::Result>(
-        [c, titles, content, format, path, self, total](QSqlDatabase &db, const BillReader::Cancel &cancel) {
-            return ChargeExport::write(db, c, content, format, path, titles, [self, total](qint64 rows) {
+        [c, titles, content, format, output, self, total](QSqlDatabase &db, const BillReader::Cancel &cancel) {
+            return ChargeExport::write(db, c, content, format, output, titles, [self, total](qint64 rows) {
                 QMetaObject::invokeMethod(self.data(), [self, rows, total] {
                     if (self && self->m_exportTicket)
                         Q_EMIT self->exportProgress(rows, total);
@@ -644,10 +646,12 @@ void ChargeManager::writePdf(const QString &path, ReportKind kind)
         QString error;
         int pages = 0;
     };
+    OutputRequest output(path);
+    output.folder = m_paths;
     m_exportTicket = exportReader().run<PdfResult>(
-        [c, heading, kind, path](QSqlDatabase &db, const BillReader::Cancel &cancel) {
+        [c, heading, kind, output](QSqlDatabase &db, const BillReader::Cancel &cancel) {
             PdfResult r;
-            r.error = writeReportPdf(path, db, kind, c, heading, &r.pages, &cancel);
+            r.error = writeReportPdf(output, db, kind, c, heading, &r.pages, &cancel);
             return r;
         },
         this, [this](PdfResult r) {

@@ -53,7 +53,8 @@ public:
     ChargeStatsModel *perCallerClass() { return &m_perCallerClass; }
 
     // "查询刷新[F3]": the condition of the filter and the four queries. When nothing may be
-    // queried, "找不到符合条件的话单" is shown, the grids are emptied and false returned.
+    // queried, the condition's problem ("找不到符合条件的话单", or "号码输入错误" for a
+    // list without a usable entry) is shown, the grids are emptied and false returned.
     // The condition (with the trimmed lines to write back) is lastCondition() at once.
     bool query(const ChargeFilter &filter);
     // The last query again, with a fresh snapshot.
@@ -115,8 +116,9 @@ public:
     QStringList recordTitles() const;
     QStringList fieldTitles() const;
 
-    // Exports of the last query on a reader thread (progress, cancel); a failure shows
-    // "导出失败："+reason. Records follow the grid's order.
+    // Exports of the last query on a reader thread (progress, cancel) to a path the operator
+    // chose, by the rule of OutputTarget (never over this program folder's own files); a
+    // failure or refusal shows "导出失败："+reason. Records follow the grid's order.
     void exportFile(const QString &path, ChargeExport::Content content, ChargeExport::Format format);
     void writePdf(const QString &path, ReportKind kind);
     void cancelExport();

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -87,6 +88,14 @@ bool ChargePresets::save(const QString &name, const QStringList &lines, QString 
     if (!QDir().mkpath(m_dir)) {
         if (error)
             *error = QStringLiteral("cannot create %1").arg(m_dir);
+        return false;
+    }
+    // The preset's own file, or none yet: a symlink or a pipe put in group/ under a preset's
+    // name would have the save write over whatever it leads to.
+    const QFileInfo existing(path(name));
+    if (existing.isSymLink() || (existing.exists() && !existing.isFile())) {
+        if (error)
+            *error = PresetTexts::notAFile() + QDir::toNativeSeparators(path(name));
         return false;
     }
     QSaveFile f(path(name));

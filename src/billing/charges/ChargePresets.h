@@ -19,6 +19,8 @@ public:
     // The preset's lines; error set when it cannot be read.
     QStringList load(const QString &name, QString *error = nullptr) const;
     // Writes the lines (UTF-8, CRLF), creating group/ when missing; replaces an existing file.
+    // A symlink or anything but a regular file under the preset's name is left alone and the
+    // save fails (it would write wherever that leads).
     bool save(const QString &name, const QStringList &lines, QString *error = nullptr) const;
     bool remove(const QString &name) const;
 
@@ -39,4 +41,5 @@ inline QString badName() { return QStringLiteral("预存名称不能包含\\/:*?
 inline QString askDelete() { return QStringLiteral("是否要删除当前选择的项?"); }
 inline QString askSave() { return QStringLiteral("数据已经改变，是否保存？"); }
 inline QString saveFailed() { return QStringLiteral("预存失败："); }
+inline QString notAFile() { return QStringLiteral("预存文件不是普通文件："); }
 } // namespace PresetTexts

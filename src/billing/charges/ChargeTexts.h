@@ -6,6 +6,7 @@
 namespace ChargeTexts {
 inline QString windowTitle() { return QStringLiteral("话费管理"); }
 inline QString nothingToQuery() { return QStringLiteral("找不到符合条件的话单"); }
+inline QString badNumber() { return QStringLiteral("号码输入错误"); }
 inline QString querying() { return QStringLiteral("查询中..."); }
 inline QString queryCancelled() { return QStringLiteral("(查询已取消)"); }
 inline QString queryFailed() { return QStringLiteral("出现查询错误！"); }

@@ -6,7 +6,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace {
 
@@ -142,15 +141,15 @@ QString paintReport(QPagedPaintDevice &device, QSqlDatabase &db, ReportKind kind
     return QString();
 }
 
-QString writeReportPdf(const QString &path, QSqlDatabase &db, ReportKind kind, const ChargeCondition &c,
+QString writeReportPdf(const OutputRequest &output, QSqlDatabase &db, ReportKind kind, const ChargeCondition &c,
                        const ReportHeading &heading, int *pages, const ChargeJobs::Cancel *cancel)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    OutputFile file(output);
+    if (!file.open())
         return file.errorString();
     QString error;
     {
-        QPdfWriter pdf(&file);
+        QPdfWriter pdf(file.device());
         pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
         pdf.setResolution(300);
@@ -159,11 +158,11 @@ QString writeReportPdf(const QString &path, QSqlDatabase &db, ReportKind kind, c
         error = paintReport(pdf, db, kind, c, heading, pages, cancel);
     }
     if (cancel && cancel->cancelled()) {
-        file.cancelWriting();
+        file.cancel();
         return QStringLiteral("cancelled");
     }
     if (!error.isEmpty()) {
-        file.cancelWriting();
+        file.cancel();
         return error;
     }
     if (!file.commit())

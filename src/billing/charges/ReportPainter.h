@@ -1,6 +1,7 @@
 #pragma once
 
 #include "billing/charges/ChargeReports.h"
+#include "core/OutputTarget.h"
 
 #include <QFont>
 #include <QString>
@@ -41,7 +42,8 @@ private:
 QString paintReport(QPagedPaintDevice &device, QSqlDatabase &db, ReportKind kind, const ChargeCondition &c,
                     const ReportHeading &heading, int *pages = nullptr, const ChargeJobs::Cancel *cancel = nullptr);
 
-// The same as an A4 PDF file, written through QSaveFile (an existing file is replaced only
-// when the whole report was written).
-QString writeReportPdf(const QString &path, QSqlDatabase &db, ReportKind kind, const ChargeCondition &c,
+// The same as an A4 PDF file at a path a person chose, by the rule of OutputTarget (an
+// existing file is replaced only when the whole report was written; a pipe is written in
+// place).
+QString writeReportPdf(const OutputRequest &output, QSqlDatabase &db, ReportKind kind, const ChargeCondition &c,
                        const ReportHeading &heading, int *pages = nullptr, const ChargeJobs::Cancel *cancel = nullptr);

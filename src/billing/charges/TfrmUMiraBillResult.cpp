@@ -17,6 +17,7 @@
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -511,30 +512,45 @@ void TfrmUMiraBillResult::runPrint(const TFormEditPrint::PrintChoices &choices)
         break;
     }
     case TFormEditPrint::Output::Pdf: {
-        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PDF文件"), QString(),
-                                                    QStringLiteral("PDF files (*.pdf)"));
+        const QString path = askSavePath(choices.output);
         if (path.isEmpty())
             return;
-        if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-            path += QStringLiteral(".pdf");
         m_manager.writePdf(path, kind);
         break;
     }
     case TFormEditPrint::Output::Text:
     case TFormEditPrint::Output::Csv: {
         const bool csv = choices.output == TFormEditPrint::Output::Csv;
-        QFileDialog dialog(this, csv ? QStringLiteral("CSV文件") : QStringLiteral("文本文件"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(csv ? QStringLiteral("CSV files (*.csv)") : QStringLiteral("Text files (*.TXT)"));
-        dialog.setDefaultSuffix(csv ? QStringLiteral("csv") : QStringLiteral("txt"));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        const QString path = askSavePath(choices.output);
+        if (path.isEmpty())
             return;
         const auto content = choices.statistics ? ChargeExport::Content::PerCaller : ChargeExport::Content::Records;
-        m_manager.exportFile(dialog.selectedFiles().first(), content,
-                             csv ? ChargeExport::Format::Csv : ChargeExport::Format::Text);
+        m_manager.exportFile(path, content, csv ? ChargeExport::Format::Csv : ChargeExport::Format::Text);
         break;
     }
     }
+}
+
+QString TfrmUMiraBillResult::askSavePath(TFormEditPrint::Output output)
+{
+    if (m_savePath)
+        return m_savePath(output);
+    if (output == TFormEditPrint::Output::Pdf) {
+        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PDF文件"), QString(),
+                                                    QStringLiteral("PDF files (*.pdf)"));
+        // A new name gets the extension; an existing file (a pipe, say) is taken as chosen.
+        if (!path.isEmpty() && !QFileInfo::exists(path) && !path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            path += QStringLiteral(".pdf");
+        return path;
+    }
+    const bool csv = output == TFormEditPrint::Output::Csv;
+    QFileDialog dialog(this, csv ? QStringLiteral("CSV文件") : QStringLiteral("文本文件"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(csv ? QStringLiteral("CSV files (*.csv)") : QStringLiteral("Text files (*.TXT)"));
+    dialog.setDefaultSuffix(csv ? QStringLiteral("csv") : QStringLiteral("txt"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
 }
 
 void TfrmUMiraBillResult::showExportProgress(qint64 rows, qint64 total)

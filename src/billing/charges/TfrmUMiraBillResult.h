@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class ChargeManager;
 class QAction;
 class QCheckBox;
@@ -53,11 +55,18 @@ public:
 
     const TFormEditPrint::PrintChoices &printChoices() const { return m_printChoices; }
 
+    // What "确定" of the print dialog runs: the preview, or a file export to a path from the
+    // save dialog (empty: cancelled). The export goes by the rule of OutputTarget.
+    void runPrint(const TFormEditPrint::PrintChoices &choices);
+    // Replaces the save dialog of the file outputs (tests give the path).
+    using SavePathAsker = std::function<QString(TFormEditPrint::Output output)>;
+    void setSavePathAsker(SavePathAsker asker) { m_savePath = std::move(asker); }
+
 private:
+    QString askSavePath(TFormEditPrint::Output output);
     void buildUpper(QWidget *upper);
     void buildLower(QTabWidget *tabs);
     void setLines(QPlainTextEdit *edit, const QStringList &lines);
-    void runPrint(const TFormEditPrint::PrintChoices &choices);
     void showExportProgress(qint64 rows, qint64 total);
 
     ChargeManager &m_manager;
@@ -95,4 +104,5 @@ private:
     QProgressDialog *m_progress = nullptr;
     qint64 m_progressStarted = 0;
     TFormEditPrint::PrintChoices m_printChoices;
+    SavePathAsker m_savePath;
 };

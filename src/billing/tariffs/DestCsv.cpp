@@ -1,6 +1,7 @@
 #include "billing/tariffs/DestCsv.h"
 
 #include "billing/tariffs/DestTable.h"
+#include "core/CsvText.h"
 
 #include <QHash>
 #include <QStringDecoder>
@@ -11,18 +12,6 @@
 namespace DestCsv {
 
 namespace {
-
-QString quoted(const QString &field)
-{
-    const bool needs = field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"'))
-        || field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'))
-        || (!field.isEmpty() && (field.front().isSpace() || field.back().isSpace()));
-    if (!needs)
-        return field;
-    QString f = field;
-    f.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + f + QLatin1Char('"');
-}
 
 QString decodeText(const QByteArray &bytes)
 {
@@ -101,10 +90,10 @@ QList<QPair<int, QStringList>> records(const QString &text)
 
 QByteArray format(const QList<DestRow> &rows)
 {
-    QString text = QStringLiteral("字头,地名,类型\r\n");
+    const QList<Csv::Cell> kinds{Csv::Cell::Text, Csv::Cell::Text, Csv::Cell::Number};
+    QString text = Csv::line({QStringLiteral("字头"), QStringLiteral("地名"), QStringLiteral("类型")});
     for (const DestRow &r : rows)
-        text += quoted(r.csPre) + QLatin1Char(',') + quoted(r.csDest) + QLatin1Char(',') + QString::number(r.csType)
-            + QStringLiteral("\r\n");
+        text += Csv::line({r.csPre, r.csDest, QString::number(r.csType)}, kinds);
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
@@ -120,15 +109,16 @@ Parsed parse(const QByteArray &bytes)
         if (fields.size() == 1 && fields.first().trimmed().isEmpty())
             continue; // a blank line
         bool ok = false;
+        // The apostrophe in front of a text that a spreadsheet would run comes off again.
         const int type = fields.value(2).trimmed().toInt(&ok);
-        const QString prefix = fields.value(0).trimmed();
+        const QString prefix = Csv::unguarded(fields.value(0)).trimmed();
         if (fields.size() < 3 || !ok || prefix.isEmpty()) {
             parsed.badLines.append(line);
             continue;
         }
         DestRow row;
         row.csPre = prefix;
-        row.csDest = fields.at(1).left(DestTable::NameLength);
+        row.csDest = Csv::unguarded(fields.at(1)).left(DestTable::NameLength);
         if (row.csDest.isEmpty())
             row.csDest = QStringLiteral(" ");
         row.csType = type;

@@ -7,8 +7,9 @@
 #include <QString>
 
 // Dest as a CSV file: UTF-8 with a byte-order mark, CRLF line ends, the header
-// "字头,地名,类型", one row per line (csPre, csDest, csType). Fields holding a comma, a
-// quote, a line end or blanks at either end are quoted, quotes doubled.
+// "字头,地名,类型", one row per line (csPre, csDest, csType), fields as Csv::field writes
+// them (a prefix or name that a spreadsheet would run as a formula gets an apostrophe in
+// front, which reading takes off again; the class stays a number).
 namespace DestCsv {
 
 QByteArray format(const QList<DestRow> &rows);

@@ -6,11 +6,11 @@
 #include "core/AppInfo.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
+#include "core/OutputTarget.h"
 #include "operators/Operators.h"
 #include "params/ParamRights.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -230,9 +230,11 @@ bool DestinationFamily::exportCsv(const QString &path)
         failed();
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(DestCsv::format(*rows)) < 0 || !file.commit()) {
-        ShowMessage(QStringLiteral("文件写入失败：") + path, AppInfo::title(), Prompter::Icon::Warning);
+    OutputFile file(path);
+    if (!file.open() || !file.write(DestCsv::format(*rows)) || !file.commit()) {
+        ShowMessage(file.refused() ? file.errorString()
+                                   : QStringLiteral("文件写入失败：") + path + QLatin1Char('\n') + file.errorString(),
+                    AppInfo::title(), Prompter::Icon::Warning);
         return false;
     }
     ShowMessage(QStringLiteral("已导出%1条字头。").arg(rows->size()), kHint, Prompter::Icon::Information);

@@ -41,7 +41,8 @@ public:
     // "试查号码": what the call-record intake would give a called number.
     QString probe(const QString &number) const;
 
-    // CSV of every row (UTF-8 with its mark). True when the file was written.
+    // CSV of every row (UTF-8 with its mark) at a path the operator chose, by the rule of
+    // OutputTarget (a refusal shows its reason). True when the file was written.
     bool exportCsv(const QString &path);
     // Reads a CSV file, shows what it would change and, on OK, applies it in one
     // transaction. True when rows were imported.

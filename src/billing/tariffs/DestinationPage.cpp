@@ -215,8 +215,10 @@ void DestinationPage::chooseImportFile()
 
 void DestinationPage::chooseExportFile()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出话单字头"), QStringLiteral("Dest.csv"),
-                                                      QStringLiteral("CSV 文件 (*.csv)"));
+    const QString path = m_exportPath ? m_exportPath()
+                                      : QFileDialog::getSaveFileName(this, QStringLiteral("导出话单字头"),
+                                                                     QStringLiteral("Dest.csv"),
+                                                                     QStringLiteral("CSV 文件 (*.csv)"));
     if (!path.isEmpty())
         m_family->exportCsv(path);
 }

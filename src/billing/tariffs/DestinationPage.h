@@ -2,6 +2,8 @@
 
 #include "billing/tariffs/RowEditPage.h"
 
+#include <functional>
+
 class DestinationFamily;
 class QButtonGroup;
 class QLabel;
@@ -29,6 +31,9 @@ public:
     // The ten classes of the filter, in order (classes 0-9).
     static QStringList classNames();
 
+    // Replaces the save dialog of "导出CSV" (tests give the path; empty: cancelled).
+    void setExportPathAsker(std::function<QString()> asker) { m_exportPath = std::move(asker); }
+
 public Q_SLOTS:
     void findEnter();
     void probeEnter();
@@ -42,4 +47,5 @@ private:
     QLineEdit *m_find;
     QLineEdit *m_probe;
     QLabel *m_probeResult;
+    std::function<QString()> m_exportPath;
 };

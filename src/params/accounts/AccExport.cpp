@@ -1,5 +1,6 @@
 #include "params/accounts/AccExport.h"
 
+#include "core/CsvText.h"
 #include "core/GridSetup.h"
 #include "params/accounts/AccountModel.h"
 
@@ -9,14 +10,24 @@ namespace AccExport {
 
 namespace {
 
-QString field(QString text)
+// The columns that show numbers (money, grades, counts); the rest is text.
+Csv::Cell kindOf(int column)
 {
-    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n'))
-        || text.contains(QLatin1Char('\r'))) {
-        text.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        return QLatin1Char('"') + text + QLatin1Char('"');
+    switch (AccGrid::column(column).field) {
+    case -1:
+    case Acc::Dept:
+    case Acc::LevelA:
+    case Acc::LevelB:
+    case Acc::Keep:
+    case Acc::TRT:
+    case Acc::IniFore:
+    case Acc::Fore:
+    case Acc::Rent:
+    case Acc::CustId:
+        return Csv::Cell::Number;
+    default:
+        return Csv::Cell::Text;
     }
-    return text;
 }
 
 } // namespace
@@ -31,9 +42,12 @@ QByteArray csv(const AccountModel &model)
     }
     QString out;
     QStringList line;
-    for (int c : columns)
-        line << field(grid->header(AccGrid::keyOf(c)).remove(QLatin1Char('\n')));
-    out += line.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    QList<Csv::Cell> kinds;
+    for (int c : columns) {
+        line << grid->header(AccGrid::keyOf(c)).remove(QLatin1Char('\n'));
+        kinds << kindOf(c);
+    }
+    out += Csv::line(line);
     for (int row = 0; row < model.rowCount(); ++row) {
         line.clear();
         for (int c : columns) {
@@ -41,9 +55,9 @@ QByteArray csv(const AccountModel &model)
             QString text = model.data(cell).toString();
             if (model.data(cell, AccountModel::TickRole).toBool())
                 text = QStringLiteral("√");
-            line << field(text);
+            line << text;
         }
-        out += line.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        out += Csv::line(line, kinds);
     }
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
 }

@@ -3,6 +3,7 @@
 #include "core/AppInfo.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
+#include "core/OutputTarget.h"
 #include "operators/OperationLog.h"
 #include "operators/Operators.h"
 #include "link/LinkTypes.h"
@@ -14,7 +15,6 @@
 #include "params/extensions/ExtensionModel.h"
 #include "params/system/SysParaModel.h"
 
-#include <QSaveFile>
 
 AccountFamily::AccountFamily(QObject *parent)
     : QObject(parent)
@@ -211,8 +211,8 @@ bool AccountFamily::exportAllowed() const
 
 bool AccountFamily::exportGrid(const QString &path, QString *error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(AccExport::csv(m_model)) < 0 || !file.commit()) {
+    OutputFile file(path);
+    if (!file.open() || !file.write(AccExport::csv(m_model)) || !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

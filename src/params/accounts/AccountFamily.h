@@ -70,7 +70,9 @@ public:
     // "数据导出": the gate (a refusal shows its message); true when the export may go on.
     bool exportAllowed() const;
     // Writes the grid as it is shown (visible columns, the accounts in use) to a CSV file,
-    // UTF-8 with a byte-order mark. False with the reason in error when it cannot be written.
+    // UTF-8 with a byte-order mark, at a path the operator chose, by the rule of
+    // OutputTarget (never over the program's own files). False with the reason in error
+    // when it is refused or cannot be written.
     bool exportGrid(const QString &path, QString *error = nullptr) const;
 
     // "批处理" (ButtonAccSetAll): what the button does. Right 63 first (a refusal shows the
