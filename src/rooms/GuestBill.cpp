@@ -1,5 +1,7 @@
 #include "rooms/GuestBill.h"
 
+#include "core/OutputTarget.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -162,14 +164,25 @@ bool GuestBill::print(QPagedPaintDevice &device) const
     return true;
 }
 
-QString GuestBill::writePdf(const QString &path) const
+QString GuestBill::writePdf(const OutputRequest &output) const
 {
-    QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setTitle(title);
-    QTextDocument doc;
-    doc.setHtml(html());
-    doc.print(&writer);
+    // The path a person chose goes by the program's rule for such paths: never one of the
+    // program's own files, a regular file replaced only once complete.
+    OutputFile file(output);
+    if (!file.open())
+        return file.errorString();
+    {
+        QPdfWriter writer(file.device());
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Kelvan"));
+        QTextDocument doc;
+        doc.setHtml(html());
+        doc.print(&writer);
+    }
+    if (!file.commit())
+        return file.errorString();
     return QString();
 }
 

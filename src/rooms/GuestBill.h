@@ -6,7 +6,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 class QPagedPaintDevice;
+struct OutputRequest;
 
 // The guest's bill: what check-out shows, prints and settles, and what the history prints
 // again. Money in hundredths.
@@ -59,8 +62,9 @@ struct GuestBill
     QString html() const;
     // Draws it on a printer or PDF writer; false when the device failed.
     bool print(QPagedPaintDevice &device) const;
-    // Writes it as a PDF file; an error text, empty on success.
-    QString writePdf(const QString &path) const;
+    // Writes it as a PDF file at a path a person chose (OutputTarget's rule); an error text,
+    // empty on success.
+    QString writePdf(const OutputRequest &output) const;
 
     static QString money(qint64 cents);
     static QString duration(int seconds);

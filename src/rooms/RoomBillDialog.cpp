@@ -1,6 +1,7 @@
 #include "rooms/RoomBillDialog.h"
 
 #include "core/Dialogs.h"
+#include "core/OutputTarget.h"
 #include "rooms/RoomDesk.h"
 
 #include <QFileDialog>

@@ -7,6 +7,7 @@
 #include "core/AppInfo.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
+#include "core/OutputTarget.h"
 #include "core/KelvanSettings.h"
 #include "link/LinkTypes.h"
 #include "operators/OperationLog.h"
@@ -624,9 +625,9 @@ void RoomCheckOut::refresh()
     Q_EMIT billChanged();
 }
 
-QString RoomCheckOut::writePdf(const QString &path) const
+QString RoomCheckOut::writePdf(const OutputRequest &output) const
 {
-    return m_bill.writePdf(path);
+    return m_bill.writePdf(output);
 }
 
 bool RoomCheckOut::settle(int seenVersion)

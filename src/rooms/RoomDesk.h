@@ -197,7 +197,7 @@ public:
     bool isSettling() const { return m_settling; }
 
     // Writes the bill as a PDF (the path a person chose); an error text, empty on success.
-    QString writePdf(const QString &path) const;
+    QString writePdf(const OutputRequest &output) const;
 
 Q_SIGNALS:
     void billChanged();

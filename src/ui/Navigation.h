@@ -25,6 +25,7 @@ enum class Opens {
     RightsPage,   // OpenRightsPage(page): 0 rights, 1 operation log
     Login,        // the login dialog
     WakeRecords,  // the wake-up record window
+    Rooms,        // the room board "客房管理"
     QuickSettings, // the drop-down menu of the quick settings
     About,        // the about box, modal
     Exit,         // closes the outer window (with its exit question)

@@ -387,6 +387,11 @@ bool TfrmUOroMain::open(const Navigation::Entry &entry)
     case O::Login:
         RunLogin();
         return true;
+    case O::Rooms:
+        if (!m_windows.rooms)
+            return false;
+        setDisplayWidget(m_windows.rooms);
+        return true;
     case O::WakeRecords:
         if (!m_windows.wakeRecord)
             return false;

@@ -32,6 +32,7 @@ struct WorkingWindows
     TfrmUMiraRight *operators = nullptr;
     QWidget *charges = nullptr; // the call-charge window
     TfrmUWakeRecord *wakeRecord = nullptr;
+    QWidget *rooms = nullptr; // the room board "客房管理"
 };
 
 // The visible main window inside the outer window TfrmUmain: the toolbar ToolBar1 with the

@@ -11,6 +11,7 @@
 #include "operators/TfrmUMiraRight.h"
 #include "monitor/TfrmUMiraMonPc.h"
 #include "monitor/TfrmUWakeRecord.h"
+#include "rooms/RoomsPage.h"
 #include "params/TfrmUMirapara.h"
 #include "params/accounts/AccountsPage.h"
 #include "params/trunks/TrunksPage.h"
@@ -68,6 +69,7 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     m_monitor = new TfrmUMiraMonPc(m_core.monitor(), display);
     m_wakeRecord = new TfrmUWakeRecord(*m_core.monitor().wakeUps(), this);
     m_charges = new TfrmUMiraBillResult(m_core.charges(), display);
+    m_rooms = new RoomsPage(m_core.rooms(), display);
 
     WorkingWindows windows;
     windows.monitor = m_monitor;
@@ -75,6 +77,7 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     windows.operators = m_operators;
     windows.wakeRecord = m_wakeRecord;
     windows.charges = m_charges;
+    windows.rooms = m_rooms;
     // The live monitor's combined view is what the program shows at start.
     m_main->setWindows(windows);
 }

@@ -144,6 +144,8 @@ class TestE2eRooms : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void checkInBillCheckOutHistory();
+    void checkInRefused_data();
+    void checkInRefused();
     void recordWhileTheBillIsOpen();
     void linkedRoomOnThePayersBill();
     void roomMoveBillsBothRooms();
@@ -243,6 +245,78 @@ void TestE2eRooms::checkInBillCheckOutHistory()
     f = RoomTables::HistoryFilter();
     f.rooms = {Room8013};
     QVERIFY(desk.history(f).isEmpty());
+}
+
+void TestE2eRooms::checkInRefused_data()
+{
+    QTest::addColumn<int>("room");
+    QTest::addColumn<QString>("guest");
+    QTest::addColumn<QString>("deposit"); // empty: none
+    QTest::addColumn<QString>("wakeUp");
+    QTest::addColumn<int>("paying");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("message"); // empty: no message (cancelled)
+    const QString name = QStringLiteral("张三");
+    QTest::newRow("no name") << Room8012 << QStringLiteral("  ") << QString() << QString() << -1 << true
+                             << QStringLiteral("请输入客人姓名");
+    QTest::newRow("wake-up hour") << Room8012 << name << QString() << QStringLiteral("24:00") << -1 << true
+                                  << QStringLiteral("叫醒时间输入错误，请重新输入！");
+    QTest::newRow("wake-up minute") << Room8012 << name << QString() << QStringLiteral("0760") << -1 << true
+                                    << QStringLiteral("叫醒时间输入错误，请重新输入！");
+    QTest::newRow("deposit over 999") << Room8012 << name << QStringLiteral("1000") << QString() << -1 << true
+                                      << QStringLiteral("押金金额不能低于或超过999，请重新输入！");
+    QTest::newRow("deposit without deposit mode") << Room8014 << name << QStringLiteral("100") << QString() << -1
+                                                  << true << QStringLiteral("房间 8014 不是押金方式，不能收押金");
+    QTest::newRow("occupied") << Room8013 << name << QString() << QString() << -1 << true
+                              << QStringLiteral("房间 8013 已有客人入住");
+    QTest::newRow("pays to a vacant room") << Room8012 << name << QString() << QString() << Room8014 << true
+                                           << QStringLiteral("费用计入的房间必须是另一间已入住、且自行付费的客房");
+    QTest::newRow("pays to itself") << Room8012 << name << QString() << QString() << Room8012 << true
+                                    << QStringLiteral("费用计入的房间必须是另一间已入住、且自行付费的客房");
+    QTest::newRow("not confirmed") << Room8012 << name << QString() << QStringLiteral("07:30") << Room8013 << false
+                                   << QString();
+}
+
+void TestE2eRooms::checkInRefused()
+{
+    QFETCH(int, room);
+    QFETCH(QString, guest);
+    QFETCH(QString, deposit);
+    QFETCH(QString, wakeUp);
+    QFETCH(int, paying);
+    QFETCH(bool, confirm);
+    QFETCH(QString, message);
+    Rig rig;
+    QVERIFY(rig.start());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.core->link().isLinkUp(), 5000);
+    QVERIFY(rig.ext().setValue(Room8012, 43, QStringLiteral("00")));
+    QVERIFY(rig.ext().setValue(Room8014, 43, QStringLiteral("FF")));
+    rig.core->extensions().readAll();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.desk().inDepositMode(Room8012) && !rig.desk().inDepositMode(Room8014), 10000);
+    RoomDesk &desk = rig.desk();
+    rig.prompter.answer(true);
+    QVERIFY(desk.checkIn(Room8013, {QStringLiteral("先到"), std::nullopt, QString(), -1}));
+    QVERIFY(rig.model().setUserText(room, QStringLiteral("原文")));
+    QTest::qWait(300); // the check-in's answers
+    rig.prompter.clear();
+    const qsizetype sent = rig.sim.received().filter(QStringLiteral("CC22")).size();
+    const auto before = desk.currentStay(room);
+
+    RoomDesk::CheckIn in{guest, std::nullopt, wakeUp, paying};
+    if (!deposit.isEmpty())
+        in.deposit = DepositEntry{DepositEntry::Action::Set, deposit};
+    rig.prompter.answer(confirm);
+    QVERIFY(!desk.checkIn(room, in));
+    if (message.isEmpty()) {
+        QCOMPARE(rig.prompter.shown().size(), 1); // the confirmation, answered Cancel
+    } else {
+        QCOMPARE(rig.prompter.lastText(), message);
+        QCOMPARE(rig.prompter.unusedAnswers(), 1); // never asked to confirm
+    }
+    QTest::qWait(200);
+    QCOMPARE(rig.sim.received().filter(QStringLiteral("CC22")).size(), sent);
+    QCOMPARE(desk.currentStay(room).has_value(), before.has_value());
+    QCOMPARE(rig.model().record(room)[Ext::Info], QStringLiteral("原文"));
 }
 
 void TestE2eRooms::recordWhileTheBillIsOpen()
