@@ -19,6 +19,8 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtDebug>
 
 #include <cmath>
@@ -140,14 +142,26 @@ QList<StayPart> RoomDesk::billParts(const RoomStay &stay, QStringList *rooms) co
     return parts;
 }
 
-qint64 RoomDesk::chargesOf(const RoomStay &stay) const
+qint64 RoomDesk::chargesOf(const RoomStay &stay, qint64 *countedThrough) const
 {
+    // One read transaction: the sum and the highest ID stored are of the same moment, so a
+    // record whose recordStored is still on its way is counted by exactly one of the two.
+    QSqlDatabase db = Db::billDb();
+    const bool snapshot = db.transaction();
     QString error;
     const QList<GuestBillLine> lines =
-        unpaidLines(Db::billDb(), billParts(stay, nullptr), [this](int p) { return flexible(p); }, &error);
+        unpaidLines(db, billParts(stay, nullptr), [this](int p) { return flexible(p); }, &error);
     qint64 sum = 0;
     for (const GuestBillLine &l : lines)
         sum += l.cents;
+    if (countedThrough) {
+        QSqlQuery q(db);
+        *countedThrough = q.exec(QStringLiteral("SELECT coalesce(max(ID), 0) FROM Bill")) && q.next()
+                              ? q.value(0).toLongLong()
+                              : 0;
+    }
+    if (snapshot)
+        db.commit();
     return sum;
 }
 
@@ -186,22 +200,30 @@ void RoomDesk::refreshTile(int physical)
     if (!old)
         return;
     RoomTile t = tileFor(physical);
-    t.chargesCents = old->stay == t.stay ? old->chargesCents : (t.occupied ? chargesOf(m_open[t.stay]) : 0);
+    if (old->stay != t.stay)
+        t.chargesCents = recount(t);
+    else
+        t.chargesCents = old->chargesCents;
     m_board.setTile(t);
+}
+
+qint64 RoomDesk::recount(const RoomTile &t)
+{
+    qint64 through = 0;
+    const qint64 cents = t.occupied && m_open.contains(t.stay) ? chargesOf(m_open[t.stay], &through) : 0;
+    m_countedThrough.insert(t.physical, through);
+    return cents;
 }
 
 void RoomDesk::rebuildBoard()
 {
     QList<RoomTile> tiles;
     tiles.reserve(m_rooms.size());
-    for (int p : m_rooms) {
-        RoomTile t = tileFor(p);
-        if (t.occupied)
-            t.chargesCents = chargesOf(m_open[t.stay]);
-        tiles.append(t);
-    }
+    for (int p : m_rooms)
+        tiles.append(tileFor(p));
     m_board.setTiles(tiles);
     rebuildWatches();
+    recountCharges();
 }
 
 void RoomDesk::rebuildWatches()
@@ -216,12 +238,51 @@ void RoomDesk::rebuildWatches()
 
 void RoomDesk::recountCharges()
 {
+    // Every tile at once: one pass over the unpaid records since the earliest period any
+    // tile watches, each record given to the tiles whose periods hold it, in one read
+    // transaction with the highest ID it could see.
+    QHash<int, qint64> charges;
+    QString earliest;
+    for (const QList<Watch> &list : std::as_const(m_watches))
+        for (const Watch &w : list)
+            if (earliest.isEmpty() || w.from < earliest)
+                earliest = w.from;
+    qint64 through = 0;
+    QSqlDatabase db = Db::billDb();
+    const bool snapshot = db.transaction();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!earliest.isEmpty()) {
+        q.prepare(QStringLiteral("SELECT CsIndex, StartTime, Total FROM Bill WHERE StartTime >= ? AND Acc = '' AND Paid = 0"));
+        q.addBindValue(earliest);
+        if (q.exec()) {
+            while (q.next()) {
+                const auto it = m_watches.constFind(q.value(0).toInt());
+                if (it == m_watches.constEnd())
+                    continue;
+                const QString start = q.value(1).toString();
+                const qint64 cents = qint64(std::llround(q.value(2).toDouble() * 100.0));
+                for (const Watch &w : it.value())
+                    if (start >= w.from && (w.to.isEmpty() || start < w.to))
+                        charges[w.tile] += cents;
+            }
+        } else {
+            qWarning("Rooms: charges: %s", qPrintable(q.lastError().text()));
+        }
+        q.finish();
+    }
+    if (q.exec(QStringLiteral("SELECT coalesce(max(ID), 0) FROM Bill")) && q.next())
+        through = q.value(0).toLongLong();
+    q.finish();
+    if (snapshot)
+        db.commit();
     for (int p : m_rooms) {
         const RoomTile *old = m_board.tile(p);
         if (!old)
             continue;
         RoomTile t = *old;
-        t.chargesCents = t.occupied && m_open.contains(t.stay) ? chargesOf(m_open[t.stay]) : 0;
+        t.chargesCents = t.occupied ? charges.value(p, 0) : 0;
+        m_countedThrough.insert(p, through);
         m_board.setTile(t);
     }
 }
@@ -242,6 +303,9 @@ void RoomDesk::recordStored(const BillRow &row)
     bool covered = false;
     for (const Watch &w : it.value()) {
         if (row.startTime < w.from || (!w.to.isEmpty() && row.startTime >= w.to))
+            continue;
+        // Already in the tile's count when it was read from Bill.
+        if (row.id <= m_countedThrough.value(w.tile, 0))
             continue;
         m_board.addCharges(w.tile, row.totalCents);
         covered = true;
@@ -531,9 +595,6 @@ bool RoomDesk::moveRoom(int from, int to)
     const QString b = flexible(to);
     if (!AskOkCancel(QStringLiteral("客人 %1 从房间 %2 换到房间 %3？").arg(current->guest, a, b)))
         return false;
-    // The charges go with the guest.
-    const RoomTile *old = m_board.tile(from);
-    const qint64 charges = old ? old->chargesCents : 0;
     RoomStay stay = *current;
     const QString t = now();
     stay.parts.last().to = t;
@@ -561,8 +622,9 @@ bool RoomDesk::moveRoom(int from, int to)
              to);
     rebuildWatches();
     refreshTile(from);
+    // The charges go with the guest: read again over the stay's parts.
     RoomTile moved = tileFor(to);
-    moved.chargesCents = charges;
+    moved.chargesCents = recount(moved);
     m_board.setTile(moved);
     for (const RoomStay &s : std::as_const(m_open))
         if (s.payingStay == stay.id)

@@ -134,7 +134,10 @@ private:
     RoomTile tileFor(int physical) const;
     void refreshTile(int physical);
     void rebuildWatches();
-    qint64 chargesOf(const RoomStay &stay) const;
+    // The unpaid charges of the stay's bill; countedThrough gets the highest record ID the
+    // sum could see (records up to it are not added again when their recordStored comes).
+    qint64 chargesOf(const RoomStay &stay, qint64 *countedThrough = nullptr) const;
+    qint64 recount(const RoomTile &tile);
     QList<StayPart> billParts(const RoomStay &stay, QStringList *rooms) const;
 
     // The commands that open a room for its guest and that bar it again.
@@ -166,6 +169,7 @@ private:
         int tile;
     };
     QHash<int, QList<Watch>> m_watches;
+    QHash<int, qint64> m_countedThrough;   // tile -> highest record ID in its charges
     RoomBoardModel m_board;
 };
 
