@@ -69,6 +69,7 @@ QString AppOptions::usage()
         "  --screenshot FILE\n"
         "               with windows: save a PNG picture of the main window to FILE\n"
         "               once the link has stood for a few seconds, then exit\n"
+        "               (the program folder's own files are refused, as for --out)\n"
         "  --help       this text\n"
         "  --version    print the version and exit\n")
         + ChargeExportCommand::usage();

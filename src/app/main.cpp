@@ -10,6 +10,7 @@
 #include "billing/charges/ChargeExportCommand.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
+#include "core/OutputTarget.h"
 #include "operators/TFormEditReg.h"
 #include "link/DropCounts.h"
 #include "params/extensions/ExtEditDialog.h"
@@ -18,6 +19,7 @@
 #include "ui/WidgetPrompter.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QEvent>
@@ -63,6 +65,35 @@ protected:
     }
 };
 
+// --screenshot FILE is a path a person chose: it goes by the rule for such paths (the
+// program folder's own files refused, a pipe or device written in place). Empty when it may
+// be written, else the reason.
+QString screenshotRefusal(const QString &file, const ProgramPaths &paths)
+{
+    OutputRequest request(file);
+    request.folder = paths;
+    const OutputTarget target = OutputTarget::resolve(request);
+    return target.refused() ? target.refusal() : QString();
+}
+
+// The picture as PNG, written by that rule; empty when written, else the reason.
+QString saveScreenshot(QWidget *window, const QString &file, const ProgramPaths &paths)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!window || !window->grab().save(&buffer, "PNG"))
+        return QStringLiteral("the picture could not be made");
+    OutputRequest request(file);
+    request.folder = paths;
+    // A pipe nobody reads fails at once instead of holding the window's thread.
+    request.waitForReader = false;
+    OutputFile out(request);
+    if (!out.open() || !out.write(png) || !out.commit())
+        return out.errorString();
+    return QString();
+}
+
 // --screenshot: the main window as a new user sees it, once the link has stood long enough
 // for the live monitor to fill, saved as PNG; then the program ends (status 0, or 1 when
 // the link never came up or the file cannot be written).
@@ -74,11 +105,12 @@ void screenshotWhenReady(AppCore &core, QWidget *window, const QString &file)
     auto *settle = new QTimer(window);
     settle->setSingleShot(true);
     settle->setInterval(SettleMs);
-    QObject::connect(settle, &QTimer::timeout, window, [target, file] {
-        const bool saved = target && target->grab().save(file, "PNG");
-        printErr(saved ? QStringLiteral("kelvan: screenshot saved to %1").arg(file)
-                       : QStringLiteral("kelvan: cannot write the screenshot %1").arg(file));
-        QCoreApplication::exit(saved ? 0 : 1);
+    const ProgramPaths paths = core.paths();
+    QObject::connect(settle, &QTimer::timeout, window, [target, file, paths] {
+        const QString error = saveScreenshot(target.data(), file, paths);
+        printErr(error.isEmpty() ? QStringLiteral("kelvan: screenshot saved to %1").arg(file)
+                                 : QStringLiteral("kelvan: cannot write the screenshot %1: %2").arg(file, error));
+        QCoreApplication::exit(error.isEmpty() ? 0 : 1);
     });
     const auto startWhenConnected = [&core, settle] {
         if (core.link().state() == LinkState::Connected && !settle->isActive())
@@ -154,6 +186,14 @@ int runWindowed(int argc, char **argv, const AppOptions &options)
     ExtEditDialog::install();
 
     AppCore core(options);
+    if (!options.screenshot.isEmpty()) {
+        // Decided before anything starts: a refused file costs no start-up.
+        const QString refusal = screenshotRefusal(options.screenshot, core.paths());
+        if (!refusal.isEmpty()) {
+            printErr(QStringLiteral("kelvan: cannot write the screenshot %1: %2").arg(options.screenshot, refusal));
+            return 1;
+        }
+    }
     SingleInstance guard(core.paths().home(), core.paths().dataDir());
     switch (guard.claim()) {
     case SingleInstance::Claim::Running:

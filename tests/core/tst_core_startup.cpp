@@ -1,6 +1,7 @@
 // Start-up: the program folder restored from the templates, the fatal paths, the two
 // databases, UpdateField, the template contents, and the command line.
 
+#include "OutputCases.h"
 #include "ScriptedPrompter.h"
 #include "TestHome.h"
 #include "app/AppOptions.h"
@@ -73,6 +74,8 @@ private Q_SLOTS:
     void commandLine();
     void versionIsPrinted();
     void screenshotOfTheDemo();
+    void screenshotTargets_data();
+    void screenshotTargets();
 };
 
 void TestStartup::emptyFolderIsRestoredSilently()
@@ -364,6 +367,43 @@ void TestStartup::screenshotOfTheDemo()
         for (int x = 0; x < shot.width(); x += 7)
             colours.insert(shot.pixel(x, y));
     QVERIFY2(colours.size() > 20, qPrintable(QString::number(colours.size())));
+}
+
+void TestStartup::screenshotTargets_data()
+{
+    OutputCases::addRows();
+}
+
+void TestStartup::screenshotTargets()
+{
+    // --screenshot FILE goes by the rule for chosen paths: the program folder's own files are
+    // refused before anything starts, a FIFO or a device is written in place.
+    QFETCH(QString, target);
+    TestHome home;
+    QVERIFY(home.openStores());
+    home.closeStores();
+    OutputCases::Target t(target, home.paths());
+    if (!t.skipReason().isEmpty())
+        QSKIP(qPrintable(t.skipReason()));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("KELVAN_HOME"));
+    p.setProcessEnvironment(env);
+    p.start(kelvanBinary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--demo"), QStringLiteral("--screenshot"),
+                             t.path()});
+    QVERIFY(p.waitForFinished(120000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(t.check(err.contains(QStringLiteral("cannot write")) ? err : QString(), "\x89PNG"), qPrintable(t.failure()));
+    if (t.refusedExpected()) {
+        QCOMPARE(p.exitCode(), 1);
+        // Refused before the start: no link, no windows.
+        QVERIFY2(!err.contains(QStringLiteral("demo exchange")), qPrintable(err));
+    } else {
+        QVERIFY2(p.exitCode() == 0, qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("screenshot saved to ")), qPrintable(err));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
