@@ -467,6 +467,24 @@ void TestE2eRooms::undoLastSettlement()
         charges.undoLastSettlement();
         return done.wait(20000) && done.first().first().toBool();
     };
+    // The confirmation's figures: what each choice would settle, as SQL counts it.
+    ChargeFilter both = ChargeFilter::opening(QDate::currentDate());
+    both.paid = true; // paid and unpaid records alike
+    {
+        QSignalSpy done(&charges, &ChargeManager::queryFinished);
+        QVERIFY(charges.query(both) && done.wait(20000));
+    }
+    ChargeManager::SettlePreview preview;
+    bool previewed = false;
+    charges.previewSettlement([&](const ChargeManager::SettlePreview &p) {
+        preview = p;
+        previewed = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(previewed, 20000);
+    QCOMPARE(preview.unpaidCount, qint64(3));
+    QCOMPARE(preview.unpaidCents, rig.sumCents(rig.ids(QStringLiteral("Paid = 0"))));
+    QCOMPARE(preview.allCount, qint64(3));
+
     // One paid before: the undo must leave it paid.
     QVERIFY(query({QStringLiteral("8004")}));
     QVERIFY(settle());
@@ -475,6 +493,14 @@ void TestE2eRooms::undoLastSettlement()
     QVERIFY(query({QStringLiteral("8005, 8006")}));
     QVERIFY(settle());
     QCOMPARE(rig.ids(QStringLiteral("Paid = 1")).size(), 3);
+    QVERIFY(query({QStringLiteral("8004, 8005, 8006")}));
+    previewed = false;
+    charges.previewSettlement([&](const ChargeManager::SettlePreview &p) {
+        preview = p;
+        previewed = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(previewed, 20000);
+    QCOMPARE(preview.unpaidCount, qint64(0)); // the query holds unpaid records only
     QVERIFY(undo());
     QCOMPARE(rig.ids(QStringLiteral("Paid = 1")), before);
     QCOMPARE(rig.prompter.lastText(), QStringLiteral("已撤销结算，2 条话单恢复为未结算"));
@@ -497,6 +523,23 @@ void TestE2eRooms::undoLastSettlement()
     QVERIFY(!undo());
     QCOMPARE(rig.prompter.lastText(), QStringLiteral("上次结算之后已有新的结算，无法撤销"));
     QCOMPARE(rig.ids(QStringLiteral("Paid = 1")), paid);
+
+    // A settlement that deleted its records is never undone.
+    both.callerLines = {QStringLiteral("8004")};
+    {
+        QSignalSpy done(&charges, &ChargeManager::queryFinished);
+        QVERIFY(charges.query(both) && done.wait(20000));
+    }
+    {
+        QSignalSpy done(&charges, &ChargeManager::settleFinished);
+        charges.settle(ChargeWrites::SettleMode::Delete);
+        QVERIFY(done.wait(20000) && done.first().first().toBool());
+    }
+    const qint64 left = rig.storedCount();
+    rig.prompter.clear();
+    charges.undoLastSettlement();
+    QCOMPARE(rig.prompter.lastText(), QStringLiteral("上次结算已删除话单，无法撤销"));
+    QCOMPARE(rig.storedCount(), left);
 }
 
 QTEST_MAIN(TestE2eRooms)
