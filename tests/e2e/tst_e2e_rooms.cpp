@@ -15,7 +15,20 @@
 #include "core/Database.h"
 #include "operators/Operators.h"
 #include "params/extensions/ExtensionModel.h"
+#include "rooms/RoomBillDialog.h"
+#include "rooms/RoomCheckInDialog.h"
 #include "rooms/RoomDesk.h"
+#include "rooms/RoomHistoryDialog.h"
+#include "rooms/RoomsPage.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QTimer>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -132,6 +145,25 @@ struct Rig
     }
 };
 
+// Runs act on the first visible top-level widget of type W as soon as it shows.
+template <class W>
+void whenShown(std::function<void(W *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<W *>(w); d && d->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                act(d);
+                return;
+            }
+        }
+    });
+    timer->start();
+}
+
 QSet<qint64> asSet(const QList<qint64> &l)
 {
     return QSet<qint64>(l.begin(), l.end());
@@ -150,6 +182,7 @@ private Q_SLOTS:
     void linkedRoomOnThePayersBill();
     void roomMoveBillsBothRooms();
     void undoLastSettlement();
+    void thePage();
 };
 
 void TestE2eRooms::checkInBillCheckOutHistory()
@@ -540,6 +573,80 @@ void TestE2eRooms::undoLastSettlement()
     charges.undoLastSettlement();
     QCOMPARE(rig.prompter.lastText(), QStringLiteral("上次结算已删除话单，无法撤销"));
     QCOMPARE(rig.storedCount(), left);
+}
+
+void TestE2eRooms::thePage()
+{
+    Rig rig;
+    QVERIFY(rig.start());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.core->link().isLinkUp(), 5000);
+    QVERIFY(rig.configure());
+    RoomsPage page(rig.desk());
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QListView *board = page.board();
+    QCOMPARE(board->model()->rowCount(), rig.desk().rooms().size());
+
+    // 入住 through the dialog: name and wake-up typed, one confirmation.
+    QVERIFY(page.selectRoom(Room8012));
+    whenShown<RoomCheckInDialog>([](RoomCheckInDialog *d) {
+        d->guestEdit()->setText(QStringLiteral("孙八"));
+        d->wakeUpEdit()->setText(QStringLiteral("06:15"));
+        d->accept();
+    });
+    rig.prompter.answer(true);
+    page.findChild<QPushButton *>(QStringLiteral("ButtonCheckIn"))->click();
+    QVERIFY(rig.desk().currentStay(Room8012));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.ext().value(Room8012, 18), QStringLiteral("060F01"), 5000);
+
+    // Filter and search.
+    auto *show = page.findChild<QComboBox *>(QStringLiteral("ComboShow"));
+    auto *search = page.findChild<QLineEdit *>(QStringLiteral("EditSearch"));
+    show->setCurrentIndex(1); // 已入住
+    QCOMPARE(board->model()->rowCount(), 1);
+    QCOMPARE(board->model()->index(0, 0).data(RoomBoardModel::GuestRole).toString(), QStringLiteral("孙八"));
+    show->setCurrentIndex(2); // 空房
+    QCOMPARE(board->model()->rowCount(), rig.desk().rooms().size() - 1);
+    show->setCurrentIndex(0);
+    search->setText(QStringLiteral("孙"));
+    QCOMPARE(board->model()->rowCount(), 1);
+    search->setText(QStringLiteral("8013"));
+    QCOMPARE(board->model()->rowCount(), 1);
+    QCOMPARE(board->model()->index(0, 0).data(RoomBoardModel::PhysicalRole).toInt(), Room8013);
+    search->clear();
+
+    // A call, then 退房: the bill shows it; 结账 settles it and the dialog closes.
+    QVERIFY(rig.deliver({rig.record(Room8012, rig.clock.addSecs(60), 180)}));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.desk().board()->tile(Room8012)->chargesCents, qint64(180), 5000);
+    QVERIFY(page.selectRoom(Room8012));
+    QString shownBill;
+    whenShown<RoomBillDialog>([&shownBill, &rig](RoomBillDialog *d) {
+        shownBill = d->view()->toPlainText();
+        rig.prompter.answer(true);
+        d->settleButton()->click();
+    });
+    page.findChild<QPushButton *>(QStringLiteral("ButtonCheckOut"))->click();
+    QVERIFY(shownBill.contains(QStringLiteral("孙八")));
+    QVERIFY(shownBill.contains(QStringLiteral("1.80")));
+    QVERIFY(!rig.desk().currentStay(Room8012));
+    QCOMPARE(rig.ids(QStringLiteral("Paid = 1")).size(), 1);
+
+    // 历史账单: found by the room, its bill shown again as it was.
+    QString again;
+    whenShown<RoomHistoryDialog>([&again](RoomHistoryDialog *h) {
+        h->roomEdit()->setText(QStringLiteral("8012"));
+        h->search();
+        if (h->table()->rowCount() == 1) {
+            whenShown<RoomBillDialog>([&again](RoomBillDialog *d) {
+                again = d->view()->toPlainText();
+                d->reject();
+            });
+            h->openBill(0);
+        }
+        h->reject();
+    });
+    page.findChild<QPushButton *>(QStringLiteral("ButtonHistory"))->click();
+    QCOMPARE(again, shownBill);
 }
 
 QTEST_MAIN(TestE2eRooms)
