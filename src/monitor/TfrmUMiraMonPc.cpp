@@ -109,6 +109,8 @@ TfrmUMiraMonPc::TfrmUMiraMonPc(LiveMonitor &monitor, QWidget *parent)
             m_upperHeight = m_split->sizes().value(0, m_upperHeight);
     });
 
+    m_split->installEventFilter(this);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_split);
@@ -118,12 +120,19 @@ TfrmUMiraMonPc::TfrmUMiraMonPc(LiveMonitor &monitor, QWidget *parent)
     const bool narrow = screen && screen->size().width() == 800;
     const int extWidth = narrow ? 60 : 87;
     const int gridWidth = narrow ? 589 : 805;
-    // The trunk columns share what the extension columns leave; they show two digits.
-    const int trkWidth = (gridWidth - FocusGridModel::ExtColumns * extWidth - 2 * m_gridFocus->frameWidth())
-        / FocusGridModel::TrkColumns;
+    // The trunk columns share what the extension columns leave; they show two digits, and
+    // never get less than their titles need.
+    QHeaderView *header = m_gridFocus->horizontalHeader();
+    const int frames = 2 * m_gridFocus->frameWidth();
+    int trkWidth = (gridWidth - FocusGridModel::ExtColumns * extWidth - frames) / FocusGridModel::TrkColumns;
+    for (int c = FocusGridModel::ExtColumns; c < FocusGridModel::Columns; ++c)
+        trkWidth = qMax(trkWidth, header->sectionSizeHint(c));
     for (int c = 0; c < FocusGridModel::Columns; ++c)
         m_gridFocus->setColumnWidth(c, c < FocusGridModel::ExtColumns ? extWidth : trkWidth);
-    m_gridFocus->setFixedWidth(gridWidth);
+    // At the kept height the grid is shorter than its rows: its scroll bar takes room too.
+    const int scrollBar = m_gridFocus->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_gridFocus);
+    const int columns = FocusGridModel::ExtColumns * extWidth + FocusGridModel::TrkColumns * trkWidth;
+    m_gridFocus->setFixedWidth(qMax(gridWidth, columns + frames + scrollBar));
     m_gridFocus->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     OpenMonitor(0);
@@ -322,6 +331,20 @@ QWidget *TfrmUMiraMonPc::buildResult()
     m_gridBill->verticalHeader()->setDefaultSectionSize(20);
     m_gridBill->setItemDelegate(new ColorTextDelegate(BillRollModel::TextColorRole, 0, m_gridBill));
     m_gridBill->horizontalHeader()->setStretchLastSection(true);
+    // Columns as wide as their titles and widest values, so that the record pane holds
+    // them all; the last one stretches to the edge.
+    fitColumnsToSamples(m_gridBill,
+                        {{BillRollModel::ID, QStringLiteral("00000")},
+                         {BillRollModel::Caller, QStringLiteral("00000000")},
+                         {BillRollModel::Recver, QStringLiteral("00000000000000000000")},
+                         {BillRollModel::Dest, QString(8, QChar(0x56FD))}, // a name's 16 bytes: 8 characters
+                         {BillRollModel::StartTime, QStringLiteral("00-00 00:00:00")},
+                         {BillRollModel::TimeLength, QStringLiteral("00:00:00")},
+                         {BillRollModel::Fee, QStringLiteral("0000.00")},
+                         {BillRollModel::Tag2, QStringLiteral("0000.00")},
+                         {BillRollModel::Total, QStringLiteral("0000.00")},
+                         {BillRollModel::FeeRatio, QStringLiteral("000.00")}},
+                        false);
 
     m_scrollBill = new QScrollBar(Qt::Vertical, pane);
     m_scrollBill->setObjectName(QStringLiteral("ScrollBill"));
@@ -382,13 +405,32 @@ void TfrmUMiraMonPc::OpenMonitor(int page)
     m_full = false;
     m_pageMon->setCurrentIndex(page);
     m_pageResult->show();
+    // The splitter takes the kept height only once it has its own size: before the window
+    // is shown it has none, and sizes set then are shared out in proportion later.
+    m_keptHeightPending = true;
+    applyKeptHeight();
+}
+
+void TfrmUMiraMonPc::applyKeptHeight()
+{
+    if (!m_keptHeightPending || m_full || !m_split->isVisible())
+        return;
+    m_keptHeightPending = false;
     const int available = m_split->height() - m_split->handleWidth();
     m_split->setSizes({m_upperHeight, qMax(100, available - m_upperHeight)});
+}
+
+bool TfrmUMiraMonPc::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_split && event->type() == QEvent::Show)
+        applyKeptHeight();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmUMiraMonPc::OpenMonitorFull(int page)
 {
     m_full = true;
+    m_keptHeightPending = false;
     m_pageMon->setCurrentIndex(page + 1);
     m_pageResult->hide();
 }

@@ -43,6 +43,9 @@ public:
     // The height of the page area that the combined view keeps.
     int upperHeight() const { return m_upperHeight; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct PanelWidgets
     {
@@ -61,6 +64,7 @@ private:
     void showCounts();
     void showTotals();
     void followScroll();
+    void applyKeptHeight();
 
     LiveMonitor &m_monitor;
     QSplitter *m_split = nullptr;
@@ -80,4 +84,5 @@ private:
     std::vector<PanelWidgets> m_panels;
     int m_upperHeight = 300;
     bool m_full = false;
+    bool m_keptHeightPending = false; // OpenMonitor came before the splitter had its size
 };

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -53,9 +54,50 @@ TfrmUWakeRecord::TfrmUWakeRecord(WakeUpRecorder &wakeUps, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(m_grid);
+    fitColumns();
 
     connect(&wakeUps, &WakeUpRecorder::recorded, this, [this] { showAtTopLeft(); });
     connect(&wakeUps, &WakeUpRecorder::lastAttemptFailed, this, [] { QApplication::beep(); });
+}
+
+int fitColumnsToSamples(QTableView *grid, const QHash<int, QString> &widest, bool bold)
+{
+    QFont font = grid->font();
+    font.setBold(bold);
+    const QFontMetrics metrics(font);
+    // The item's text margins, and a little air.
+    const int cellMargins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 4;
+    QHeaderView *header = grid->horizontalHeader();
+    int total = 0;
+    for (int c = 0; c < header->count(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        int width = header->sectionSizeHint(c);
+        if (widest.contains(c))
+            width = qMax(width, metrics.horizontalAdvance(widest.value(c)) + cellMargins);
+        grid->setColumnWidth(c, width);
+        total += width;
+    }
+    return total;
+}
+
+void TfrmUWakeRecord::fitColumns()
+{
+    // The window is as wide as its columns with their widest values (a last attempt is
+    // shown in bold), so that no title is cut and no time wraps.
+    static const QHash<int, QString> widest{
+        {WakeRecordModel::CsWakeType, QStringLiteral("叫醒失败")},
+        {WakeRecordModel::CsTime, QStringLiteral("0000-00-00 00:00")},
+        {WakeRecordModel::CsIndex, QStringLiteral("0000")},
+        {WakeRecordModel::CsCode, QStringLiteral("00000000")},
+        {WakeRecordModel::CsWakeTime, QStringLiteral("00:00")},
+    };
+    const int columns = fitColumnsToSamples(m_grid, widest, true);
+    const int scrollBar = m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
+    const QMargins margins = layout()->contentsMargins();
+    const int needed = columns + 2 * m_grid->frameWidth() + scrollBar + margins.left() + margins.right();
+    if (needed > width())
+        resize(needed, height());
 }
 
 void TfrmUWakeRecord::showAtTopLeft()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -23,6 +24,11 @@ private:
     int m_boldRole;
 };
 
+// Makes each shown column of the grid as wide as its title needs (with the room of a sort
+// arrow) or as the sample of its widest value, in bold where `bold`, whichever is wider;
+// columns without a sample keep their title's width. Returns the columns' total width.
+int fitColumnsToSamples(QTableView *grid, const QHash<int, QString> &widest, bool bold);
+
 // "叫醒记录": today's wake-up attempts, read-only, sorted by a click on a column title.
 // Status 1 is red, everything else fuchsia. It opens at the top left corner of the
 // screen, stays on top, and comes to the front with every wake-up report; a failure that
@@ -40,6 +46,8 @@ public:
     QSortFilterProxyModel *sorted() const { return m_sorted; }
 
 private:
+    void fitColumns();
+
     WakeUpRecorder &m_wakeUps;
     QSortFilterProxyModel *m_sorted = nullptr;
     QTableView *m_grid = nullptr;

@@ -182,9 +182,12 @@ QWidget *TfrmUMiraRight::buildLogPage()
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->verticalHeader()->hide();
+    // Each column holds its number of characters, and never less than its title needs.
     const int charWidth = m_grid->fontMetrics().averageCharWidth();
-    for (int c = 0; c < LogTableModel::ColumnCount; ++c)
-        m_grid->setColumnWidth(c, LogTableModel::columnChars(c) * charWidth + 8);
+    for (int c = 0; c < LogTableModel::ColumnCount; ++c) {
+        const int width = LogTableModel::columnChars(c) * charWidth + 8;
+        m_grid->setColumnWidth(c, qMax(width, m_grid->horizontalHeader()->sectionSizeHint(c)));
+    }
 
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(bar);

@@ -31,6 +31,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QToolBar>
 #include <QToolBox>
 #include <QToolButton>
@@ -40,8 +42,13 @@
 
 namespace {
 
+// The navigation bar's and the status panels' widths. They are the least a bar or panel
+// gets: where a text needs more at the platform's font, the text wins.
 constexpr int OutBarWidth = 75;
 constexpr int PanelWidths[6] = {78, 82, 116, 120, 160, 50};
+// The room the common style keeps beside a tool-box tab's text inside the tab's contents
+// rectangle (4 pixels before it, 8 after it).
+constexpr int ToolBoxLabelInset = 12;
 constexpr int HostNameMax = 50;
 constexpr int IndicatorHoldMs = 150;
 constexpr int RawRecordsPage = 12;
@@ -241,7 +248,8 @@ void TfrmUOroMain::buildOutBar()
 {
     m_outBar = new QToolBox(this);
     m_outBar->setObjectName(QStringLiteral("fcOutBar_main"));
-    m_outBar->setFixedWidth(OutBarWidth);
+    const int barWidth = outBarWidth();
+    m_outBar->setFixedWidth(barWidth);
     int colour = 0;
     for (const Navigation::Group &group : Navigation::groups()) {
         auto *list = new QListWidget(m_outBar);
@@ -251,7 +259,7 @@ void TfrmUOroMain::buildOutBar()
         list->setWrapping(false);
         list->setMovement(QListView::Static);
         list->setIconSize(QSize(32, 32));
-        list->setGridSize(QSize(OutBarWidth - 8, 58));
+        list->setGridSize(QSize(barWidth - 8, 58));
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         for (const Navigation::Entry &entry : Navigation::itemsOf(group.list)) {
             auto *item = new QListWidgetItem(tileIcon(entry.text, colourOf(colour), 32), entry.text, list);
@@ -269,6 +277,25 @@ void TfrmUOroMain::buildOutBar()
     m_outBar->setCurrentIndex(0);
 }
 
+int TfrmUOroMain::outBarWidth() const
+{
+    // The style elides a group title that does not fit its tab (the open group's title is
+    // bold): the bar is as wide as the widest title needs, 75 pixels at least.
+    QStyleOptionToolBox option;
+    option.initFrom(m_outBar);
+    const int probe = 400;
+    option.rect = QRect(0, 0, probe, 24);
+    const QRect contents = m_outBar->style()->subElementRect(QStyle::SE_ToolBoxTabContents, &option, m_outBar);
+    QFont bold = m_outBar->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int widest = 0;
+    for (const Navigation::Group &group : Navigation::groups())
+        widest = qMax(widest, metrics.horizontalAdvance(group.title));
+    const int needed = widest + (probe - contents.width()) + ToolBoxLabelInset + 2 * m_outBar->frameWidth();
+    return qMax(OutBarWidth, needed);
+}
+
 void TfrmUOroMain::buildStatusBar()
 {
     m_statusBar = new QStatusBar(this);
@@ -278,7 +305,10 @@ void TfrmUOroMain::buildStatusBar()
     for (int n = 0; n < 6; ++n) {
         auto *label = new QLabel(m_statusBar);
         label->setObjectName(QStringLiteral("Panel%1").arg(n));
-        label->setFixedWidth(PanelWidths[n]);
+        // The panel's width, or its text's when that is wider: the clock's seconds, a long
+        // computer name or link text are shown whole.
+        label->setMinimumWidth(PanelWidths[n]);
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         m_statusBar->addWidget(label);

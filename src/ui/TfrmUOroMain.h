@@ -110,6 +110,7 @@ private:
     void buildToolBar();
     QWidget *buildIndicators();
     void buildOutBar();
+    int outBarWidth() const;
     void buildStatusBar();
     void hideFor(Navigation::Hides hides);
     bool open(const Navigation::Entry &entry);

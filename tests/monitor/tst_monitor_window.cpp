@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
+#include <QStyle>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
@@ -42,6 +43,20 @@ void insertBills(int n, const QString &start = QStringLiteral("2024-05-06 10:00:
         q.addBindValue(1.25);
         QVERIFY(q.exec());
     }
+}
+
+// How many rows of the rolling list the grid shows whole.
+int rowsShown(TfrmUMiraMonPc *window)
+{
+    auto *grid = window->findChild<QTableView *>(QStringLiteral("GridBill"));
+    if (!grid)
+        return -1;
+    int shown = 0;
+    for (int r = 0; r < grid->model()->rowCount(); ++r) {
+        if (grid->rowViewportPosition(r) >= 0 && grid->rowViewportPosition(r) + grid->rowHeight(r) <= grid->viewport()->height())
+            ++shown;
+    }
+    return shown;
 }
 
 QString labelText(QWidget *parent, const QString &name)
@@ -105,6 +120,10 @@ void TestMonitorWindow::pagesAndTheKeptHeight()
     window.resize(1000, 700);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The window opens the combined view when it is made, before it has a size; the page
+    // area still gets the kept height once it is shown.
+    auto *split = window.findChild<QSplitter *>(QStringLiteral("SplitterMon"));
+    QCOMPARE(split->sizes().value(0), window.upperHeight());
     QCOMPARE(window.pageMon()->count(), 4);
     QCOMPARE(window.pageMon()->tabText(0), QStringLiteral("综合监控"));
     QCOMPARE(window.pageMon()->tabText(3), QStringLiteral("静态监控"));
@@ -114,7 +133,6 @@ void TestMonitorWindow::pagesAndTheKeptHeight()
     window.OpenMonitor(0);
     QCOMPARE(window.pageMon()->currentIndex(), 0);
     QVERIFY(window.pageResult()->isVisible());
-    auto *split = window.findChild<QSplitter *>(QStringLiteral("SplitterMon"));
     QCOMPARE(split->sizes().value(0), window.upperHeight());
 
     window.OpenMonitorFull(2);
@@ -200,6 +218,28 @@ void TestMonitorWindow::wakeUpWindow()
     QCOMPARE(grid->model()->headerData(WakeRecordModel::CsWakeType, Qt::Horizontal).toString(), QStringLiteral("状态"));
     QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
 
+    // At its start width the window shows every column whole, and each value on one line
+    // in its column (a last attempt in bold).
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QHeaderView *header = grid->horizontalHeader();
+    QVERIFY2(header->length() <= header->viewport()->width(),
+             qPrintable(QStringLiteral("columns %1 px in %2").arg(header->length()).arg(header->viewport()->width())));
+    const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    for (int c = 0; c < WakeRecordModel::ColumnCount; ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        for (int r = 0; r < grid->model()->rowCount(); ++r) {
+            const QModelIndex index = grid->model()->index(r, c);
+            QFont font = grid->font();
+            font.setBold(index.data(WakeRecordModel::BoldRole).toBool());
+            const int needed = QFontMetrics(font).horizontalAdvance(index.data().toString()) + margins;
+            QVERIFY2(grid->columnWidth(c) >= needed, qPrintable(QStringLiteral("\"%1\" needs %2 px, has %3")
+                                                                   .arg(index.data().toString())
+                                                                   .arg(needed)
+                                                                   .arg(grid->columnWidth(c))));
+        }
+    }
+
     // A click on the title of "叫醒时间" sorts by the time of day: 6:30 before 7:30.
     const int x = grid->horizontalHeader()->sectionViewportPosition(WakeRecordModel::CsWakeTime) + 5;
     QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
@@ -223,8 +263,15 @@ void TestMonitorWindow::mainWindowStartsOnTheMonitor()
     ScriptedPrompter prompter;
     TfrmUmain window(core);
     window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(window.monitorWindow()->isVisible());
     QCOMPARE(window.monitorWindow()->pageMon()->currentIndex(), 0);
+    // As the program starts, the combined view was opened before the window had a size:
+    // the page area has its kept height all the same, and the rolling list below it shows
+    // all its rows.
+    auto *split = window.monitorWindow()->findChild<QSplitter *>(QStringLiteral("SplitterMon"));
+    QCOMPARE(split->sizes().value(0), window.monitorWindow()->upperHeight());
+    QCOMPARE(rowsShown(window.monitorWindow()), BillRollModel::RecordRows);
 
     // The parameter window replaces the monitor; "通话监控" brings back its static page,
     // filling the display.

@@ -211,10 +211,11 @@ void TestUiMainWindow::namedControls()
         QVERIFY(x > flash->x() && x < bar->findChild<QToolButton *>(QStringLiteral("ToolButton2"))->x());
     }
 
-    // The navigation bar: 75 pixels, six groups, "系统监控" open.
+    // The navigation bar: 75 pixels, or wider as its group titles need at the platform's
+    // font (tst_ui_textfit measures them); six groups, "系统监控" open.
     auto *out = w->findChild<QToolBox *>(QStringLiteral("fcOutBar_main"));
     QVERIFY(out);
-    QCOMPARE(out->width(), 75);
+    QVERIFY(out->width() >= 75);
     const QStringList groups{"系统监控", "主机参数", "费率参数", "话费管理", "通信设置", "系统管理"};
     const QStringList lists{"fclblist_Miramon", "fclblist_Mirapara", "fclblist_Feediscount",
                             "fclblist_resulcount", "fclblist_compara", "Tlist_xtgl"};
@@ -226,14 +227,15 @@ void TestUiMainWindow::namedControls()
     }
     QCOMPARE(out->currentIndex(), 0);
 
-    // The status bar with its six panels.
+    // The status bar with its six panels: each of its width, or of its text's where that
+    // is wider (the clock with its seconds).
     auto *status = w->findChild<QStatusBar *>(QStringLiteral("fcStatusBar_main"));
     QVERIFY(status);
     const int widths[] = {78, 82, 116, 120, 160, 50};
     for (int n = 0; n < 6; ++n) {
         auto *panel = status->findChild<QLabel *>(QStringLiteral("Panel%1").arg(n));
         QVERIFY(panel);
-        QCOMPARE(panel->width(), widths[n]);
+        QCOMPARE(panel->width(), qMax(widths[n], panel->sizeHint().width()));
     }
     QVERIFY(w->findChild<QWidget *>(QStringLiteral("DisplayFunc")));
     QVERIFY(w->findChild<TfrmUmsgShow *>(QStringLiteral("TfrmUmsgShow")));

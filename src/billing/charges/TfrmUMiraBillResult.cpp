@@ -104,6 +104,8 @@ TfrmUMiraBillResult::TfrmUMiraBillResult(ChargeManager &manager, QWidget *parent
         return a;
     };
     m_print = action(QStringLiteral("打印..."), QStringLiteral("actionPrint"));
+    // A tool button drops an action's trailing "..." unless the action names its button text.
+    m_print->setIconText(m_print->text());
     m_settle = action(QStringLiteral("结算话单"), QStringLiteral("actionSettle"));
     m_query = action(QStringLiteral("查询刷新[F3]"), QStringLiteral("actionQuery"));
     m_query->setShortcut(QKeySequence(Qt::Key_F3));
@@ -338,8 +340,19 @@ void TfrmUMiraBillResult::buildLower(QTabWidget *tabs)
     m_perClass = grid(QStringLiteral("GridCls"), m_manager.perClass(), stats);
     m_perCallerClass = grid(QStringLiteral("GridCallerCls"), m_manager.perCallerClass(), stats);
     m_chart = new ChartView(m_manager.perClass(), stats);
-    for (QTableView *v : {m_perCaller, m_perClass, m_perCallerClass})
-        v->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    for (QTableView *v : {m_perCaller, m_perClass, m_perCallerClass}) {
+        QHeaderView *header = v->horizontalHeader();
+        header->setSectionResizeMode(QHeaderView::Stretch);
+        // Every column stretches: a last one that stretched on its own would keep its
+        // default width beyond the others' share and push past the grid's edge.
+        header->setStretchLastSection(false);
+        // The columns share the grid's width down to what their titles need (the header's
+        // own least width follows the widest glyph of the font, too wide for these grids).
+        int least = 0;
+        for (int c = 0; c < header->count(); ++c)
+            least = qMax(least, header->sectionSizeHint(c));
+        header->setMinimumSectionSize(least);
+    }
     auto *right = new QVBoxLayout;
     right->addWidget(m_perClass, 1);
     right->addWidget(m_perCallerClass, 1);

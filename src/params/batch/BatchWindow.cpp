@@ -246,6 +246,20 @@ void BatchWindow::applyMode(int mode)
         selector->setEnabled(false);
     }
     modeChosen(mode);
+    if (!m_collapsed)
+        makeRoom();
+}
+
+void BatchWindow::makeRoom()
+{
+    // The window keeps the size it is given, but never cuts its texts: where the captions,
+    // the range title or the shown selectors want more width, or the rows more height than
+    // it has, it grows. (Captions of radio buttons and check boxes would shrink to nothing,
+    // so the width is their preferred one.)
+    const int needWidth = sizeHint().width();
+    const int needHeight = minimumSizeHint().height();
+    if (needWidth > width() || needHeight > height())
+        resize(qMax(width(), needWidth), qMax(height(), needHeight));
 }
 
 void BatchWindow::showForStart()
@@ -261,6 +275,7 @@ void BatchWindow::showForStart()
     }
     setMode(0);
     prepare();
+    makeRoom(); // the range title names the family's range now
     move(Left, Top);
     show();
     bringToFront();
@@ -281,6 +296,7 @@ void BatchWindow::expand()
     m_bar->setValue(0);
     m_content->show();
     resize(width(), m_height);
+    makeRoom();
 }
 
 void BatchWindow::collapse()

@@ -108,6 +108,7 @@ private:
     void applyMode(int mode);
     void collapse();
     void expand();
+    void makeRoom();
     void showStatus();
 
     BatchSession *m_session;

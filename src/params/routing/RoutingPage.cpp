@@ -141,7 +141,9 @@ TrunkGroupPage::TrunkGroupPage(RoutingFamily *family, QWidget *parent)
     m_grid = makeGrid(QStringLiteral("GridTrkGroup"), groups, this);
     for (int c = 0; c < groups->columnCount(); ++c)
         m_grid->setColumnHidden(c, !groups->isColumnShown(c));
-    m_grid->setColumnWidth(0, 40);
+    // The columns as wide as their titles and values, so that the page holds them all.
+    m_grid->resizeColumnsToContents();
+    m_grid->setColumnWidth(0, qMax(40, m_grid->columnWidth(0)));
 
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel15"));
