@@ -97,7 +97,9 @@ QVariant RoomBoardModel::data(const QModelIndex &index, int role) const
         return {};
     const RoomTile &t = m_tiles[index.row()];
     switch (role) {
-    case Qt::DisplayRole: return tileText(t);
+    // The number names the tile; the page's delegate draws the whole tile (tileText).
+    case Qt::DisplayRole: return t.number;
+    case Qt::AccessibleTextRole: return tileText(t);
     case Qt::ToolTipRole:
         return t.unconfirmed ? QStringLiteral("有未被交换机确认的设置，电话可能仍然开通") : QVariant();
     case Qt::BackgroundRole:

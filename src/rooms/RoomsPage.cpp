@@ -14,7 +14,58 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+namespace {
+
+// Draws a room's tile: the number in bold, then the guest, the charges, the balance and
+// the marks (tileText), on the tile's colour; a chosen tile gets a frame.
+class RoomTileDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int Width = 140;
+    static constexpr int Height = 100;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        const QFontMetrics fm(option.font);
+        // Room for six lines and the longest of them, at the font the platform gives.
+        return QSize(qMax(Width, fm.horizontalAdvance(QStringLiteral("交换机未确认  ⚠ 话费 ￥9999.99")) / 2 + 16),
+                     qMax(Height, fm.lineSpacing() * 6 + 8));
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const RoomTile t = index.data(RoomBoardModel::TileRole).value<RoomTile>();
+        const QRect r = option.rect.adjusted(2, 2, -2, -2);
+        painter->save();
+        painter->fillRect(r, index.data(Qt::BackgroundRole).value<QBrush>());
+        if (option.state & QStyle::State_Selected) {
+            painter->setPen(QPen(option.palette.highlight(), 3));
+            painter->drawRect(r.adjusted(1, 1, -1, -1));
+        }
+        const QVariant fg = index.data(Qt::ForegroundRole);
+        painter->setPen(fg.isValid() ? fg.value<QBrush>().color() : option.palette.text().color());
+        QStringList lines = RoomBoardModel::tileText(t).split(QLatin1Char('\n'));
+        QFont bold = option.font;
+        bold.setBold(true);
+        const QFontMetrics fm(option.font);
+        int y = r.top() + 4;
+        for (int i = 0; i < lines.size(); ++i) {
+            painter->setFont(i == 0 ? bold : option.font);
+            const QRect line(r.left() + 6, y, r.width() - 12, fm.lineSpacing());
+            painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                              fm.elidedText(lines[i], Qt::ElideRight, line.width()));
+            y += fm.lineSpacing();
+        }
+        painter->restore();
+    }
+};
+
+} // namespace
 
 RoomsPage::RoomsPage(RoomDesk &desk, QWidget *parent) : QWidget(parent), m_desk(desk)
 {
@@ -46,9 +97,8 @@ RoomsPage::RoomsPage(RoomDesk &desk, QWidget *parent) : QWidget(parent), m_desk(
     m_view->setResizeMode(QListView::Adjust);
     m_view->setMovement(QListView::Static);
     m_view->setUniformItemSizes(true);
-    m_view->setGridSize(QSize(150, 110));
+    m_view->setItemDelegate(new RoomTileDelegate(m_view));
     m_view->setSpacing(4);
-    m_view->setWordWrap(true);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setModel(m_filter);
 

@@ -331,7 +331,7 @@ void TfrmUOroMain::setWindows(const WorkingWindows &windows)
     m_windows = windows;
     auto *layout = m_displayArea->layout();
     for (QWidget *w : {static_cast<QWidget *>(windows.monitor), static_cast<QWidget *>(windows.parameters),
-                       static_cast<QWidget *>(windows.operators), windows.charges}) {
+                       static_cast<QWidget *>(windows.operators), windows.charges, windows.rooms}) {
         if (w && layout->indexOf(w) < 0) {
             w->hide();
             layout->addWidget(w);
