@@ -254,6 +254,14 @@ void AppCore::connectNotices()
     };
     showStore(m_intake.storeFailing(), m_intake.storeWarning(), QString());
     connect(&m_intake, &CallRecordIntake::storeFailureChanged, this, showStore);
+    // The relay's device takes nothing and records are being dropped: the relay's state,
+    // with the count since the start.
+    connect(&m_relay, &RelayOutput::recordsDropped, this, [this](qint64 total) {
+        // Below the disk notices, above plain information.
+        constexpr int relayRank = (NoticeBoard::DiskRank + NoticeBoard::InfoRank) / 2;
+        m_notices.post(QStringLiteral("relay"), relayRank, NoticeBoard::Level::Warning,
+                       relayDroppedNotice(total), QString());
+    });
 }
 
 void AppCore::startMonitor()
@@ -299,7 +307,16 @@ void AppCore::reopenLink()
 
 void AppCore::reopenRelay()
 {
+    m_relay.setBacklogLimit(relayBacklogLimit(m_settings));
     m_relay.open(m_linkSettings);
+}
+
+qint64 AppCore::relayBacklogLimit(const KelvanSettings &settings)
+{
+    // [Relay] BacklogKB: what a device that does not read may keep waiting, in KB.
+    return qint64(settings.integer(QStringLiteral("Relay"), QStringLiteral("BacklogKB"),
+                                   int(RelayOutput::DefaultBacklogLimit / 1024), 1, 1024 * 1024))
+           * 1024;
 }
 
 void AppCore::shutdown()

@@ -60,8 +60,17 @@ public:
     // Builds a new transport from the link settings and opens the link again (start-up and
     // "保存时同时重新联机").
     void reopenLink();
-    // Opens the relay output again by the relay settings.
+    // Opens the relay output again by the relay settings, with the bound of its backlog
+    // from Kelvan.ini.
     void reopenRelay();
+    // [Relay] BacklogKB of Kelvan.ini in bytes: the relay's queue and its transport's
+    // unsent bytes together (default 4 MB, 1 KB to 1 GB).
+    static qint64 relayBacklogLimit(const KelvanSettings &settings);
+    // The notice while the relay drops records, total being the count since the start.
+    static QString relayDroppedNotice(qint64 total)
+    {
+        return QStringLiteral("转发设备未接收话单，已丢弃%1条转发话单").arg(total);
+    }
 
     const AppOptions &options() const { return m_options; }
     const ProgramPaths &paths() const { return m_paths; }

@@ -18,6 +18,18 @@ void Dispatcher::setHandler(int code, MessageHandler handler)
     m_handlers[size_t(code)] = std::move(handler);
 }
 
+void Dispatcher::setDecoder(int code, MessageDecoder decoder)
+{
+    if (!decoder) {
+        setHandler(code, nullptr);
+        return;
+    }
+    setHandler(code, [this, decoder = std::move(decoder)](int subCode, const QString &text) {
+        if (decoder(subCode, text) == Decode::Rejected)
+            ++m_drops.valuesRejected;
+    });
+}
+
 bool Dispatcher::hasHandler(int code) const
 {
     return code >= 0 && code <= 255 && bool(m_handlers[size_t(code)]);

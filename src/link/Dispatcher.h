@@ -32,6 +32,8 @@ public:
     Dispatcher(LineAssembler &lines, LinkSupervisor &supervisor, CommandSink &sink);
 
     void setHandler(int code, MessageHandler handler) override;
+    // Each Rejected outcome counts in dropCounts().valuesRejected.
+    void setDecoder(int code, MessageDecoder decoder) override;
     bool hasHandler(int code) const;
     // nullptr: call records are acknowledged as soon as they arrive.
     void setCallRecordStore(CallRecordStore *store) { m_store = store; }

@@ -103,6 +103,11 @@ void ExchangeLink::setHandler(int code, MessageHandler handler)
     m_dispatcher.setHandler(code, std::move(handler));
 }
 
+void ExchangeLink::setDecoder(int code, MessageDecoder decoder)
+{
+    m_dispatcher.setDecoder(code, std::move(decoder));
+}
+
 LinkState ExchangeLink::state() const
 {
     return m_supervisor.state();

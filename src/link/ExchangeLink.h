@@ -49,6 +49,8 @@ public:
     bool isLinkUp() const override;
     // MessageRouter: code is the value of the two hexadecimal characters (0x21 for "21").
     void setHandler(int code, MessageHandler handler) override;
+    // A family's decoder; its Rejected outcomes count in dropCounts().valuesRejected.
+    void setDecoder(int code, MessageDecoder decoder) override;
 
     LinkState state() const;
     // Sets the state directly (the outer window sets 0 when the main window closes).

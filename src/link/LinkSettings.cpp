@@ -270,11 +270,26 @@ QMap<int, QString> readDevices(const IniText &ini)
             ini.value(kDevicesSection, QStringLiteral("COM%1").arg(n).toLatin1()).value_or(QString()).trimmed();
         bool clean = !device.isEmpty();
         for (const QChar ch : device)
-            clean = clean && ch.unicode() >= 0x20;
+            clean = clean && ch.unicode() >= 0x20 && ch.unicode() != 0x7F;
         if (clean)
             devices.insert(n, device);
     }
     return devices;
+}
+
+// A text key (an address, a port): its value, or the default when the key is missing or
+// the value holds a control character (no address or port has one, and a line break in
+// it would not survive the next write).
+QString readText(const IniText &ini, const char *section, const char *key, const QString &defaultValue)
+{
+    const std::optional<QString> text = ini.value(section, key);
+    if (!text)
+        return defaultValue;
+    for (const QChar ch : *text) {
+        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F)
+            return defaultValue;
+    }
+    return *text;
 }
 
 // Reads the whole file. A missing file reads as empty; nullopt when it exists and cannot
@@ -380,8 +395,8 @@ void LinkSettings::readLink()
     c.activeComNum = c.comNum;
     // The two text keys are read together: when the file cannot be read both keep their
     // defaults; a key that is missing takes its own default.
-    c.ipAddress = ini.value("TCP", "IPADD").value_or(kDefaultLinkAddress);
-    c.port = ini.value("TCP", "Port").value_or(kDefaultLinkPort);
+    c.ipAddress = readText(ini, "TCP", "IPADD", kDefaultLinkAddress);
+    c.port = readText(ini, "TCP", "Port", kDefaultLinkPort);
     m_link = c;
 
     m_devices = readDevices(ini);
@@ -394,8 +409,8 @@ void LinkSettings::readRelay()
     TComSockConfig c = defaultRelay();
     for (const IntKey &k : kRelayIntKeys)
         c.*k.field = readInt(ini, k);
-    c.ipAddress = ini.value("TrantTCP", "IPADD").value_or(kDefaultRelayAddress);
-    c.port = ini.value("TrantTCP", "Port").value_or(kDefaultRelayPort);
+    c.ipAddress = readText(ini, "TrantTCP", "IPADD", kDefaultRelayAddress);
+    c.port = readText(ini, "TrantTCP", "Port", kDefaultRelayPort);
     m_relay = c;
     m_devices = readDevices(ini);
 }

@@ -56,8 +56,9 @@ public:
     void setFilePath(const QString &path) { m_filePath = path; }
 
     // ReadSettings: which 0 fills the link record, 1 the relay record from the file.
-    // Missing keys, values that are not whole numbers and numbers outside their range take
-    // the key's default; a file that cannot be read gives every default. The link's
+    // Missing keys, values that are not whole numbers, numbers outside their range and
+    // texts with a control character take the key's default; a file that cannot be read
+    // gives every default. The link's
     // activeComNum is set to the port read. Either reads the [Devices] keys too.
     void ReadSettings(int which);
     // Both records (what the program does at start).

@@ -20,6 +20,18 @@ enum class LinkState : int {
 // or one item of a message that the dispatcher splits into items.
 using MessageHandler = std::function<void(int subCode, const QString &text)>;
 
+// What a family's decoder made of one message or item.
+enum class Decode {
+    Stored,   // the value is kept: table, memory and grid
+    Ignored,  // the family's rules leave such a value alone (a deposit for an extension in a
+              // call, a number the list already holds); nothing changed
+    Rejected, // the value failed its check (unreadable, outside the range its table keeps,
+              // characters outside the field's set, a wrong length, an index outside the
+              // table); dropped, nothing changed
+};
+// A message handler that says what it made of the message.
+using MessageDecoder = std::function<Decode(int subCode, const QString &text)>;
+
 // What a parameter family needs to send commands.
 class CommandSink
 {
@@ -39,6 +51,12 @@ public:
     // code is the numeric value of the two hexadecimal code characters (0x21 for "21").
     // Until a handler is set, messages of that code are dropped.
     virtual void setHandler(int code, MessageHandler handler) = 0;
+    // A family's decoder for the code: handled as setHandler's handler is; a router that
+    // counts what it drops counts each Rejected outcome. This one only discards the outcome.
+    virtual void setDecoder(int code, MessageDecoder decoder)
+    {
+        setHandler(code, [decoder = std::move(decoder)](int subCode, const QString &text) { decoder(subCode, text); });
+    }
 };
 
 // The batch session as the link sees it. The link only forwards; the session owns its

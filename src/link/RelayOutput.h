@@ -81,7 +81,8 @@ public:
     const QTimer &flushTimer() const { return m_flush; }
 
     // The bound of the queue and the transport's unsent bytes together (at least one
-    // record's worth). A constant for now; the relay settings do not carry it.
+    // record's worth). The program sets it from Kelvan.ini ([Relay] BacklogKB) before it
+    // opens the output; DefaultBacklogLimit until then.
     void setBacklogLimit(qint64 bytes);
     qint64 backlogLimit() const { return m_limit; }
     // Records dropped because the backlog was full, since the program started.

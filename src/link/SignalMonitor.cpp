@@ -354,6 +354,7 @@ void SignalMonitor::attach(ExchangeLink &link)
         connect(&link, &ExchangeLink::sendLogLine, this, &SignalMonitor::sendLine),
         connect(&link, &ExchangeLink::receivedText, this, &SignalMonitor::receiveText),
     };
+    schedule();
 }
 
 void SignalMonitor::detach()
@@ -373,8 +374,10 @@ void SignalMonitor::setHeld(bool held)
 
 void SignalMonitor::receiveLine(int msecsOfDay, const QString &line)
 {
-    if (!m_showReceive)
+    if (!m_showReceive) {
+        schedule(); // the line may still have been dropped: the drop counts follow
         return;
+    }
     append(MonitorEntry::Kind::Received, line, true, msecsOfDay);
 }
 
@@ -432,6 +435,16 @@ void SignalMonitor::tick()
         m_bufferDirty = false;
         m_bufferModel.refresh();
     }
+    const QString drops = dropsText();
+    if (drops != m_dropsShown) {
+        m_dropsShown = drops;
+        Q_EMIT dropsChanged(drops);
+    }
+}
+
+QString SignalMonitor::dropsText() const
+{
+    return m_link ? DropCountsShownText(m_link->dropCounts()) : QString();
 }
 
 void SignalMonitor::clearLog()

@@ -242,8 +242,13 @@ public:
     MonitorBufferModel *bufferModel() { return &m_bufferModel; }
     MonitorLogModel *logModel() { return &m_logModel; }
 
-    // The publish timer's step: new log lines and the buffer view reach their models.
+    // The publish timer's step: new log lines and the buffer view reach their models, and
+    // the status line shows the link's drop counts as they are now.
     void tick();
+
+    // What the link dropped since it was made (DropCountsShownText), for the window's
+    // status line; empty while detached. Sent again by tick() when it changed.
+    QString dropsText() const;
     const QTimer &publishTimer() const { return m_publish; }
 
     // "保存": the log as kept into folder (the program folder's report/), then the outcome
@@ -251,6 +256,9 @@ public:
     // or "文本文件保存失败！" (caption "Warming") for an empty log or a failed write, the
     // reason on the next line for the latter. Returns what SaveMonitorText returned.
     MonitorSaveResult saveLog(const QString &folder, const QDateTime &now = QDateTime::currentDateTime()) const;
+
+Q_SIGNALS:
+    void dropsChanged(const QString &text);
 
 private:
     void append(MonitorEntry::Kind kind, const QString &text, bool separated, int msecsOfDay = 0);
@@ -267,4 +275,5 @@ private:
     MonitorBufferModel m_bufferModel{m_buffer};
     MonitorLogModel m_logModel{m_log};
     QTimer m_publish;
+    QString m_dropsShown;
 };

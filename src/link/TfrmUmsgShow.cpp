@@ -8,11 +8,13 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenuBar>
 #include <QClipboard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QTableView>
 
 namespace {
@@ -132,6 +134,11 @@ TfrmUmsgShow::TfrmUmsgShow(ExchangeLink &link, const QString &reportFolder, QWid
     layout->addWidget(m_scrollBox);
     setCentralWidget(body);
 
+    // What the link dropped (lines without "CC", values that failed their check, ...).
+    auto *drops = new QLabel(this);
+    drops->setObjectName(QStringLiteral("DropCounts"));
+    statusBar()->addWidget(drops, 1);
+    connect(&m_monitor, &SignalMonitor::dropsChanged, drops, &QLabel::setText);
 }
 
 QAction *TfrmUmsgShow::addCheck(QMenu *menu, const QString &name, const QString &text)

@@ -27,6 +27,9 @@ public:
     void sendCommand(const QString &command) override { sent.append(command); }
     bool isLinkUp() const override { return up; }
     void setHandler(int code, MessageHandler handler) override { m_dispatcher.setHandler(code, std::move(handler)); }
+    void setDecoder(int code, MessageDecoder decoder) override { m_dispatcher.setDecoder(code, std::move(decoder)); }
+    // What the dispatcher dropped (values the families refused among them).
+    const LinkDropCounts &dropCounts() const { return m_dispatcher.dropCounts(); }
 
     // A received line ("CC" + code + sub-code + payload), as the exchange sends it.
     void receive(const QString &line)

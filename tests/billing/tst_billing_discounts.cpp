@@ -40,6 +40,18 @@ QString hex2(int v)
     return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
 }
 
+// The operation log: "lb zt index bezh" per row, oldest first.
+QStringList logRows()
+{
+    QStringList rows;
+    QSqlQuery q(Db::switchDb());
+    q.exec(QStringLiteral("SELECT lb, zt, \"index\", bezh FROM Log ORDER BY Id"));
+    while (q.next())
+        rows << QStringLiteral("%1 %2 %3 %4").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toInt())
+                    .arg(q.value(3).toString());
+    return rows;
+}
+
 } // namespace
 
 class TestBillingDiscounts : public QObject
@@ -70,6 +82,11 @@ private Q_SLOTS:
     void readAll();
     void nothingWhileTheLinkIsDown();
     void rightRefused();
+
+    void confirmedWritesAreLogged_data();
+    void confirmedWritesAreLogged();
+    void unconfirmedValuesLeaveNoLogRow();
+    void everyConfirmedGradeIsLogged();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -506,6 +523,95 @@ void TestBillingDiscounts::rightRefused()
     // The exchange's messages still count.
     m_link->receive(QStringLiteral("CC820100010032"));
     QCOMPARE(stored(QStringLiteral("Cre"), QStringLiteral("Deposit0"), 1), QStringLiteral("50"));
+}
+
+void TestBillingDiscounts::confirmedWritesAreLogged_data()
+{
+    QTest::addColumn<bool>("grades");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed"); // empty: a toggle
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("period percentage") << false << 2 << 11 << "80" << "CC78100002" "0050"
+                                       << "68 1 2 设置折价时段2(3)的国内折价2=>80%";
+    QTest::newRow("period start time") << false << 7 << 3 << "0830" << "CC78020007" "081E"
+                                       << "68 1 7 设置折价时段7(周六)的开始时间=>08:30";
+    QTest::newRow("period day type") << false << 0 << 2 << "" << "CC78010000" "01" << "68 1 0 设置折价时段0(1)的时段类型=>时段1";
+    QTest::newRow("grade deposit") << true << 4 << 1 << "50" << "CC82010004" "0032" << "66 1 4 设置押金策略4的最低押金=>50.00";
+    QTest::newRow("grade level") << true << 4 << 10 << "3" << "CC82100004" "03" << "66 1 4 设置押金策略4的第3押金的升级=>3";
+    QTest::newRow("grade cut-off") << true << 31 << 2 << "" << "CC8202001F" "01" << "66 1 31 设置押金策略31的立即挂断=>是";
+}
+
+void TestBillingDiscounts::confirmedWritesAreLogged()
+{
+    QFETCH(bool, grades);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, answer);
+    QFETCH(QString, logged);
+    ChargeTableFamily *family = grades ? m_grades.get() : m_periods.get();
+    ScriptedPrompter prompter;
+    if (!typed.isEmpty())
+        prompter.type(typed);
+
+    family->editCell(row, column, false);
+    QCOMPARE(m_link->sent.size(), 1);
+    QVERIFY(logRows().isEmpty()); // sent, not yet confirmed
+
+    m_link->receive(answer);
+    QCOMPARE(logRows(), QStringList{logged});
+    // The same answer again confirms nothing more.
+    m_link->receive(answer);
+    QCOMPARE(logRows().size(), 1);
+}
+
+void TestBillingDiscounts::unconfirmedValuesLeaveNoLogRow()
+{
+    ScriptedPrompter prompter;
+    qint64 now = 0;
+    m_grades->awaitedWrites().setClock([&now] { return now; });
+    m_periods->awaitedWrites().setClock([&now] { return now; });
+
+    // A value nobody wrote: the answer to a read, a change made at the exchange.
+    m_link->receive(QStringLiteral("CC82010004" "0032"));
+    m_link->receive(QStringLiteral("CC7710" "0000" "0102030405060708090A0B0C"));
+    // A write the exchange answers with another value (it kept its own).
+    prompter.type(QStringLiteral("50"));
+    m_grades->editCell(5, 1, false);
+    m_link->receive(QStringLiteral("CC82010005" "0064"));
+    // The read's report of the written value for periods ("77"), not its answer.
+    prompter.type(QStringLiteral("80"));
+    m_periods->editCell(2, 11, false);
+    m_link->receive(QStringLiteral("CC7710" "0000") + QStringLiteral("50").repeated(12));
+    QVERIFY(logRows().isEmpty());
+    // An answer later than the answer time confirms nothing either.
+    now += AwaitedWrites::DefaultAnswerMs + 1;
+    m_link->receive(QStringLiteral("CC82010005" "0032"));
+    m_link->receive(QStringLiteral("CC78100002" "0050"));
+    QVERIFY(logRows().isEmpty());
+    // Stored all the same: the copies follow the exchange.
+    QCOMPARE(m_grades->model()->held(5, 1), QStringLiteral("50"));
+    QCOMPARE(m_periods->model()->held(2, 11), QStringLiteral("80"));
+}
+
+void TestBillingDiscounts::everyConfirmedGradeIsLogged()
+{
+    ScriptedPrompter prompter;
+    prompter.type(QStringLiteral("50"));
+    m_grades->editCell(0, 3, true);
+    while (m_grades->pacer()->isRunning())
+        m_grades->tick();
+    QCOMPARE(m_link->sent.size(), 32);
+    for (int g = 31; g >= 0; --g)
+        m_link->receive(QStringLiteral("CC8203") + QStringLiteral("%1").arg(g, 4, 16, QLatin1Char('0')).toUpper()
+                        + QStringLiteral("0032"));
+    const QStringList rows = logRows();
+    QCOMPARE(rows.size(), 32);
+    QCOMPARE(rows.first(), QStringLiteral("66 1 31 设置押金策略31的第1押金=>50.00"));
+    QCOMPARE(rows.last(), QStringLiteral("66 1 0 设置押金策略0的第1押金=>50.00"));
 }
 
 QTEST_MAIN(TestBillingDiscounts)

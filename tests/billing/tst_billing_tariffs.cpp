@@ -71,6 +71,18 @@ int addRow(const QString &prefix, int state, const QString &name = QStringLitera
     return q.lastInsertId().toInt();
 }
 
+// The operation log: "lb zt index bezh" per row, oldest first.
+QStringList logRows()
+{
+    QStringList rows;
+    QSqlQuery q(Db::switchDb());
+    q.exec(QStringLiteral("SELECT lb, zt, \"index\", bezh FROM Log ORDER BY Id"));
+    while (q.next())
+        rows << QStringLiteral("%1 %2 %3 %4").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toInt())
+                    .arg(q.value(3).toString());
+    return rows;
+}
+
 TariffCodec::Record record(const QString &prefix)
 {
     TariffCodec::Record r;
@@ -97,8 +109,8 @@ private Q_SLOTS:
 
     void encode_data();
     void encode();
-    void decodeFallbacks_data();
-    void decodeFallbacks();
+    void decodeFields_data();
+    void decodeFields();
     void decodeDrops_data();
     void decodeDrops();
     void moneyText_data();
@@ -119,6 +131,8 @@ private Q_SLOTS:
     void nothingSentWhileTheLinkIsDown();
     void databaseErrorSendsNothing();
     void rightRefused();
+    void confirmedWritesAreLogged();
+    void unencodableRowsAreNamed();
 
 private:
     TariffRow modelRow(const QString &prefix) const;
@@ -217,11 +231,11 @@ void TestBillingTariffs::encode()
     }
 }
 
-void TestBillingTariffs::decodeFallbacks_data()
+void TestBillingTariffs::decodeFields_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("field");
-    QTest::addColumn<qint64>("expected");
+    QTest::addColumn<qint64>("expected"); // -1: the record is dropped, nothing of it taken
 
     const QString good = QStringLiteral("0755FFFFFFFFFFFF" "02" "0A" "1E" "0C32" "14" "0105" "0203" "0304");
     auto with = [&good](int position, const QString &chars) {
@@ -231,26 +245,28 @@ void TestBillingTariffs::decodeFallbacks_data()
     };
     QTest::newRow("read: type") << good << "type" << qint64(2);
     QTest::newRow("read: first rate") << good << "firstRation" << qint64(1250);
-    QTest::newRow("type unreadable") << with(17, QStringLiteral("XX")) << "type" << qint64(0);
-    QTest::newRow("type beyond 11") << with(17, QStringLiteral("0C")) << "type" << qint64(0);
-    QTest::newRow("AddPercent unreadable") << with(19, QStringLiteral("G1")) << "addPercent" << qint64(0);
-    QTest::newRow("FirstTimes unreadable") << with(21, QStringLiteral("  ")) << "firstTimes" << qint64(60);
-    QTest::newRow("FirstRation whole unreadable") << with(23, QStringLiteral("ZZ")) << "firstRation" << qint64(0);
-    QTest::newRow("FirstRation hundredths above 99") << with(25, QStringLiteral("64")) << "firstRation" << qint64(0);
-    QTest::newRow("TimeLen unreadable") << with(27, QStringLiteral("--")) << "timeLen" << qint64(60);
-    QTest::newRow("TimeRation unreadable") << with(29, QStringLiteral("0x05")) << "timeRation" << qint64(0);
-    QTest::newRow("HandFee unreadable") << with(33, QStringLiteral("02G3")) << "handFee" << qint64(0);
-    QTest::newRow("AddFee unreadable") << with(37, QStringLiteral("03FF")) << "addFee" << qint64(0);
+    QTest::newRow("type unreadable") << with(17, QStringLiteral("XX")) << "type" << qint64(-1);
+    QTest::newRow("type beyond 11") << with(17, QStringLiteral("0C")) << "type" << qint64(-1);
+    QTest::newRow("AddPercent unreadable") << with(19, QStringLiteral("G1")) << "addPercent" << qint64(-1);
+    QTest::newRow("FirstTimes unreadable") << with(21, QStringLiteral("  ")) << "firstTimes" << qint64(-1);
+    QTest::newRow("FirstRation whole unreadable") << with(23, QStringLiteral("ZZ")) << "firstRation" << qint64(-1);
+    QTest::newRow("FirstRation hundredths above 99") << with(25, QStringLiteral("64")) << "firstRation" << qint64(-1);
+    QTest::newRow("TimeLen unreadable") << with(27, QStringLiteral("--")) << "timeLen" << qint64(-1);
+    QTest::newRow("TimeRation unreadable") << with(29, QStringLiteral("0x05")) << "timeRation" << qint64(-1);
+    QTest::newRow("HandFee unreadable") << with(33, QStringLiteral("02G3")) << "handFee" << qint64(-1);
+    QTest::newRow("AddFee unreadable") << with(37, QStringLiteral("03FF")) << "addFee" << qint64(-1);
     QTest::newRow("characters beyond 40 are not read") << good + QStringLiteral("ZZZZ") << "addFee" << qint64(304);
 }
 
-void TestBillingTariffs::decodeFallbacks()
+void TestBillingTariffs::decodeFields()
 {
     QFETCH(QString, text);
     QFETCH(QString, field);
     QFETCH(qint64, expected);
     const auto r = TariffCodec::decode(text);
-    QVERIFY(r);
+    QCOMPARE(r.has_value(), expected >= 0);
+    if (!r)
+        return;
     QCOMPARE(r->prefix, QStringLiteral("0755"));
     const QHash<QString, qint64> values = {
         {QStringLiteral("type"), r->type},           {QStringLiteral("addPercent"), r->addPercent},
@@ -683,6 +699,63 @@ void TestBillingTariffs::rightRefused()
     // The exchange's messages still count.
     m_link->receive(QStringLiteral("CC7200") + TariffCodec::encode(record(QStringLiteral("0755"))));
     QCOMPARE(stateOf(QStringLiteral("0755")), 0);
+}
+
+void TestBillingTariffs::confirmedWritesAreLogged()
+{
+    QVERIFY(addRow(QStringLiteral("0755"), 1) > 0);
+    QVERIFY(addRow(QStringLiteral("020"), 2) > 0);
+    QVERIFY(addRow(QStringLiteral("021"), 0) > 0);
+    QVERIFY(m_family->load());
+    m_family->writeAll();
+    const TariffCodec::Record written = modelRow(QStringLiteral("0755")).record();
+    const QString r020 = TariffCodec::encode(modelRow(QStringLiteral("020")).record());
+    QCOMPARE(m_link->sent.size(), 2);
+
+    // The exchange reports a prefix nobody wrote (a read), and the written one with other
+    // values (it kept its own): nothing confirmed.
+    m_link->receive(QStringLiteral("CC7200") + TariffCodec::encode(record(QStringLiteral("00"))));
+    TariffCodec::Record other = written;
+    other.timeRation += 1;
+    m_link->receive(QStringLiteral("CC7200") + TariffCodec::encode(other));
+    QVERIFY(logRows().isEmpty());
+
+    // The answers that carry what was sent: one row each.
+    m_link->receive(QStringLiteral("CC7200") + TariffCodec::encode(written));
+    m_link->receive(QStringLiteral("CC7400") + r020);
+    QCOMPARE(logRows(),
+             (QStringList{QStringLiteral("76 1 1000 费率下传=>字头0755：国内长途1，首次60秒0.50，计次60秒0.50，"
+                                         "手续费0.00，附加费0.00，附加0%"),
+                          QStringLiteral("76 3 1000 删除费率字头=>020")}));
+    QCOMPARE(stateOf(QStringLiteral("0755")), 0);
+    QCOMPARE(rowsOf(QStringLiteral("020")), 0);
+    // Reported again later (a read): no second row.
+    m_link->receive(QStringLiteral("CC7200") + TariffCodec::encode(written));
+    QCOMPARE(logRows().size(), 2);
+}
+
+void TestBillingTariffs::unencodableRowsAreNamed()
+{
+    ScriptedPrompter prompter;
+    QVERIFY(addRow(QStringLiteral("0755"), 1) > 0);
+    QVERIFY(addRow(QStringLiteral("0756"), 1) > 0);
+    QVERIFY(addRow(QStringLiteral("12A"), 3, QStringLiteral("深圳")) > 0);
+    QVERIFY(execSql(QStringLiteral("UPDATE PabxFee SET FirstRation = 300 WHERE HeadStr = '0756'")));
+    QVERIFY(m_family->load());
+
+    m_family->writeAll();
+
+    // The rows that can go, went; the others are named, each with its reason.
+    QCOMPARE(m_link->sent, QStringList{QStringLiteral("72*00*") + TariffCodec::encode(modelRow(QStringLiteral("0755")).record())});
+    QCOMPARE(prompter.shown().size(), 1);
+    QCOMPARE(prompter.lastText(), QStringLiteral("以下费率字头不能下传，请修改后再下传：\n"
+                                                 "字头0756：首次费率超出0.00～255.99\n"
+                                                 "字头12A（深圳）：字头只能是数字，或字母A、B、C、D之一"));
+    QCOMPARE(prompter.shown().last().caption, QStringLiteral("Kelvan"));
+    QCOMPARE(prompter.shown().last().icon, Prompter::Icon::Warning);
+    // They stay to be written once mended.
+    QCOMPARE(stateOf(QStringLiteral("0756")), 1);
+    QCOMPARE(stateOf(QStringLiteral("12A")), 3);
 }
 
 QTEST_MAIN(TestBillingTariffs)

@@ -1,6 +1,8 @@
 // The shared text, number and time helpers.
 
+#include "core/AwaitedWrites.h"
 #include "core/AwkParser.h"
+#include "core/FieldCheck.h"
 #include "core/PeriodText.h"
 #include "core/TextHelpers.h"
 #include "core/TimeHelpers.h"
@@ -34,6 +36,11 @@ private Q_SLOTS:
     void hhmmEntry();
     void escapeControls_data();
     void escapeControls();
+    void fieldHex_data();
+    void fieldHex();
+    void paddedDigits_data();
+    void paddedDigits();
+    void awaitedWrites();
 };
 
 void TestHelpers::awkSplit_data()
@@ -314,6 +321,91 @@ void TestHelpers::escapeControls()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(EscapeControls(text), shown);
+}
+
+void TestHelpers::fieldHex_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<qint64>("high");
+    QTest::addColumn<qint64>("value"); // -1: refused
+
+    QTest::newRow("two digits") << "0A" << 2 << qint64(255) << qint64(10);
+    QTest::newRow("lower case") << "0a" << 2 << qint64(255) << qint64(10);
+    QTest::newRow("at the top of the range") << "08" << 2 << qint64(8) << qint64(8);
+    QTest::newRow("above the range") << "09" << 2 << qint64(8) << qint64(-1);
+    QTest::newRow("too short") << "A" << 2 << qint64(255) << qint64(-1);
+    QTest::newRow("too long") << "00A" << 2 << qint64(255) << qint64(-1);
+    QTest::newRow("a blank") << " A" << 2 << qint64(255) << qint64(-1);
+    QTest::newRow("a sign") << "+A" << 2 << qint64(255) << qint64(-1);
+    QTest::newRow("a control character") << QString(QChar(0x01)) + "A" << 2 << qint64(255) << qint64(-1);
+    QTest::newRow("beyond ASCII") << QString(QChar(0xFF10)) + "A" << 2 << qint64(255) << qint64(-1);
+    QTest::newRow("eight digits") << "FFFFFFFF" << 8 << qint64(0xFFFFFFFF) << qint64(0xFFFFFFFF);
+    QTest::newRow("nine digits") << "000000001" << 9 << qint64(255) << qint64(-1);
+}
+
+void TestHelpers::fieldHex()
+{
+    QFETCH(QString, field);
+    QFETCH(int, width);
+    QFETCH(qint64, high);
+    QFETCH(qint64, value);
+    const auto v = FieldCheck::hex(field, width, 0, high);
+    QCOMPARE(v.has_value(), value >= 0);
+    if (v)
+        QCOMPARE(*v, value);
+}
+
+void TestHelpers::paddedDigits_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("digits");
+
+    QTest::newRow("digits and padding") << "801FFFFF" << true << "801";
+    QTest::newRow("no padding") << "0571" << true << "0571";
+    QTest::newRow("all padding") << "FFFF" << true << "";
+    QTest::newRow("empty") << "" << true << "";
+    QTest::newRow("a digit after the padding") << "8F01" << false << "";
+    QTest::newRow("a letter") << "80A1FFFF" << false << "";
+    QTest::newRow("lower-case padding") << "80ff" << false << "";
+    QTest::newRow("a blank") << "80 1FFFF" << false << "";
+    QTest::newRow("a tab") << "80\t1FFFF" << false << "";
+    QTest::newRow("a no-break space") << QStringLiteral("801") + QChar(0xA0) + "FFF" << false << "";
+    QTest::newRow("full-width digit") << QStringLiteral("80") + QChar(0xFF11) + "FFFF" << false << "";
+}
+
+void TestHelpers::paddedDigits()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, taken);
+    QFETCH(QString, digits);
+    const auto d = FieldCheck::paddedDigits(field);
+    QCOMPARE(d.has_value(), taken);
+    if (d)
+        QCOMPARE(*d, digits);
+}
+
+void TestHelpers::awaitedWrites()
+{
+    qint64 now = 0;
+    AwaitedWrites writes(1000);
+    writes.setClock([&now] { return now; });
+    writes.expect(QStringLiteral("3:1"), QStringLiteral("50"));
+    writes.expect(QStringLiteral("3:1"), QStringLiteral("60"));
+    writes.expect(QStringLiteral("4:1"), QStringLiteral("50"));
+    // Another value, another key: nothing confirmed.
+    QVERIFY(!writes.confirm(QStringLiteral("3:1"), QStringLiteral("70")));
+    QVERIFY(!writes.confirm(QStringLiteral("5:1"), QStringLiteral("50")));
+    // Each write is confirmed once, whatever the order of the answers.
+    QVERIFY(writes.confirm(QStringLiteral("3:1"), QStringLiteral("60")));
+    QVERIFY(!writes.confirm(QStringLiteral("3:1"), QStringLiteral("60")));
+    QVERIFY(writes.confirm(QStringLiteral("3:1"), QStringLiteral("50")));
+    QCOMPARE(writes.pending(), 1);
+    // Past the answer time the write is forgotten.
+    now = 1001;
+    QVERIFY(!writes.confirm(QStringLiteral("4:1"), QStringLiteral("50")));
+    QCOMPARE(writes.pending(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHelpers)

@@ -41,6 +41,18 @@ QString storedRecord(const QString &prefix)
     return {};
 }
 
+// The operation log: "lb zt index bezh" per row, oldest first.
+QStringList logRows()
+{
+    QStringList rows;
+    QSqlQuery q(Db::switchDb());
+    q.exec(QStringLiteral("SELECT lb, zt, \"index\", bezh FROM Log ORDER BY Id"));
+    while (q.next())
+        rows << QStringLiteral("%1 %2 %3 %4").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toInt())
+                    .arg(q.value(3).toString());
+    return rows;
+}
+
 QString timeText(int minutes)
 {
     return QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
@@ -114,6 +126,7 @@ private Q_SLOTS:
     void tariffReadWriteAndDelete();
     void periodsAndGradesRead();
     void periodEditAfterTheLinkCameBack();
+    void writesTheExchangeConfirmsAreLogged();
 };
 
 void TestE2eCharging::tariffReadWriteAndDelete()
@@ -217,6 +230,43 @@ void TestE2eCharging::periodEditAfterTheLinkCameBack()
     rig.core->periods().editCell(3, 3, false);
     QTRY_COMPARE_WITH_TIMEOUT(rig.periods().value(3, 2), 9 * 60 + 15, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.core->periods().model()->held(3, 3), QStringLiteral("09:15"), 5000);
+}
+
+void TestE2eCharging::writesTheExchangeConfirmsAreLogged()
+{
+    Rig rig;
+    QVERIFY(rig.start());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.core->link().isLinkUp(), 5000);
+    OperatorSession::instance().setCurrent(0);
+    ScriptedPrompter prompter;
+    QSqlQuery q(Db::switchDb());
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO PabxFee (HeadStr, HeadName, headType, FirstTimes, FirstRation, TimeLen, "
+                                  "TimeRation, State) VALUES ('0755', '深圳', '1', 30, 0.6, 30, 0.4, 1)")));
+    rig.core->tariffs().load();
+    const int before = int(logRows().size());
+
+    // Each write, once the exchange answers with what was written: one row, its right as kind.
+    rig.core->tariffs().writeAll();
+    QTRY_COMPARE_WITH_TIMEOUT(logRows().size(), before + 1, 5000);
+    QCOMPARE(logRows().last(),
+             QStringLiteral("76 1 1000 费率下传=>字头0755：国内长途1，首次30秒0.60，计次30秒0.40，手续费0.00，附加费0.00，附加0%"));
+    prompter.type(QStringLiteral("80"));
+    rig.core->periods().editCell(2, 11, false);
+    QTRY_COMPARE_WITH_TIMEOUT(logRows().size(), before + 2, 5000);
+    QCOMPARE(logRows().last(), QStringLiteral("68 1 2 设置折价时段2(3)的国内折价2=>80%"));
+    prompter.type(QStringLiteral("50"));
+    rig.core->grades().editCell(4, 1, false);
+    QTRY_COMPARE_WITH_TIMEOUT(logRows().size(), before + 3, 5000);
+    QCOMPARE(logRows().last(), QStringLiteral("66 1 4 设置押金策略4的最低押金=>50.00"));
+
+    // Reading the tables back brings the same values again, and no further row.
+    rig.core->tariffs().readAll();
+    rig.core->periods().readAll();
+    rig.core->grades().readAll();
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(QStringLiteral("0755")), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.core->grades().model()->held(31, 1), QString::number(rig.grades().value(31, 1)), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(periodMismatches(rig.periods()).isEmpty(), 10000);
+    QCOMPARE(logRows().size(), before + 3);
 }
 
 QTEST_MAIN(TestE2eCharging)

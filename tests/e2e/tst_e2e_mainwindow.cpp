@@ -10,6 +10,7 @@
 #include "ui/TfrmUOroMain.h"
 #include "ui/TfrmUmain.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QSet>
 #include <QSignalSpy>
@@ -22,6 +23,7 @@ class TestE2eMainWindow : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void linkAndRelay();
+    void relayBacklogBoundAndNotice();
 };
 
 void TestE2eMainWindow::linkAndRelay()
@@ -85,6 +87,50 @@ void TestE2eMainWindow::linkAndRelay()
     prompter.answer(true);
     window.close();
     OperatorSession::instance().setCurrent(-1);
+}
+
+void TestE2eMainWindow::relayBacklogBoundAndNotice()
+{
+    // A relay device that accepts the connection and never reads, with a backlog bound of
+    // 2 KB set in Kelvan.ini.
+    QTcpServer device;
+    QVERIFY(device.listen(QHostAddress::LocalHost));
+    SimInProcess sim({}, 37);
+    QVERIFY(sim.start());
+    ProgramFolder folder;
+    folder.useTcp(sim.port());
+    folder.relayTcp(device.serverPort());
+    {
+        QFile ini(folder.path() + QStringLiteral("/Kelvan.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Relay]\nBacklogKB=2\n");
+    }
+    const auto program = startProgram(folder, true);
+    QVERIFY(program);
+    AppCore &core = *program;
+    QCOMPARE(core.relay().backlogLimit(), qint64(2048));
+    QVERIFY(!core.notices().has(QStringLiteral("relay")));
+    QTRY_VERIFY_WITH_TIMEOUT(device.hasPendingConnections(), 10000);
+
+    // Records come faster than the connection takes them: whole records are dropped beyond
+    // the bound, and the notice area says how many.
+    for (int i = 0; i < 100; ++i) {
+        core.relay().RelayRecord(QStringLiteral("T %1").arg(i, 88, 10, QLatin1Char('0')));
+        QVERIFY(core.relay().queued() + core.relay().transport()->bytesToWrite() <= 2048);
+    }
+    QVERIFY(core.relay().droppedRecords() >= 100 - 2048 / 91);
+    const std::optional<NoticeBoard::Notice> notice = core.notices().notice(QStringLiteral("relay"));
+    QVERIFY(notice);
+    QCOMPARE(notice->text, AppCore::relayDroppedNotice(core.relay().droppedRecords()));
+    QCOMPARE(notice->level, NoticeBoard::Level::Warning);
+    core.shutdown();
+
+    // Without the setting, or with a value out of range, the default of 4 MB.
+    KelvanSettings settings(folder.path() + QStringLiteral("/Kelvan.ini"));
+    for (const QVariant &value : {QVariant(), QVariant(0), QVariant(QStringLiteral("lots")), QVariant(2 * 1024 * 1024)}) {
+        QVERIFY(settings.save(QStringLiteral("Relay"), {{QStringLiteral("BacklogKB"), value}}));
+        QCOMPARE(AppCore::relayBacklogLimit(settings), qint64(4 * 1024 * 1024));
+    }
 }
 
 QTEST_MAIN(TestE2eMainWindow)

@@ -120,7 +120,7 @@ void TestE2eMonitor::scriptedCallAndWakeUp()
     QCOMPARE(stored(), held);
     QCOMPARE(extensions->record(Wake)[Ext::WakeTime] + extensions->record(Wake)[Ext::WakeType], held);
     // Spoil the PC's copy: reading the exchange again brings back the same value.
-    QVERIFY(extensions->decode(18, QStringLiteral("000C071E09")));
+    QCOMPARE(extensions->decode(18, QStringLiteral("000C071E09")), Decode::Stored);
     QCOMPARE(stored(), QStringLiteral("071E09"));
     core->link().sendCommand(QStringLiteral("20*18*000C*000C"));
     QTRY_COMPARE_WITH_TIMEOUT(stored(), held, 5000);

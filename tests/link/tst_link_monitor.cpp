@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QLabel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void logKeepsTheNewestLines();
     void defaultBound();
     void window();
+    void dropCountsShown();
 };
 
 void TestLinkMonitor::masks_data()
@@ -537,6 +539,27 @@ void TestLinkMonitor::window()
     window.findChild<QAction *>(QStringLiteral("N4"))->trigger();
     QCOMPARE(memo->model()->rowCount(), 0);
     QVERIFY(window.monitor().lines().isEmpty());
+}
+
+void TestLinkMonitor::dropCountsShown()
+{
+    QTemporaryDir dir;
+    LinkRig rig(Transport::Kind::Tcp);
+    rig.link.setDecoder(0x22, [](int, const QString &) { return Decode::Rejected; });
+    rig.connectUp();
+    TfrmUmsgShow window(rig.link, dir.filePath(QStringLiteral("report")));
+    auto *drops = window.findChild<QLabel *>(QStringLiteral("DropCounts"));
+    QVERIFY(drops);
+    window.openMonitor();
+
+    // What the link dropped shows in the status line, refreshed as lines come.
+    rig.receive("CC2203000A05\rCC2203000A06\rnoise\r");
+    QTRY_VERIFY(drops->text().endsWith(QStringLiteral("值不合格 2")));
+    QVERIFY(drops->text().contains(QStringLiteral("无CC行 1")));
+    // Also with the receive log switched off.
+    window.findChild<QAction *>(QStringLiteral("N_ShowReSend"))->trigger();
+    rig.receive("CC2203000A07\r");
+    QTRY_VERIFY(drops->text().endsWith(QStringLiteral("值不合格 3")));
 }
 
 QTEST_MAIN(TestLinkMonitor)

@@ -172,7 +172,7 @@ void TestParamsCodec::decodeField_data()
     QTest::newRow("flexible length 00") << 7 << "00" << true << "4";
     QTest::newRow("flexible length 09") << 7 << "09" << true << "4";
     QTest::newRow("flexible length 05") << 7 << "05" << true << "5";
-    QTest::newRow("flexible length not hex") << 7 << "XY" << true << "4";
+    QTest::newRow("flexible length not hex") << 7 << "XY" << false << "";
     QTest::newRow("reserved 8") << 8 << "12" << true << "";
     QTest::newRow("operator digits 9F") << 9 << "9F" << true << "9";
     QTest::newRow("operator digits FF") << 9 << "FF" << true << " ";
@@ -470,7 +470,8 @@ void TestParamsCodec::extDecode_data()
     QTest::newRow("43 not hex") << 43 << "0000XY" << "CsCreType=1" << true << ignored << none;
     QTest::newRow("47 charged") << 47 << "000001" << "" << true << QStringList{"CsFee=1/1"} << none;
     QTest::newRow("51 polarity 01") << 51 << "000001" << "" << true << QStringList{"CsExtPoleSwitch=1/1"} << none;
-    QTest::newRow("51 polarity 03") << 51 << "000003" << "" << true << QStringList{"CsExtPoleSwitch=0/3"} << none;
+    // A polarity other than 0 or 1 would load as its own number: refused, not held as "0".
+    QTest::newRow("51 polarity 03") << 51 << "000003" << "" << true << ignored << none;
     QTest::newRow("14 slot 3") << 14 << "0300051E" << "" << true << QStringList{"CsCallLimit=0000001E00000000/0000001E00000000"} << none;
     QTest::newRow("14 slot 0") << 14 << "0000051E" << "CsCallLimit=0101010101010101" << true
                                << QStringList{"CsCallLimit=1E01010101010101/1E01010101010101"} << none;

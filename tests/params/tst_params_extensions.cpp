@@ -305,7 +305,7 @@ void TestParamsExtensions::failedTableUpdateLeavesRecordUnchanged()
     QVERIFY(execSql(QStringLiteral("ALTER TABLE InsideExt RENAME TO InsideExtGone")));
     QSignalSpy changed(m, &QAbstractItemModel::dataChanged);
     QSignalSpy records(m, &ExtensionModel::recordChanged);
-    QVERIFY(!m->decode(3, QStringLiteral("000503")));
+    QCOMPARE(m->decode(3, QStringLiteral("000503")), Decode::Ignored);
     QVERIFY(!m->setBalance(5, QStringLiteral("12.5")));
     QCOMPARE(m->record(5)[Ext::GradeA], QStringLiteral("7"));
     QCOMPARE(m->record(5)[Ext::Fore], QStringLiteral("0"));
@@ -313,7 +313,7 @@ void TestParamsExtensions::failedTableUpdateLeavesRecordUnchanged()
     QVERIFY(changed.isEmpty());
     QVERIFY(records.isEmpty());
     QVERIFY(execSql(QStringLiteral("ALTER TABLE InsideExtGone RENAME TO InsideExt")));
-    QVERIFY(m->decode(3, QStringLiteral("000503")));
+    QCOMPARE(m->decode(3, QStringLiteral("000503")), Decode::Stored);
     QCOMPARE(m->shownText(5, QStringLiteral("GradeA")), QStringLiteral("3"));
 }
 
@@ -325,11 +325,11 @@ void TestParamsExtensions::valueOfSeveralColumnsIsAllOrNothing()
     QVERIFY(execSql(QStringLiteral("CREATE TRIGGER refuse_count BEFORE UPDATE OF CsWakeType ON InsideExt "
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     ExtensionModel *m = m_family->model();
-    QVERIFY(!m->decode(18, QStringLiteral("0005071E03")));
+    QCOMPARE(m->decode(18, QStringLiteral("0005071E03")), Decode::Ignored);
     QCOMPARE(stored(QStringLiteral("CsWakeTime"), 5), QStringLiteral("FFFF"));
     QCOMPARE(m->record(5)[Ext::WakeTime], QStringLiteral("FFFF"));
     QVERIFY(execSql(QStringLiteral("DROP TRIGGER refuse_count")));
-    QVERIFY(m->decode(18, QStringLiteral("0005071E03")));
+    QCOMPARE(m->decode(18, QStringLiteral("0005071E03")), Decode::Stored);
     QCOMPARE(stored(QStringLiteral("CsWakeTime"), 5), QStringLiteral("071E"));
     QCOMPARE(stored(QStringLiteral("CsWakeType"), 5), QStringLiteral("03"));
 }

@@ -251,7 +251,7 @@ void TestParamsPrefixes::decode_data()
     QTest::newRow("52 class 6 position 32") << "52" << 6 << "0020" + wire("123") << "";
     QTest::newRow("52 class 6 not a number") << "52" << 6 << "0001" + wire("1A3") << "";
     QTest::newRow("52 class 6 short") << "52" << 6 << "0001123" << "";
-    QTest::newRow("52 class 7 any text") << "52" << 7 << "0003" + wire("1A3") << "set 7@3 1A3";
+    QTest::newRow("52 class 7 not a number") << "52" << 7 << "0003" + wire("1A3") << "";
     QTest::newRow("52 class 7 position 4") << "52" << 7 << "0004" + wire("123") << "";
     QTest::newRow("52 position not hex") << "52" << 7 << "00G1" + wire("123") << "";
 
@@ -345,10 +345,11 @@ void TestParamsPrefixes::scenarios_data()
     QTest::newRow("a number behind a gap is held") << "3:010,021,0571"
                                                    << "recv CC5403" + wire("021") + " ; add 3 0571 -1 ; recv CC5203" + wire("0571")
                                                    << "" << "字头已存在" << "3:010,0571" << "-";
-    QTest::newRow("quoted number deletes its row only") << "5:123,12"
-                                                        << "recv CC5205" + wire("1' OR '1'='1") + " ; recv CC5205" + wire("1' OR '1'='1")
-                                                               + " ; recv CC5205" + wire("1'2") + " ; recv CC5405" + wire("1' OR '1'='1")
-                                                        << "" << "" << "5:123,12,1'2" << "-";
+    QTest::newRow("quoted numbers are refused and delete nothing")
+        << "5:123,12"
+        << "recv CC5205" + wire("1' OR '1'='1") + " ; recv CC5205" + wire("1' OR '1'='1") + " ; recv CC5205" + wire("1'2")
+               + " ; recv CC5405" + wire("1' OR '1'='1")
+        << "" << "" << "5:123,12" << "-";
     QTest::newRow("52 held already adds nothing") << "3:0571" << "recv CC5203" + wire("0571") << "" << "" << "3:0571" << "-";
     QTest::newRow("52 into a full list adds nothing") << full0 << "recv CC5200" + wire("9") << "" << "" << full0 << "-";
     QTest::newRow("54 closes up in table order") << "0:2,3,4" << "recv CC5400" + wire("3") + " ; recv CC5200" + wire("5") << ""

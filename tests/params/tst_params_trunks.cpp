@@ -281,7 +281,7 @@ void TestParamsTrunks::failedTableUpdateLeavesModel()
 
     // A trunk without a table row cannot be stored: nothing changes.
     QVERIFY(execSql(QStringLiteral("DELETE FROM TrkPara WHERE CsIndex = 4")));
-    QVERIFY(!model()->DecodeTrkField(4, QStringLiteral("000403")));
+    QCOMPARE(model()->DecodeTrkField(4, QStringLiteral("000403")), Decode::Ignored);
     QCOMPARE(model()->record(4).trkFee, 0);
 }
 
@@ -289,10 +289,10 @@ void TestParamsTrunks::groupCallSlotsAndSignal()
 {
     start(15, 64);
     QSignalSpy groupCall(model(), &TrunkModel::groupCallChanged);
-    // Slots at or beyond the number of extensions (64 here), not hex or "F…" are empty.
-    m_link->receive(QStringLiteral("CC41130001" "05FF3F40G1F0FFFF" "0102FFFFFFFFFFFF"));
+    // Slots at or beyond the number of extensions (64 here) or "F…" are empty.
+    m_link->receive(QStringLiteral("CC41130001" "05FF3F409AF0FFFF" "0102FFFFFFFFFFFF"));
     const TrkRecord &r = model()->record(1);
-    QCOMPARE(r.groupCall, QStringLiteral("05FF3F40G1F0FFFF"));
+    QCOMPARE(r.groupCall, QStringLiteral("05FF3F409AF0FFFF"));
     const std::array<int, 8> expected{5, -1, 63, -1, -1, -1, -1, -1};
     QCOMPARE(r.groupSlots, expected);
     QCOMPARE(model()->shownText(1, QStringLiteral("TrkGroupCall")), QStringLiteral("8006,8064"));

@@ -105,6 +105,8 @@ private Q_SLOTS:
     void readSettingsFillsOneRecord();
     void valuesOutsideTheirRangeTakeTheDefault_data();
     void valuesOutsideTheirRangeTakeTheDefault();
+    void textsWithControlCharactersTakeTheDefault_data();
+    void textsWithControlCharactersTakeTheDefault();
     void unreadableFileGivesDefaultsAndIsNotOverwritten();
     void eachWriteKindWritesItsKeys_data();
     void eachWriteKindWritesItsKeys();
@@ -256,6 +258,46 @@ void TestSettings::valuesOutsideTheirRangeTakeTheDefault()
         {"link.checkMode", s.link().checkMode}, {"link.mode", s.link().mode},
         {"relay.mode", s.relay().mode},       {"relay.autoCheck", s.relay().autoCheck},
         {"relay.baud", s.relay().baud},       {"relay.comNum", s.relay().comNum},
+    };
+    QVERIFY(values.contains(field));
+    QCOMPARE(values.value(field), expected);
+}
+
+void TestSettings::textsWithControlCharactersTakeTheDefault_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+
+    // No address, port or device has a control character; one in the file is not used
+    // (a line break in it would not survive the next write either).
+    QTest::newRow("relay address with an invalid byte and ETX")
+        << QByteArray("\xEF\xBB\xBF[TrantTCP]\r\nIPADD=host\xFF\x03\r\n") << "relay.ipAddress" << "192.168.1.201";
+    QTest::newRow("link address with a tab") << QByteArray("[TCP]\nIPADD=192.168.1.\t9\n") << "link.ipAddress"
+                                             << "192.168.1.200";
+    QTest::newRow("link address with a carriage return")
+        << QByteArray("[TCP]\nIPADD=192.168\r.1.9\n") << "link.ipAddress" << "192.168.1.200";
+    QTest::newRow("link port with BEL") << QByteArray("[TCP]\nPort=100\a01\n") << "link.port" << "10001";
+    QTest::newRow("relay port with DEL") << QByteArray("[TrantTCP]\nPort=10\x7F" "002\n") << "relay.port" << "10002";
+    QTest::newRow("device with DEL") << QByteArray("[Devices]\nCOM3=/dev/tty\x7FUSB0\n") << "device 3" << "/dev/ttyS2";
+    QTest::newRow("a sound address stays") << QByteArray("[TCP]\nIPADD=pbx-1.hotel\n") << "link.ipAddress" << "pbx-1.hotel";
+}
+
+void TestSettings::textsWithControlCharactersTakeTheDefault()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ComInit.INI"));
+    writeFile(path, content);
+    LinkSettings s(path);
+    s.read();
+    QVERIFY(!s.lastReadFailed());
+    const QMap<QString, QString> values = {
+        {"link.ipAddress", s.link().ipAddress}, {"link.port", s.link().port},
+        {"relay.ipAddress", s.relay().ipAddress}, {"relay.port", s.relay().port},
+        {"device 3", s.portName(3)},
     };
     QVERIFY(values.contains(field));
     QCOMPARE(values.value(field), expected);

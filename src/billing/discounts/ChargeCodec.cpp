@@ -1,5 +1,6 @@
 #include "billing/discounts/ChargeCodec.h"
 
+#include "core/FieldCheck.h"
 #include "core/TextHelpers.h"
 
 namespace ChargeCodec {
@@ -7,16 +8,6 @@ namespace ChargeCodec {
 using ChargeLayout::Kind;
 
 namespace {
-
-std::optional<qint64> hexIn(QStringView text, qint64 high)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    const auto v = Num::hex(text);
-    if (!v || *v < 0 || *v > high)
-        return std::nullopt;
-    return v;
-}
 
 QString twoDigits(int v)
 {
@@ -40,19 +31,15 @@ std::optional<QString> storedFromMessage(Kind kind, QStringView value)
     switch (kind) {
     case Kind::DayTime:
     case Kind::Cut: {
-        if (value.size() < 2)
+        // Two decimal digits: "00"-"02", "00"-"01".
+        const auto v = FieldCheck::hex(value.left(2), 2, 0, kind == Kind::DayTime ? 2 : 1);
+        if (!v)
             return std::nullopt;
-        const QChar c = value.at(1);
-        const QChar last = kind == Kind::DayTime ? QLatin1Char('2') : QLatin1Char('1');
-        if (c < QLatin1Char('0') || c > last)
-            return std::nullopt;
-        return QString(c);
+        return QString::number(*v);
     }
     case Kind::Time: {
-        if (value.size() < 4)
-            return std::nullopt;
-        const auto hour = Num::hex(value.left(2));
-        const auto minute = Num::hex(value.mid(2, 2));
+        const auto hour = FieldCheck::hex(value.left(2), 2);
+        const auto minute = FieldCheck::hex(value.mid(2, 2), 2);
         if (!hour || !minute)
             return std::nullopt;
         const QString text = twoDigits(int(*hour)) + QLatin1Char(':') + twoDigits(int(*minute));
@@ -61,19 +48,18 @@ std::optional<QString> storedFromMessage(Kind kind, QStringView value)
         return text;
     }
     case Kind::Percent: {
-        const auto v = hexIn(value, 100);
+        // Four digits in "78", two in the items of "77".
+        if (value.size() != 2 && value.size() != 4)
+            return std::nullopt;
+        const auto v = FieldCheck::hex(value, int(value.size()), 0, 100);
         return v ? std::optional<QString>(QString::number(*v)) : std::nullopt;
     }
     case Kind::Deposit: {
-        if (value.size() < 4)
-            return std::nullopt;
-        const auto v = hexIn(value.left(4), 9999);
+        const auto v = FieldCheck::hex(value.left(4), 4, 0, 9999);
         return v ? std::optional<QString>(QString::number(*v)) : std::nullopt;
     }
     case Kind::Level: {
-        if (value.size() < 2)
-            return std::nullopt;
-        const auto v = hexIn(value.left(2), 8);
+        const auto v = FieldCheck::hex(value.left(2), 2, 0, 8);
         return v ? std::optional<QString>(QString::number(*v)) : std::nullopt;
     }
     default:
@@ -132,6 +118,26 @@ QString shown(Kind kind, const QString &held)
 QString writeCommand(const QString &code, int subCode, int index, const QString &value)
 {
     return code + QLatin1Char('*') + Num::dec2(subCode) + QLatin1Char('*') + Num::hex4(index) + QLatin1Char('*') + value;
+}
+
+} // namespace ChargeCodec
+
+namespace ChargeCodec {
+
+std::optional<Written> writtenValue(const ChargeLayout::Layout &layout, const QString &command)
+{
+    const QStringList parts = command.split(QLatin1Char('*'));
+    if (parts.size() != 4 || parts.at(0) != QLatin1String(layout.writeCode))
+        return std::nullopt;
+    const auto subCode = Num::dec(parts.at(1));
+    const auto row = FieldCheck::hex(parts.at(2), 4, 0, layout.rows - 1);
+    const int column = subCode ? ChargeLayout::columnOfSubCode(layout, int(*subCode)) : -1;
+    if (!row || column < 0)
+        return std::nullopt;
+    const auto stored = storedFromMessage(layout.columns[size_t(column)].kind, parts.at(3));
+    if (!stored)
+        return std::nullopt;
+    return Written{int(*row), column, *stored};
 }
 
 } // namespace ChargeCodec

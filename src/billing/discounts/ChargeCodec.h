@@ -24,11 +24,11 @@ struct Item
 // Index (four hexadecimal digits) and value; nullopt when the index is not one.
 std::optional<Item> splitItem(QStringView text);
 
-// The text to store for a value the exchange reports; nullopt when the value is not one
-// the column takes (the message is then ignored):
-//   DayTime, Cut   the value's second character, "0"-"2" / "0"-"1"
+// The text to store for a value the exchange reports; nullopt when the value fails its
+// check (the message is then dropped and nothing changes):
+//   DayTime, Cut   the first two characters "00"-"02" / "00"-"01": the second character
 //   Time           hour (characters 1-2) and minute (3-4) in hexadecimal, a time of day: "hh:mm"
-//   Percent        the value in hexadecimal, 0-100, in decimal
+//   Percent        the value, two or four hexadecimal digits, 0-100, in decimal
 //   Deposit        the first four characters in hexadecimal, 0-9999, in decimal
 //   Level          the first two characters in hexadecimal, 0-8, in decimal
 std::optional<QString> storedFromMessage(ChargeLayout::Kind kind, QStringView value);
@@ -42,5 +42,16 @@ QString shown(ChargeLayout::Kind kind, const QString &held);
 
 // code + "*" + sub-code ("%2.2d") + "*" + index ("%4.4X") + "*" + value.
 QString writeCommand(const QString &code, int subCode, int index, const QString &value);
+
+// What a write command of the layout sets, as the exchange's answer will store it: the
+// row, the grid column and the stored text. nullopt for anything that is not such a
+// command.
+struct Written
+{
+    int row = -1;
+    int column = -1;
+    QString stored;
+};
+std::optional<Written> writtenValue(const ChargeLayout::Layout &layout, const QString &command);
 
 } // namespace ChargeCodec

@@ -34,6 +34,7 @@ const Layout &periods()
         "78",
         {0x77, 0x78},
         100,
+        u"折价时段",
     };
     return layout;
 }
@@ -64,6 +65,7 @@ const Layout &grades()
         "82",
         {0x82},
         50,
+        u"押金策略",
     };
     return layout;
 }

@@ -41,6 +41,7 @@ struct Layout
     const char *writeCode;       // "78", "82"
     std::vector<int> messageCodes; // the messages that report values
     int bulkIntervalMs;          // the gap between the commands of a write to every row
+    const char16_t *title;       // the page's name, which the operation log's texts use
 };
 
 const Layout &periods();

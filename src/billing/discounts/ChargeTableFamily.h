@@ -2,6 +2,7 @@
 
 #include "billing/discounts/ChargeTableModel.h"
 #include "billing/discounts/PacedCommands.h"
+#include "core/AwaitedWrites.h"
 
 #include <QObject>
 
@@ -16,6 +17,11 @@ class MessageRouter;
 // Every action asks the gate for the layout's right first; a refusal shows the gate's
 // message and ends it. Nothing is sent while the link is down. A value written to every
 // row goes out paced by the family's timer (100 ms or 50 ms between commands).
+//
+// Each write the exchange confirms (its answer, "78" or "82", carries the value written
+// within the answer time) leaves one operation-log row: kind the page's right, the row's
+// index, a text naming the row, the column and the new value. Values the exchange reports
+// without such a write (a read, a change made at the exchange) leave none.
 class ChargeTableFamily : public QObject
 {
     Q_OBJECT
@@ -39,11 +45,20 @@ public:
     // One step of the bulk write's timer.
     void tick() { m_pacer.tick(); }
 
+    // The writes sent and not yet confirmed (tests set its clock).
+    AwaitedWrites &awaitedWrites() { return m_awaited; }
+
+    // The log text of a confirmed write of the row and grid column:
+    // "设置折价时段2(3)的国内折价2=>80%", "设置押金策略5的第1押金的升级=>3".
+    QString writeLogText(int row, int column) const;
+
 private:
     bool allowed() const;
     bool linkUp() const;
+    Decode decodeAnswer(int subCode, const QString &item);
 
     ChargeTableModel m_model;
+    AwaitedWrites m_awaited;
     PacedCommands m_pacer;
     CommandSink *m_sink = nullptr;
 };

@@ -51,23 +51,23 @@ bool ChargeTableModel::load()
     return true;
 }
 
-bool ChargeTableModel::apply(int subCode, const QString &item)
+Decode ChargeTableModel::apply(int subCode, const QString &item)
 {
     const int column = ChargeLayout::columnOfSubCode(m_layout, subCode);
     const auto split = ChargeCodec::splitItem(item);
     if (column < 0 || !split || split->index < 0 || split->index >= m_layout.rows)
-        return false;
+        return Decode::Rejected;
     const ChargeLayout::Column &c = m_layout.columns[size_t(column)];
     const auto stored = ChargeCodec::storedFromMessage(c.kind, split->value);
     if (!stored)
-        return false;
+        return Decode::Rejected;
     if (!UpdateField(QString::fromLatin1(c.tableColumn), QString::fromLatin1(m_layout.table), *stored, split->index,
                      QStringLiteral("CsIndex")))
-        return false;
+        return Decode::Ignored;
     m_values[split->index][column] = *stored;
     const QModelIndex cell = index(split->index, column);
     Q_EMIT dataChanged(cell, cell);
-    return true;
+    return Decode::Stored;
 }
 
 QString ChargeTableModel::held(int row, int column) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "billing/discounts/ChargeLayout.h"
+#include "link/LinkTypes.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -29,8 +30,11 @@ public:
     // Reads the table ("select * from …" in CsIndex order; rows beyond the layout's are
     // left out). False when the table cannot be read.
     bool load();
-    // One reported value: sub-code and item (index + value). True when it was stored.
-    bool apply(int subCode, const QString &item);
+    // One reported value: sub-code and item (index + value). Rejected for a sub-code the
+    // layout does not carry, an index outside its rows and a value that fails its check
+    // (ChargeCodec::storedFromMessage); Ignored when the table refuses. Nothing changes
+    // unless Stored.
+    Decode apply(int subCode, const QString &item);
 
     // The held value of a row and grid column (as stored), empty outside.
     QString held(int row, int column) const;

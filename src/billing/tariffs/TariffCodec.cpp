@@ -1,5 +1,6 @@
 #include "billing/tariffs/TariffCodec.h"
 
+#include "core/FieldCheck.h"
 #include "core/TextHelpers.h"
 
 namespace TariffCodec {
@@ -25,10 +26,7 @@ bool isDigits(QStringView text)
 // Two hexadecimal digits, nullopt when they are not.
 std::optional<int> byteAt(QStringView record, int position)
 {
-    const QStringView field = record.mid(position - 1, 2);
-    if (field.size() != 2)
-        return std::nullopt;
-    const auto v = Num::hex(field);
+    const auto v = FieldCheck::hex(record.mid(position - 1, 2), 2);
     return v ? std::optional<int>(int(*v)) : std::nullopt;
 }
 
@@ -116,18 +114,39 @@ QString moneyText(qint64 cents)
     return sign + QString::number(a / 100) + QLatin1Char('.') + QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
 }
 
-QString encode(const Record &r)
+QString encodeProblem(const Record &r)
 {
     const QString prefix = r.prefix.trimmed();
+    if (prefix.isEmpty())
+        return QStringLiteral("字头为空");
     if (!isValidPrefix(prefix))
-        return {};
-    const qint64 money[] = {r.firstRation, r.timeRation, r.handFee, r.addFee};
-    for (const qint64 cents : money) {
-        if (cents < 0 || !fitsByte(cents / 100))
-            return {};
+        return prefix.size() > PrefixWidth ? QStringLiteral("字头超过16位")
+                                           : QStringLiteral("字头只能是数字，或字母A、B、C、D之一");
+    if (r.type < 0 || r.type >= TypeCount)
+        return QStringLiteral("字头类型不是十二种类型之一");
+    const struct
+    {
+        const char16_t *name;
+        qint64 cents;
+    } money[] = {{u"首次费率", r.firstRation}, {u"计次费率", r.timeRation}, {u"手续费", r.handFee}, {u"附加费", r.addFee}};
+    for (const auto &m : money) {
+        if (m.cents < 0 || !fitsByte(m.cents / 100))
+            return QString::fromUtf16(m.name) + QStringLiteral("超出0.00～255.99");
     }
-    if (!fitsByte(r.type) || !fitsByte(r.addPercent) || !fitsByte(r.firstTimes) || !fitsByte(r.timeLen))
+    if (!fitsByte(r.firstTimes))
+        return QStringLiteral("首次时长超出0～255秒");
+    if (!fitsByte(r.timeLen))
+        return QStringLiteral("计次时长超出0～255秒");
+    if (!fitsByte(r.addPercent))
+        return QStringLiteral("附加百分比超出0～255");
+    return QString();
+}
+
+QString encode(const Record &r)
+{
+    if (!encodeProblem(r).isEmpty())
         return {};
+    const QString prefix = r.prefix.trimmed();
     QString text = prefix;
     text += QString(PrefixWidth - prefix.size(), QLatin1Char('F'));
     text += Num::hex2(r.type) + Num::hex2(r.addPercent) + Num::hex2(r.firstTimes) + moneyField(r.firstRation)
@@ -140,23 +159,39 @@ std::optional<Record> decode(QStringView text)
     if (text.size() < RecordLength)
         return std::nullopt;
     const QStringView record = text.left(RecordLength);
+    // The prefix: a mark letter or digits, then "F" to the end of its 16 characters.
     const QStringView head = record.left(PrefixWidth);
-    const qsizetype f = head.indexOf(QLatin1Char('F'));
-    const QString prefix = (f < 0 ? head : head.left(f)).toString();
-    if (!isMarkPrefix(prefix) && !isDigits(prefix))
+    const bool marked = head.size() > 0 && QStringLiteral("ABCD").contains(head.at(0));
+    const auto padding = FieldCheck::paddedDigits(marked ? head.mid(1) : head);
+    if (!padding || (marked && !padding->isEmpty()))
+        return std::nullopt;
+    const QString prefix = marked ? head.left(1).toString() : *padding;
+    if (!isValidPrefix(prefix))
         return std::nullopt;
 
+    // Every field must be read: one that cannot be is not taken as some default, since
+    // the exchange would then seem to hold a rate it does not.
+    const auto type = byteAt(record, 17);
+    const auto addPercent = byteAt(record, 19);
+    const auto firstTimes = byteAt(record, 21);
+    const auto firstRation = moneyAt(record, 23);
+    const auto timeLen = byteAt(record, 27);
+    const auto timeRation = moneyAt(record, 29);
+    const auto handFee = moneyAt(record, 33);
+    const auto addFee = moneyAt(record, 37);
+    if (!type || *type >= TypeCount || !addPercent || !firstTimes || !firstRation || !timeLen || !timeRation
+        || !handFee || !addFee)
+        return std::nullopt;
     Record r;
     r.prefix = prefix;
-    const int type = byteAt(record, 17).value_or(0);
-    r.type = type < TypeCount ? type : 0;
-    r.addPercent = byteAt(record, 19).value_or(0);
-    r.firstTimes = byteAt(record, 21).value_or(60);
-    r.firstRation = moneyAt(record, 23).value_or(0);
-    r.timeLen = byteAt(record, 27).value_or(60);
-    r.timeRation = moneyAt(record, 29).value_or(0);
-    r.handFee = moneyAt(record, 33).value_or(0);
-    r.addFee = moneyAt(record, 37).value_or(0);
+    r.type = *type;
+    r.addPercent = *addPercent;
+    r.firstTimes = *firstTimes;
+    r.firstRation = *firstRation;
+    r.timeLen = *timeLen;
+    r.timeRation = *timeRation;
+    r.handFee = *handFee;
+    r.addFee = *addFee;
     return r;
 }
 

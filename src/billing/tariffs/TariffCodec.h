@@ -57,15 +57,19 @@ bool isValidPrefix(const QString &prefix);
 std::optional<qint64> centsOf(const QString &text);
 QString moneyText(qint64 cents);
 
-// The 40-character record; empty when the prefix cannot be carried (not valid after
-// trimming) or a value does not fit its two or four digits.
+// The 40-character record; empty when encodeProblem() names a reason.
 QString encode(const Record &record);
+// Why a record cannot be carried, as the operator is told: a prefix that is empty, too
+// long or not a number or mark letter (after trimming), a type outside the twelve (a read
+// would not take it back), a value that does not fit its two or four digits. Empty when
+// it can be.
+QString encodeProblem(const Record &record);
 
 // Reads a record (the message text from its seventh character on). Only the first 40
-// characters count; a shorter text is dropped. The prefix is what comes before the first
-// "F" of characters 1-16, and must be a mark letter or a number, else the message is
-// dropped. A field that cannot be read takes its fallback: type 0 (also for a type beyond
-// 11), AddPercent 0, FirstTimes 60, TimeLen 60, money 0 (also when its hundredths exceed 99).
+// characters count; a shorter text is dropped. The prefix is a mark letter or 1-16
+// digits, padded with "F" to its 16 characters. Every field must be two hexadecimal
+// digits, the type 0-11 and the hundredths of money 0-99. Anything else drops the whole
+// record (nullopt): nothing of it is stored.
 std::optional<Record> decode(QStringView text);
 
 // Commands (with "*" between the fields).

@@ -6,11 +6,23 @@
 #include "core/Dialogs.h"
 #include "operators/Operators.h"
 #include "link/LinkTypes.h"
+#include "operators/OperationLog.h"
 #include "params/ParamRights.h"
 
 #include <QtDebug>
 
 namespace {
+
+// What an answer confirms: a write of the prefix carrying the record, or its deletion.
+QString writeKey(const QString &prefix)
+{
+    return QStringLiteral("72:") + prefix;
+}
+
+QString deleteKey(const QString &prefix)
+{
+    return QStringLiteral("74:") + prefix;
+}
 
 void show(const EditOutcome &outcome)
 {
@@ -28,8 +40,8 @@ TariffFamily::TariffFamily(QObject *parent)
 
 void TariffFamily::registerHandlers(MessageRouter &router)
 {
-    router.setHandler(0x72, [this](int code, const QString &text) { handleRecord(code, text); });
-    router.setHandler(0x74, [this](int code, const QString &text) { handleRecord(code, text); });
+    router.setDecoder(0x72, [this](int code, const QString &text) { return handleRecord(code, text); });
+    router.setDecoder(0x74, [this](int code, const QString &text) { return handleRecord(code, text); });
 }
 
 bool TariffFamily::load()
@@ -37,21 +49,28 @@ bool TariffFamily::load()
     return m_model.reload();
 }
 
-void TariffFamily::handleRecord(int code, const QString &text)
+Decode TariffFamily::handleRecord(int code, const QString &text)
 {
+    if (code != 0x72 && code != 0x74)
+        return Decode::Rejected;
     const auto record = TariffCodec::decode(text);
     if (!record)
-        return;
+        return Decode::Rejected;
     if (code == 0x72) {
         if (!TariffTable::applyReported(*record))
-            return;
-    } else if (code == 0x74) {
-        if (TariffTable::applyDeleted(record->prefix) != TariffTable::DeleteResult::Deleted)
-            return;
-    } else {
-        return;
+            return Decode::Ignored;
+    } else if (TariffTable::applyDeleted(record->prefix) != TariffTable::DeleteResult::Deleted) {
+        return Decode::Ignored;
     }
     m_model.reload();
+    const QString sent = TariffCodec::encode(*record);
+    if (code == 0x72 && m_awaited.confirm(writeKey(record->prefix), sent))
+        WriteLog(ParamRights::Tariffs, 0, 1, 0.0, QString(), TariffCodec::writeCommand(sent),
+                 TariffRules::writeLogText(*record), LogKinds::NoIndex);
+    else if (code == 0x74 && m_awaited.confirm(deleteKey(record->prefix), QString()))
+        WriteLog(ParamRights::Tariffs, 0, 3, 0.0, QString(), TariffCodec::deleteCommand(sent),
+                 TariffRules::deleteLogText(record->prefix), LogKinds::NoIndex);
+    return Decode::Stored;
 }
 
 bool TariffFamily::allowed() const
@@ -108,17 +127,27 @@ void TariffFamily::writeAll()
         failed();
         return;
     }
+    QStringList refused;
     for (const TariffRow &row : *rows) {
-        const QString record = TariffCodec::encode(row.record());
-        if (record.isEmpty()) {
-            qWarning("Tariff row %d cannot be written: prefix \"%s\"", row.csIndex, qPrintable(row.headStr));
+        const TariffCodec::Record r = row.record();
+        const QString problem = TariffCodec::encodeProblem(r);
+        if (!problem.isEmpty()) {
+            qWarning("Tariff row %d cannot be written: prefix \"%s\": %s", row.csIndex, qPrintable(row.headStr),
+                     qPrintable(problem));
+            refused.append(TariffRules::unencodableLine(row, problem));
             continue;
         }
-        if (row.state == TariffRow::ToDelete)
+        const QString record = TariffCodec::encode(r);
+        if (row.state == TariffRow::ToDelete) {
+            m_awaited.expect(deleteKey(r.prefix), QString());
             send(TariffCodec::deleteCommand(record));
-        else
+        } else {
+            m_awaited.expect(writeKey(r.prefix), record);
             send(TariffCodec::writeCommand(record));
+        }
     }
+    if (!refused.isEmpty())
+        ShowMessage(TariffRules::unencodableText(refused), AppInfo::title(), Prompter::Icon::Warning);
 }
 
 void TariffFamily::add()

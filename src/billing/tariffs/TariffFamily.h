@@ -1,6 +1,8 @@
 #pragma once
 
 #include "billing/tariffs/TariffModel.h"
+#include "core/AwaitedWrites.h"
+#include "link/LinkTypes.h"
 
 #include <QObject>
 #include <QString>
@@ -14,7 +16,9 @@ class MessageRouter;
 //
 // Messages 72 (the exchange holds this record) and 74 (the exchange deleted it) are
 // handled whenever they arrive, whatever page is shown: the table first, then the grid's
-// rows are read again. Every action asks the gate for right 76 first; a refusal shows
+// rows are read again. An answer that carries what "费率下传" sent within the answer time
+// confirms that write and leaves one operation-log row (kind 76); reports of a read leave
+// none. Every action asks the gate for right 76 first; a refusal shows
 // the gate's message and ends it. Reading and writing need the link; without it they
 // send nothing. A database error shows "操作出现异常！" and changes nothing.
 class TariffFamily : public QObject
@@ -34,12 +38,17 @@ public:
     bool load();
 
     // One message's record (code 0x72 or 0x74, the text from its seventh character on).
-    void handleRecord(int code, const QString &text);
+    // Rejected when TariffCodec::decode refuses the record (nothing changes); Ignored when
+    // a deletion finds no row waiting for it or the table refuses.
+    Decode handleRecord(int code, const QString &text);
 
     // "费率提取": every row to state 3, then "70*00*FF" when the link is up.
     void readAll();
-    // "费率下传": "72" for rows in state 1 and 3, "74" for rows in state 2.
+    // "费率下传": "72" for rows in state 1 and 3, "74" for rows in state 2. Rows that cannot
+    // be sent are named to the operator, each with the reason, after the others went out.
     void writeAll();
+    // The writes sent and not yet confirmed (tests set its clock).
+    AwaitedWrites &awaitedWrites() { return m_awaited; }
     // "增加", "编辑" (from the grid's current column), "保存", "取消".
     void add();
     void edit(int row, int column);
@@ -61,4 +70,5 @@ private:
 
     TariffModel m_model;
     CommandSink *m_sink = nullptr;
+    AwaitedWrites m_awaited;
 };

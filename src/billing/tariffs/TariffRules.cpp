@@ -214,4 +214,40 @@ QString databaseError()
     return QStringLiteral("操作出现异常！");
 }
 
+QString unencodableLine(const TariffRow &row, const QString &problem)
+{
+    const QString prefix = row.headStr.trimmed();
+    const QString name = row.headName.trimmed();
+    QString which;
+    if (!prefix.isEmpty())
+        which = QStringLiteral("字头") + prefix + (name.isEmpty() ? QString() : QStringLiteral("（") + name + QStringLiteral("）"));
+    else if (!name.isEmpty())
+        which = QStringLiteral("名称为") + name + QStringLiteral("的字头");
+    else
+        which = QStringLiteral("序号") + QString::number(row.csIndex) + QStringLiteral("的字头");
+    return which + QStringLiteral("：") + problem;
+}
+
+QString unencodableText(const QStringList &lines)
+{
+    return QStringLiteral("以下费率字头不能下传，请修改后再下传：\n") + lines.join(QLatin1Char('\n'));
+}
+
+QString writeLogText(const TariffCodec::Record &r)
+{
+    using TariffCodec::moneyText;
+    return QStringLiteral("费率下传=>字头%1：%2，首次%3秒%4，计次%5秒%6，手续费%7，附加费%8，附加%9%")
+        .arg(r.prefix, TariffCodec::typeName(r.type))
+        .arg(r.firstTimes)
+        .arg(moneyText(r.firstRation))
+        .arg(r.timeLen)
+        .arg(moneyText(r.timeRation), moneyText(r.handFee), moneyText(r.addFee))
+        .arg(r.addPercent);
+}
+
+QString deleteLogText(const QString &prefix)
+{
+    return QStringLiteral("删除费率字头=>") + prefix;
+}
+
 } // namespace TariffRules

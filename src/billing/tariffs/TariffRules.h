@@ -53,4 +53,16 @@ QString deleteQuestion(const TariffRow &row);
 // The texts of the page's refusals.
 QString databaseError(); // "操作出现异常！"
 
+// "费率下传" found rows it cannot send: one line each, "字头0755（深圳）：首次费率超出0.00～255.99"
+// (a row without a prefix names itself by its name, or its key), and the message that
+// lists them.
+QString unencodableLine(const TariffRow &row, const QString &problem);
+QString unencodableText(const QStringList &lines);
+
+// The operation-log texts of a write the exchange confirmed:
+// "费率下传=>字头0755：国内长途1，首次60秒0.50，计次60秒0.30，手续费0.00，附加费0.00，附加0%",
+// and of a deletion it confirmed: "删除费率字头=>0755".
+QString writeLogText(const TariffCodec::Record &record);
+QString deleteLogText(const QString &prefix);
+
 } // namespace TariffRules

@@ -1,5 +1,6 @@
 #include "params/accounts/AccCodec.h"
 
+#include "core/FieldCheck.h"
 #include "core/TextHelpers.h"
 
 namespace AccCodec {
@@ -56,16 +57,16 @@ AccRecord loadedRecord(const std::array<QVariant, FieldCount> &values, int exten
     r.info = text(Info).left(50);
     r.onOff = text(OnOff) == QLatin1String("1");
     r.dept = int(storedInteger(values[Dept]).value_or(0));
-    r.levelA = inRange(storedInteger(values[LevelA]), 0, 8, 6);
-    r.levelB = inRange(storedInteger(values[LevelB]), 0, 8, 6);
+    r.levelA = inRange(storedInteger(values[LevelA]), 0, LevelMax, 6);
+    r.levelB = inRange(storedInteger(values[LevelB]), 0, LevelMax, 6);
     // The stored text is four hexadecimal digits, read whole: cut at its first "F",
     // extension 001F would read as 1.
     const auto roam = storedHex(values[Roam]);
     r.roam = roam ? roamingRange(*roam, extensionCount) : RoamEverywhere;
-    r.keep = inRange(storedHex(values[Keep]), 0, 256, 60);
+    r.keep = inRange(storedHex(values[Keep]), 0, KeepMax, 60);
     r.loc = storedInteger(values[Loc]).value_or(0) > 0;
     r.spe = storedInteger(values[Spe]).value_or(0) > 0;
-    r.trt = inRange(storedInteger(values[TRT]), 0, 11, 0);
+    r.trt = inRange(storedInteger(values[TRT]), 0, TrtMax, 0);
     r.pass = values[Pass].isNull() ? QStringLiteral("FFFF") : text(Pass).left(4);
     r.dur = values[Dur].isNull() ? QStringLiteral("0000000000") : text(Dur).left(10);
     r.foreMode = inRange(storedHex(values[ForeMode]), 0, 255, NoDeposit);
@@ -85,12 +86,14 @@ std::optional<int> indexOf(const QString &text)
     return int(*index);
 }
 
-std::optional<Decoded> decode(int subCode, const QString &text, const AccRecord &record, Source source,
-                              int extensionCount, bool accumulate)
+Checked<Decoded> decode(int subCode, const QString &text, const AccRecord &record, Source source, int extensionCount,
+                        bool accumulate)
 {
     if (!indexOf(text))
-        return std::nullopt;
-    const QString v = text.mid(4);
+        return Checked<Decoded>::rejected();
+    const QStringView v = QStringView(text).mid(4);
+    // The value's first characters, exactly as wide as the field.
+    const auto hexField = [&v](int width, qint64 high) { return FieldCheck::hex(v.left(width), width, 0, high); };
     Decoded d;
     d.record = record;
     AccRecord &r = d.record;
@@ -102,7 +105,8 @@ std::optional<Decoded> decode(int subCode, const QString &text, const AccRecord 
 
     switch (subCode) {
     case Sub::OnOff: {
-        if (v.size() < 2)
+        // "01" on; any other pair of digits off.
+        if (!hexField(2, 0xFF))
             return std::nullopt;
         r.onOff = v.at(1) == QLatin1Char('1');
         put(OnOff, r.onOff ? QStringLiteral("1") : QStringLiteral("0"));
@@ -112,17 +116,20 @@ std::optional<Decoded> decode(int subCode, const QString &text, const AccRecord 
     case Sub::LevelB:
     case Sub::Dept:
     case Sub::TRT: {
-        const auto n = leadingHex(v, 2);
+        // Classes of service and the trunk group only within what a loaded row keeps, so
+        // that the grid never shows a value that a restart would replace.
+        const Field field = Field(fieldOfSubCode(subCode));
+        const int high = field == TRT ? TrtMax : field == Dept ? 0xFF : LevelMax;
+        const auto n = hexField(2, high);
         if (!n)
             return std::nullopt;
-        const Field field = Field(fieldOfSubCode(subCode));
         int &target = field == LevelA ? r.levelA : field == LevelB ? r.levelB : field == Dept ? r.dept : r.trt;
         target = int(*n);
         put(field, QString::number(*n));
         return d;
     }
     case Sub::Roam: {
-        const auto n = leadingHex(v, 4);
+        const auto n = hexField(4, 0xFFFF);
         if (!n)
             return std::nullopt;
         r.roam = roamingRange(*n, extensionCount);
@@ -130,7 +137,7 @@ std::optional<Decoded> decode(int subCode, const QString &text, const AccRecord 
         return d;
     }
     case Sub::Keep: {
-        const auto n = leadingHex(v, 2);
+        const auto n = hexField(2, KeepMax);
         if (!n)
             return std::nullopt;
         r.keep = int(*n);
@@ -138,14 +145,15 @@ std::optional<Decoded> decode(int subCode, const QString &text, const AccRecord 
         return d;
     }
     case Sub::Pass: {
-        if (v.size() < 4)
+        // Up to four digits padded with "F" ("FFFF": none).
+        if (v.size() < 4 || !FieldCheck::paddedDigits(v.left(4)))
             return std::nullopt;
-        r.pass = v.left(4);
+        r.pass = v.left(4).toString();
         put(Pass, r.pass);
         return d;
     }
     case Sub::ForeMode: {
-        const auto n = leadingHex(v, 2);
+        const auto n = hexField(2, 0xFF);
         if (!n)
             return std::nullopt;
         r.foreMode = int(*n);
@@ -161,18 +169,22 @@ std::optional<Decoded> decode(int subCode, const QString &text, const AccRecord 
     }
     case Sub::Loc:
     case Sub::Spe: {
-        const QString two = v.left(2);
+        const QStringView two = v.left(2);
         if (two != QLatin1String("00") && two != QLatin1String("01"))
             return std::nullopt;
         (subCode == Sub::Loc ? r.loc : r.spe) = two == QLatin1String("01");
-        put(subCode == Sub::Loc ? Loc : Spe, two);
+        put(subCode == Sub::Loc ? Loc : Spe, two.toString());
         return d;
     }
     case Sub::SetDeposit:
     case Sub::AddDeposit: {
-        const auto amount = ExtCodec::depositAmount(v.left(8));
-        if (!amount || !record.hasDeposit())
+        const auto amount = ExtCodec::depositAmount(v.left(8).toString());
+        if (!amount)
             return std::nullopt;
+        // An account without deposit mode keeps no balance; a read reports balances,
+        // never an addition.
+        if (!record.hasDeposit() || (subCode == Sub::AddDeposit && source == Source::Report))
+            return Checked<Decoded>::ignored();
         d.amount = *amount;
         if (subCode == Sub::SetDeposit) {
             r.fore = amount->cents;
@@ -184,9 +196,6 @@ std::optional<Decoded> decode(int subCode, const QString &text, const AccRecord 
             }
             return d;
         }
-        // A read reports balances, never an addition.
-        if (source == Source::Report)
-            return std::nullopt;
         r.fore = record.fore + amount->cents;
         r.iniFore = record.iniFore + amount->cents;
         put(Fore, ExtCodec::moneyText(r.fore));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FieldCheck.h"
 #include "params/ParamStore.h"
 #include "params/accounts/AccRecord.h"
 #include "params/extensions/ExtCodec.h"
@@ -48,11 +49,15 @@ struct Decoded
 // accumulate says whether a set deposit answered by "32" also corrects the cumulative
 // deposit and is logged (not while an extension batch runs). A set deposit reported by
 // "31" is a read, not a payment: it sets the balance only.
-// nullopt for a sub-code that is no account field, a value that cannot be read, a deposit
-// with a sign other than "00"/"01" or more than 99 hundredths, and a deposit for an account
-// without deposit mode; the record is left alone then.
-std::optional<Decoded> decode(int subCode, const QString &text, const AccRecord &record, Source source,
-                              int extensionCount, bool accumulate);
+// Every value is checked before anything is taken: exactly its width of hexadecimal digits
+// (the password: up to four decimal digits padded with "F"), and the classes of service (0-8), the designated trunk group
+// (0-11) and the hold time (0-256) within what a loaded row keeps.
+// Rejected for a sub-code that is no account field and for a value that fails its check
+// (a deposit with a sign other than "00"/"01" or more than 99 hundredths included);
+// Ignored for a deposit to an account without deposit mode and for an addition reported
+// by a read. The record is left alone then.
+Checked<Decoded> decode(int subCode, const QString &text, const AccRecord &record, Source source, int extensionCount,
+                        bool accumulate);
 
 // "Z" + the index as "%3.3d" (the log's account code).
 QString accountCode(int index);

@@ -19,6 +19,12 @@ inline constexpr int RoamGroupLast = 0xFF0F;
 inline constexpr int NoDeposit = 255;
 // Keep from this number of seconds up is unlimited.
 inline constexpr int KeepUnlimited = 255;
+// What a loaded row keeps (anything else takes the field's default), and so what a value
+// from the exchange must lie within to be stored: classes of service 0-8, designated trunk
+// group 0-11, hold time 0-256 seconds.
+inline constexpr int LevelMax = 8;
+inline constexpr int TrtMax = 11;
+inline constexpr int KeepMax = 256;
 
 // Record fields, named after their AcCount column without "Cs".
 enum Field : int {

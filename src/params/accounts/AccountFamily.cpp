@@ -23,11 +23,11 @@ AccountFamily::AccountFamily(QObject *parent)
 
 void AccountFamily::registerHandlers(MessageRouter &router)
 {
-    router.setHandler(0x31, [this](int subCode, const QString &item) {
-        m_model.decode(subCode, item, AccCodec::Source::Report);
+    router.setDecoder(0x31, [this](int subCode, const QString &item) {
+        return m_model.decode(subCode, item, AccCodec::Source::Report);
     });
-    router.setHandler(0x32, [this](int subCode, const QString &payload) {
-        m_model.decode(subCode, payload, AccCodec::Source::Answer);
+    router.setDecoder(0x32, [this](int subCode, const QString &payload) {
+        return m_model.decode(subCode, payload, AccCodec::Source::Answer);
     });
 }
 

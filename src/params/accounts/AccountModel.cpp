@@ -74,24 +74,24 @@ void AccountModel::refreshRoam()
         Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column));
 }
 
-bool AccountModel::decode(int subCode, const QString &text, AccCodec::Source source)
+Decode AccountModel::decode(int subCode, const QString &text, AccCodec::Source source)
 {
     const auto i = AccCodec::indexOf(text);
     if (!i || !accepts(*i))
-        return false;
+        return Decode::Rejected;
     const int n = *i;
     const bool accumulate = !(m_extensionBatch && m_extensionBatch());
     const auto decoded = AccCodec::decode(subCode, text, m_records[size_t(n)], source, m_extensionCount, accumulate);
     if (!decoded)
-        return false;
+        return decoded.isIgnored() ? Decode::Ignored : Decode::Rejected;
     if (!store(n, decoded->stored, decoded->record, decoded->fields))
-        return false;
+        return Decode::Ignored;
     if (decoded->deposit != AccCodec::Decoded::Deposit::None) {
         const QString code = AccCodec::accountCode(n);
         WriteLog(ParamRights::Accounts, 0, 1, double(decoded->amount.cents) / 100.0, code, QString(),
                  AccCodec::depositLogText(decoded->deposit, n, decoded->amount.text), n);
     }
-    return true;
+    return Decode::Stored;
 }
 
 bool AccountModel::setBalance(int index, const QString &text)

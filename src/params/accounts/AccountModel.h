@@ -1,6 +1,7 @@
 #pragma once
 
 #include "params/TableExtensionDirectory.h"
+#include "link/LinkTypes.h"
 #include "params/accounts/AccCodec.h"
 #include "params/accounts/AccRecord.h"
 
@@ -48,8 +49,9 @@ public:
 
     // Decodes the value of one account field ("%4.4X" index + value) and stores it; the
     // batch mark of every field stored goes. A deposit answered by "32" is logged
-    // (kind 63). True when something was stored.
-    bool decode(int subCode, const QString &text, AccCodec::Source source);
+    // (kind 63). Rejected for an index outside the accounts in use and for a value that
+    // fails its check (AccCodec::decode); nothing changes then.
+    Decode decode(int subCode, const QString &text, AccCodec::Source source);
 
     // The balance that call-record intake reads from a record: replaces CsFore (table, then
     // record and grid). The text must be a decimal number.

@@ -1,5 +1,6 @@
 #include "params/extensions/ExtCodec.h"
 
+#include "core/FieldCheck.h"
 #include "core/TextHelpers.h"
 
 #include <cmath>
@@ -8,17 +9,14 @@ namespace ExtCodec {
 
 namespace {
 
-// A value of decimal digits only, cut at its first "F" ("07" is 7, "801FFFFF" is 801).
-std::optional<qint64> decimalValue(const QString &value)
+// A number the exchange pads with "F" ("07", "801FFFFF"): digits, then only "F". nullopt
+// for an empty number and for any other character (a blank, a control or non-ASCII one).
+std::optional<qint64> paddedNumber(QStringView value)
 {
-    const QString digits = CutAtF(value.trimmed());
-    if (digits.isEmpty() || digits.size() > 18)
+    const auto digits = FieldCheck::paddedDigits(value);
+    if (!digits || digits->isEmpty() || digits->size() > 18)
         return std::nullopt;
-    for (QChar c : digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-    }
-    return Num::dec(digits);
+    return Num::dec(*digits);
 }
 
 Change change(Ext::Column column, const QString &memory, const QString &table)
@@ -146,26 +144,33 @@ std::optional<int> physicalOf(int field, const QString &item)
     return int(*p);
 }
 
-std::optional<Decoded> decode(int field, const QString &item, const ExtRecord &record, bool accumulate)
+namespace {
+
+// The changes of one value, before the check that a restart would read them back.
+Checked<Decoded> decodeValue(const Ext::FieldInfo &info, int field, const QString &item, const ExtRecord &record,
+                             bool accumulate)
 {
     using D = Ext::Decoding;
-    const Ext::FieldInfo *info = Ext::fieldInfo(field);
-    if (!info || !physicalOf(field, item))
+    const Ext::Column column = info.column;
+    const QString value = item.mid(field == 14 ? 6 : 4, info.width);
+    // A call-limit slot of message 21 without a value changes nothing; every other value
+    // is whole: a line cut inside a value never stores the part that came.
+    if (info.decoding == D::CallLimit && value.trimmed().isEmpty())
+        return Checked<Decoded>::ignored();
+    if (value.size() != info.width)
         return std::nullopt;
-    const Ext::Column column = info->column;
-    const QString value = item.mid(field == 14 ? 6 : 4, info->width);
 
-    switch (info->decoding) {
+    switch (info.decoding) {
     case D::Flexible:
     case D::Decimal: {
-        const auto n = decimalValue(value);
+        const auto n = paddedNumber(value);
         if (!n)
             return std::nullopt;
         return single(column, QString::number(*n));
     }
     case D::Boolean:
     case D::PoleSwitch: {
-        const auto n = decimalValue(value);
+        const auto n = paddedNumber(value);
         if (!n)
             return std::nullopt;
         Decoded d;
@@ -173,46 +178,46 @@ std::optional<Decoded> decode(int field, const QString &item, const ExtRecord &r
         return d;
     }
     case D::Switch: {
-        const auto n = decimalValue(value);
+        const auto n = paddedNumber(value);
         if (!n || QString::number(*n).size() != 1)
             return std::nullopt;
         return single(column, *n == 1 ? QStringLiteral("1") : QStringLiteral("0"));
     }
     case D::Group16: {
-        const auto n = Num::hex(value.trimmed());
-        if (!n || *n < 0 || *n > 15)
+        const auto n = FieldCheck::hex(value, 2, 0, 15);
+        if (!n)
             return std::nullopt;
         return single(column, QString::number(*n));
     }
     case D::Hex: {
-        const auto n = Num::hex(value.trimmed());
+        const auto n = FieldCheck::hex(value, 2);
         if (!n)
             return std::nullopt;
         return single(column, QString::number(*n));
     }
     case D::CallLimit: {
-        const QString slotText = item.mid(0, 2);
-        const auto slot = Num::dec(slotText);
-        if (slotText.size() != 2 || !slot || *slot < 0 || *slot > 7)
+        const QStringView slotText = QStringView(item).left(2);
+        if (!FieldCheck::isDigits(slotText) || slotText.size() != 2)
             return std::nullopt;
-        // The minutes must be two hexadecimal digits; a blank slot value changes nothing.
-        const QString minutes = value.trimmed();
-        if (minutes.size() != 2 || !Num::hex(minutes))
+        const int s = int(*Num::dec(slotText));
+        if (s > 7 || !FieldCheck::hex(value, 2))
             return std::nullopt;
         const QString &old = record[Ext::CallLimit];
-        const int s = int(*slot);
-        const QString text = old.left(2 * s) + minutes + old.mid(2 * s + 2, 14 - 2 * s);
+        const QString text = old.left(2 * s) + value + old.mid(2 * s + 2, 14 - 2 * s);
         if (text.trimmed().size() != 16)
             return std::nullopt;
         return single(column, text);
     }
     case D::Password: {
-        const auto n = decimalValue(value);
-        return single(column, n ? QString::number(*n) : QStringLiteral("FFFF"));
+        // Digits padded with "F"; all "F" (no number) is no password.
+        const auto digits = FieldCheck::paddedDigits(value);
+        if (!digits)
+            return std::nullopt;
+        return single(column, digits->isEmpty() ? QStringLiteral("FFFF") : QString::number(*Num::dec(*digits)));
     }
     case D::WakeUp: {
         for (int k = 0; k < 3; ++k) {
-            if (!Num::hex(QStringView(value).mid(2 * k, 2)))
+            if (!FieldCheck::hex(QStringView(value).mid(2 * k, 2), 2))
                 return std::nullopt;
         }
         Decoded d;
@@ -226,16 +231,17 @@ std::optional<Decoded> decode(int field, const QString &item, const ExtRecord &r
         return d;
     }
     case D::Target: {
-        if (value.trimmed().size() != 4 || !QStringLiteral("ABCF").contains(value.at(0)))
+        // A kind letter and three hexadecimal digits.
+        if (!QStringLiteral("ABCF").contains(value.at(0)) || !FieldCheck::isHexDigits(QStringView(value).mid(1)))
             return std::nullopt;
         if (field != 22 && value.at(0) == QLatin1Char('B')) {
             // An outside transfer group is kept as "B" + the group number 1-4. A number
             // too long for the column (from "B999") is ignored: cut to fit, it would name
             // another group.
-            const auto g = decimalValue(value.mid(1, 3));
-            if (!g || value.mid(1, 3).contains(QLatin1Char('F')))
+            const QStringView group = QStringView(value).mid(1, 3);
+            if (!FieldCheck::isDigits(group))
                 return std::nullopt;
-            const QString target = QStringLiteral("B") + QString::number(*g + 1);
+            const QString target = QStringLiteral("B") + QString::number(*Num::dec(group) + 1);
             if (target.size() > Ext::columnInfo(column).maxLength)
                 return std::nullopt;
             return single(column, target);
@@ -252,7 +258,7 @@ std::optional<Decoded> decode(int field, const QString &item, const ExtRecord &r
         if (value == QLatin1String("FF")) {
             mode = value;
         } else {
-            const auto n = Num::hex(value.trimmed());
+            const auto n = FieldCheck::hex(value, 2);
             if (!n)
                 return std::nullopt;
             mode = QString::number(*n + 1);
@@ -268,18 +274,18 @@ std::optional<Decoded> decode(int field, const QString &item, const ExtRecord &r
     }
     case D::SetDeposit:
     case D::AddDeposit: {
-        // Deposits that arrive while the extension is in a call are dropped.
-        if (record.busy)
-            return std::nullopt;
         const auto amount = depositAmount(value);
         if (!amount)
             return std::nullopt;
+        // Deposits that arrive while the extension is in a call are dropped.
+        if (record.busy)
+            return Checked<Decoded>::ignored();
         const qint64 a = amount->cents;
         const qint64 b = centsOf(record[Ext::Fore]).value_or(0);
         const qint64 c = centsOf(record[Ext::IniFore]).value_or(0);
         Decoded d;
         d.amount = *amount;
-        if (info->decoding == D::SetDeposit) {
+        if (info.decoding == D::SetDeposit) {
             d.changes.append(change(Ext::Fore, moneyText(a)));
             if (accumulate) {
                 d.changes.append(change(Ext::IniFore, moneyText(c + a - b)));
@@ -294,6 +300,26 @@ std::optional<Decoded> decode(int field, const QString &item, const ExtRecord &r
     }
     }
     return std::nullopt;
+}
+
+} // namespace
+
+Checked<Decoded> decode(int field, const QString &item, const ExtRecord &record, bool accumulate)
+{
+    const Ext::FieldInfo *info = Ext::fieldInfo(field);
+    if (!info || !physicalOf(field, item))
+        return std::nullopt;
+    Checked<Decoded> decoded = decodeValue(*info, field, item, record, accumulate);
+    if (!decoded)
+        return decoded;
+    // A value is kept only as the table can keep it: one that a restart would read as
+    // something else (a grade outside 0-8, a trunk group above 11, a text too long for its
+    // column) is refused, so that the grid never differs from what a reload shows.
+    for (const Change &c : std::as_const(decoded->changes)) {
+        if (loadedText(c.column, c.table) != c.memory)
+            return std::nullopt;
+    }
+    return decoded;
 }
 
 QString depositLogText(Decoded::Deposit kind, const QString &flexible, const QString &amountText)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FieldCheck.h"
 #include "params/extensions/ExtRecord.h"
 
 #include <QList>
@@ -66,9 +67,16 @@ struct Decoded
 
 // Decodes one item ("%4.4X" physical number + value, for field 14 slot + number + value)
 // against the record it names. accumulate says whether a set deposit also corrects the
-// cumulative deposit (not while an extension batch session runs). nullopt when the field
-// is unknown or the value cannot be read or fails its check; the record is left alone then.
-std::optional<Decoded> decode(int field, const QString &item, const ExtRecord &record, bool accumulate);
+// cumulative deposit (not while an extension batch session runs).
+// The value must be whole (its full width) and of its field's characters: decimal digits
+// padded with "F", or hexadecimal digits, or the letters the field names. What it gives
+// must read back unchanged through loadedText(), the load's ranges and lengths: a grade
+// outside 0-8, an attribute above 5, a switch or polarity value other than 0 or 1, a trunk
+// group above 11 or a hunt group above 15 is refused.
+// Rejected when the field is unknown or the value fails a check; Ignored for a deposit to
+// an extension in a call and for a call-limit slot without a value. The record is left
+// alone then.
+Checked<Decoded> decode(int field, const QString &item, const ExtRecord &record, bool accumulate);
 
 // The log description of a deposit that arrived: "设置分机押金=>" or "增加分机押金=>",
 // the flexible number, "为￥" and the amount text.

@@ -22,11 +22,11 @@ ExtensionFamily::ExtensionFamily(QObject *parent)
 
 void ExtensionFamily::registerHandlers(MessageRouter &router)
 {
-    router.setHandler(0x21, [this](int field, const QString &item) {
-        m_model.decode(field, item, ExtensionModel::Source::Report);
+    router.setDecoder(0x21, [this](int field, const QString &item) {
+        return m_model.decode(field, item, ExtensionModel::Source::Report);
     });
-    router.setHandler(0x22, [this](int field, const QString &item) {
-        m_model.decode(field, item, ExtensionModel::Source::Answer);
+    router.setDecoder(0x22, [this](int field, const QString &item) {
+        return m_model.decode(field, item, ExtensionModel::Source::Answer);
     });
 }
 

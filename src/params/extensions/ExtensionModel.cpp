@@ -69,11 +69,11 @@ bool ExtensionModel::load(int equipped)
     return true;
 }
 
-bool ExtensionModel::decode(int field, const QString &item, Source source)
+Decode ExtensionModel::decode(int field, const QString &item, Source source)
 {
     const auto physical = ExtCodec::physicalOf(field, item);
     if (!physical || !accepts(*physical))
-        return false;
+        return Decode::Rejected;
     const int p = *physical;
     // A read's report carries the balance the exchange holds, not a deposit just made: a
     // full read must not count every balance into the cumulative deposit and log it again.
@@ -83,14 +83,16 @@ bool ExtensionModel::decode(int field, const QString &item, Source source)
     const bool fromBatch = (m_batchRunning && m_batchRunning()) || m_marks[size_t(p)][Ext::Fore] == Mark::Sent;
     const bool accumulate = source == Source::Answer && !fromBatch;
     const auto decoded = ExtCodec::decode(field, item, m_records[size_t(p)], accumulate);
-    if (!decoded || !store(p, decoded->changes))
-        return false;
+    if (!decoded)
+        return decoded.isIgnored() ? Decode::Ignored : Decode::Rejected;
+    if (!store(p, decoded->changes))
+        return Decode::Ignored;
     if (decoded->deposit != ExtCodec::Decoded::Deposit::None) {
         const QString flexible = m_records[size_t(p)][Ext::Code];
         WriteLog(ParamRights::Extensions, 0, 1, double(decoded->amount.cents) / 100.0, flexible, QString(),
                  ExtCodec::depositLogText(decoded->deposit, flexible, decoded->amount.text), p);
     }
-    return true;
+    return Decode::Stored;
 }
 
 bool ExtensionModel::wakeUpAttempt(const QString &text)
@@ -106,8 +108,8 @@ bool ExtensionModel::wakeUpAttempt(const QString &text)
     if (!n)
         return false;
     if (*n < 2)
-        return decode(18, Num::hex4(*physical) + QStringLiteral("FFFFFF"));
-    return decode(18, text.left(8) + Num::hex2(*n - 1));
+        return decode(18, Num::hex4(*physical) + QStringLiteral("FFFFFF")) == Decode::Stored;
+    return decode(18, text.left(8) + Num::hex2(*n - 1)) == Decode::Stored;
 }
 
 bool ExtensionModel::setBalance(int physical, const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "params/ExtensionDirectory.h"
+#include "link/LinkTypes.h"
 #include "params/extensions/ExtCodec.h"
 #include "params/extensions/ExtRecord.h"
 
@@ -42,12 +43,13 @@ public:
     enum class Source { Report, Answer };
 
     // Decodes one item of message 21 or 22 ("%4.4X" physical number + value; field 14:
-    // slot + number + value) and stores it; the mark of every field stored goes. True when
-    // something was stored. A set deposit (field 45) reported by message 21 sets the balance
+    // slot + number + value) and stores it; the mark of every field stored goes. Rejected
+    // for a physical number outside the equipped extensions and for a value that fails its
+    // check (ExtCodec::decode); nothing changes then. A set deposit (field 45) reported by message 21 sets the balance
     // only: the cumulative deposit is corrected, and the deposit logged, only for the
     // answer of message 22, and not for a balance an extension batch wrote (while its run
     // goes, or when the answer comes after the run's end to a cell still marked "→").
-    bool decode(int field, const QString &item, Source source = Source::Answer);
+    Decode decode(int field, const QString &item, Source source = Source::Answer);
     // A wake-up attempt reported for an extension (the text of message 81: physical
     // number, hour and minute of the wake-up): the remaining count goes down by one; at
     // the last attempt the wake-up is cleared; an unlimited count stays.

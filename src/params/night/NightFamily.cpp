@@ -14,9 +14,9 @@ NightFamily::NightFamily(QObject *parent)
 
 void NightFamily::registerHandlers(MessageRouter &router)
 {
-    const MessageHandler decode = [this](int which, const QString &text) { m_model.DecodeAutoTime(which, text); };
-    router.setHandler(0x17, decode);
-    router.setHandler(0x18, decode);
+    const MessageDecoder decode = [this](int which, const QString &text) { return m_model.DecodeAutoTime(which, text); };
+    router.setDecoder(0x17, decode);
+    router.setDecoder(0x18, decode);
 }
 
 bool NightFamily::allowed() const

@@ -52,19 +52,19 @@ bool NightModel::LoadAutoTimes()
     return true;
 }
 
-bool NightModel::DecodeAutoTime(int which, const QString &text)
+Decode NightModel::DecodeAutoTime(int which, const QString &text)
 {
     const auto time = NightCodec::decodeTime(which, text);
     if (!time)
-        return false;
+        return Decode::Rejected;
     const bool begin = time->which == NightCodec::Begin;
     if (!UpdateField(begin ? kBegin : kEnd, kTable, time->value, time->period, kKey))
-        return false;
+        return Decode::Ignored;
     Entry &e = m_entries[size_t(time->period)];
     (begin ? e.begin : e.end) = shownTime(time->value);
     const QModelIndex cell = index(time->period, begin ? BeginColumn : EndColumn);
     Q_EMIT dataChanged(cell, cell);
-    return true;
+    return Decode::Stored;
 }
 
 NightModel::Entry NightModel::entry(int period) const

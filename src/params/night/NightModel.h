@@ -2,6 +2,8 @@
 
 #include "params/night/NightCodec.h"
 
+#include "link/LinkTypes.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 
@@ -41,7 +43,7 @@ public:
     // One received time: which is 1 (begin) or 2 (end), text the period ("%4.4X")
     // followed by the time field. True when it was stored; ignored input and a failed
     // table update return false and change nothing.
-    bool DecodeAutoTime(int which, const QString &text);
+    Decode DecodeAutoTime(int which, const QString &text);
 
     // The entry of a period 0-11 (an empty entry outside).
     Entry entry(int period) const;

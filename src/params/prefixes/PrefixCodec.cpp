@@ -1,5 +1,6 @@
 #include "params/prefixes/PrefixCodec.h"
 
+#include "core/FieldCheck.h"
 #include "core/TextHelpers.h"
 
 #include <utility>
@@ -15,15 +16,11 @@ QString classText(int cls)
     return Num::dec2(cls);
 }
 
-// The number of a received field: the text before its first "F", without blanks.
-QString receivedNumber(QStringView field)
+// The number of a received field: digits padded with "F" (empty when all is "F");
+// nullopt for any other character.
+std::optional<QString> receivedNumber(QStringView field)
 {
-    return CutAtF(field.toString()).trimmed();
-}
-
-bool isDigitsOrEmpty(const QString &text)
-{
-    return text.isEmpty() || isNumberText(text);
+    return FieldCheck::paddedDigits(field);
 }
 
 std::optional<int> positionIn(int cls, QStringView field)
@@ -36,46 +33,50 @@ std::optional<int> positionIn(int cls, QStringView field)
     return int(*position);
 }
 
-// The number of a list-class message at 1-16; nullopt when the payload is cut short or
-// the number is empty.
+// The number of a list-class message at 1-16; nullopt when the payload is cut short, the
+// number is empty or not digits.
 std::optional<QString> listNumber(QStringView payload)
 {
     if (payload.size() < NumberWidth)
         return std::nullopt;
-    const QString number = receivedNumber(payload.left(NumberWidth));
-    return number.isEmpty() ? std::nullopt : std::optional<QString>(number);
+    const auto number = receivedNumber(payload.left(NumberWidth));
+    return number && !number->isEmpty() ? number : std::nullopt;
 }
 
 // The position at 1-4 and the number at 5-20 of a message of class 6 or 7; nullopt when
-// the payload is cut short or the position lies outside the class.
+// the payload is cut short, the position lies outside the class or the number is not
+// digits (an empty number empties the position).
 std::optional<std::pair<int, QString>> positionAndNumber(int cls, QStringView payload)
 {
     if (payload.size() < PositionWidth + NumberWidth)
         return std::nullopt;
     const auto position = positionIn(cls, payload.left(PositionWidth));
-    if (!position)
+    const auto number = receivedNumber(payload.mid(PositionWidth, NumberWidth));
+    if (!position || !number)
         return std::nullopt;
-    return std::make_pair(*position, receivedNumber(payload.mid(PositionWidth, NumberWidth)));
+    return std::make_pair(*position, *number);
 }
 
 // Entries of a positional "51" message from `first`, starting at character `start`.
-QList<Change> positionEntries(int cls, qint64 first, QStringView payload, qsizetype start)
+QList<Change> positionEntries(int cls, qint64 first, QStringView payload, qsizetype start, bool *rejected)
 {
     QList<Change> changes;
     for (int i = 0; i < EntriesPerList; ++i) {
         const QStringView entry = payload.mid(start + qsizetype(i) * NumberWidth, NumberWidth);
         if (entry.size() < NumberWidth)
             break;
-        const QString number = receivedNumber(entry);
-        if (number.isEmpty())
+        const auto number = receivedNumber(entry);
+        if (!number) {
+            // An entry that is not digits is dropped; the others still count.
+            *rejected = true;
+            continue;
+        }
+        if (number->isEmpty())
             break;
         const qint64 position = first + i;
         if (position >= capacity(cls))
             break;
-        // As message "52": abbreviated numbers are digits only.
-        if (cls == AbbreviatedClass && !isNumberText(number))
-            continue;
-        changes.append(Change{Change::Kind::SetPosition, cls, int(position), number});
+        changes.append(Change{Change::Kind::SetPosition, cls, int(position), *number});
     }
     return changes;
 }
@@ -173,7 +174,7 @@ std::optional<Change> decodeAdd(int subCode, QStringView payload)
         return number ? std::optional<Change>(Change{Change::Kind::Add, subCode, -1, *number}) : std::nullopt;
     }
     const auto at = positionAndNumber(subCode, payload);
-    if (!at || (subCode == AbbreviatedClass && !isDigitsOrEmpty(at->second)))
+    if (!at)
         return std::nullopt;
     return Change{Change::Kind::SetPosition, subCode, at->first, at->second};
 }
@@ -192,40 +193,51 @@ std::optional<Change> decodeDelete(int subCode, QStringView payload)
         return number ? std::optional<Change>(Change{Change::Kind::Remove, subCode, -1, *number}) : std::nullopt;
     }
     const auto at = positionAndNumber(subCode, payload);
-    if (!at || !isDigitsOrEmpty(at->second))
+    if (!at)
         return std::nullopt;
     return Change{Change::Kind::SetPosition, subCode, at->first, QString()};
 }
 
-QList<Change> decodeList(int subCode, QStringView payload)
+QList<Change> decodeList(int subCode, QStringView payload, bool *rejected)
 {
+    bool dropped = false;
+    bool &bad = rejected ? *rejected : dropped;
+    bad = false;
     QList<Change> changes;
-    if (!isValidClass(subCode))
+    if (!isValidClass(subCode)) {
+        bad = true;
         return changes;
+    }
     if (!isPositional(subCode)) {
         for (int i = 0; i < EntriesPerList; ++i) {
             const QStringView entry = payload.mid(qsizetype(i) * NumberWidth, NumberWidth);
             if (entry.size() < NumberWidth)
                 break;
-            const QString number = receivedNumber(entry);
-            if (number.isEmpty())
+            const auto number = receivedNumber(entry);
+            if (!number) {
+                bad = true;
+                continue;
+            }
+            if (number->isEmpty())
                 break;
-            changes.append(Change{Change::Kind::Add, subCode, -1, number});
+            changes.append(Change{Change::Kind::Add, subCode, -1, *number});
         }
         return changes;
     }
     const bool withPosition = subCode == AbbreviatedClass || payload.size() % NumberWidth == PositionWidth;
     if (withPosition) {
-        if (payload.size() < PositionWidth)
+        const auto first = payload.size() < PositionWidth ? std::nullopt : Num::hex(payload.left(PositionWidth));
+        if (!first) {
+            bad = true;
             return changes;
-        const auto first = Num::hex(payload.left(PositionWidth));
-        if (!first)
-            return changes;
-        return positionEntries(subCode, *first, payload, PositionWidth);
+        }
+        return positionEntries(subCode, *first, payload, PositionWidth, &bad);
     }
-    if (payload.size() % NumberWidth != 0)
+    if (payload.size() % NumberWidth != 0) {
+        bad = true;
         return changes;
-    return positionEntries(subCode, 0, payload, 0);
+    }
+    return positionEntries(subCode, 0, payload, 0, &bad);
 }
 
 } // namespace PrefixCodec

@@ -65,15 +65,19 @@ struct Change
     bool operator==(const Change &other) const = default;
 };
 
+// Every number is digits padded with "F" to its 16 characters; a field with any other
+// character (a blank, a letter, a control or non-ASCII character) fails its check, and
+// each nullopt below is such a value.
+//
 // Message "52": classes 0-5 carry the number at 1-16 (an empty number is nothing);
-// classes 6 and 7 the position at 1-4 and the number at 5-20. Class 6 takes only a
-// number of digits or an empty one; a position outside the class is nothing. A payload
-// shorter than its fields and any other sub-code give nothing.
+// classes 6 and 7 the position at 1-4 and the number at 5-20 (an empty number empties the
+// position); a position outside the class is nothing. A payload shorter than its fields
+// and any other sub-code give nothing.
 std::optional<Change> decodeAdd(int subCode, QStringView payload);
 
 // Message "54": "FF" at 1-2 clears the class (sub-code "FF": every class); otherwise
 // classes 0-5 remove the number at 1-16, classes 6 and 7 empty the position at 1-4 (a
-// SetPosition with an empty number) when the number at 5-20 is digits or empty.
+// SetPosition with an empty number).
 std::optional<Change> decodeDelete(int subCode, QStringView payload);
 
 // Message "51", the answer to a read: at most eight 16-character entries, the first
@@ -82,7 +86,9 @@ std::optional<Change> decodeDelete(int subCode, QStringView payload);
 // Class 7 is read by the length of its payload: 4 + 16k characters carry a first
 // position as class 6 does, 16k characters bare numbers from position 0; any other length
 // gives nothing. Positions beyond the class are left out; an entry cut short by the end
-// of the payload ends the message.
-QList<Change> decodeList(int subCode, QStringView payload);
+// of the payload ends the message. An entry that is not digits is left out and the others
+// are taken; *rejected (when given) says whether any was, or the message could not be
+// read at all.
+QList<Change> decodeList(int subCode, QStringView payload, bool *rejected = nullptr);
 
 } // namespace PrefixCodec

@@ -14,9 +14,9 @@ PrefixFamily::PrefixFamily(QObject *parent)
 
 void PrefixFamily::registerHandlers(MessageRouter &router)
 {
-    router.setHandler(0x51, [this](int subCode, const QString &text) { m_lists.DecodeHeadList(subCode, text); });
-    router.setHandler(0x52, [this](int subCode, const QString &text) { m_lists.DecodeHeadAdd(subCode, text); });
-    router.setHandler(0x54, [this](int subCode, const QString &text) { m_lists.DecodeHeadDelete(subCode, text); });
+    router.setDecoder(0x51, [this](int subCode, const QString &text) { return m_lists.DecodeHeadList(subCode, text); });
+    router.setDecoder(0x52, [this](int subCode, const QString &text) { return m_lists.DecodeHeadAdd(subCode, text); });
+    router.setDecoder(0x54, [this](int subCode, const QString &text) { return m_lists.DecodeHeadDelete(subCode, text); });
 }
 
 bool PrefixFamily::allowed() const

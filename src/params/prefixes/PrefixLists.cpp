@@ -120,22 +120,31 @@ bool PrefixLists::LoadHeadNumbers()
     return allRead;
 }
 
-void PrefixLists::DecodeHeadAdd(int subCode, const QString &payload)
+Decode PrefixLists::DecodeHeadAdd(int subCode, const QString &payload)
 {
-    if (const auto change = PrefixCodec::decodeAdd(subCode, payload))
-        apply(*change);
+    const auto change = PrefixCodec::decodeAdd(subCode, payload);
+    if (!change)
+        return Decode::Rejected;
+    return apply(*change) ? Decode::Stored : Decode::Ignored;
 }
 
-void PrefixLists::DecodeHeadDelete(int subCode, const QString &payload)
+Decode PrefixLists::DecodeHeadDelete(int subCode, const QString &payload)
 {
-    if (const auto change = PrefixCodec::decodeDelete(subCode, payload))
-        apply(*change);
+    const auto change = PrefixCodec::decodeDelete(subCode, payload);
+    if (!change)
+        return Decode::Rejected;
+    return apply(*change) ? Decode::Stored : Decode::Ignored;
 }
 
-void PrefixLists::DecodeHeadList(int subCode, const QString &payload)
+Decode PrefixLists::DecodeHeadList(int subCode, const QString &payload)
 {
-    for (const Change &change : PrefixCodec::decodeList(subCode, payload))
-        apply(change);
+    bool rejected = false;
+    bool stored = false;
+    for (const Change &change : PrefixCodec::decodeList(subCode, payload, &rejected))
+        stored = apply(change) || stored;
+    if (rejected)
+        return Decode::Rejected;
+    return stored ? Decode::Stored : Decode::Ignored;
 }
 
 bool PrefixLists::apply(const Change &change)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LinkTypes.h"
 #include "params/prefixes/PrefixCodec.h"
 
 #include <QAbstractListModel>
@@ -35,10 +36,12 @@ public:
     // cannot be read stays empty and the others are loaded; false when any failed.
     bool LoadHeadNumbers();
 
-    // Messages "52", "54" and "51" (sub-code = class, "FF" = 255).
-    void DecodeHeadAdd(int subCode, const QString &payload);
-    void DecodeHeadDelete(int subCode, const QString &payload);
-    void DecodeHeadList(int subCode, const QString &payload);
+    // Messages "52", "54" and "51" (sub-code = class, "FF" = 255). Rejected when a number
+    // fails its check (PrefixCodec), Ignored when the change does nothing (a number
+    // already held, a full list).
+    Decode DecodeHeadAdd(int subCode, const QString &payload);
+    Decode DecodeHeadDelete(int subCode, const QString &payload);
+    Decode DecodeHeadList(int subCode, const QString &payload);
 
     // Applies one change the exchange reported. True when the tables and memory now hold
     // it; false when it changes nothing (a number already held, a full list) or the table

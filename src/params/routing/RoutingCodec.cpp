@@ -1,5 +1,6 @@
 #include "params/routing/RoutingCodec.h"
 
+#include "core/FieldCheck.h"
 #include "core/TextHelpers.h"
 
 namespace RoutingCodec {
@@ -19,15 +20,17 @@ std::optional<int> recordOf(QStringView text, int count)
     return int(*number);
 }
 
-// The digits of a received field: the text before its first "F", without blanks.
-QString digitsOf(QStringView field)
+// The digits of a received field: digits padded with "F"; nullopt for any other character.
+std::optional<QString> digitsOf(QStringView field)
 {
-    return CutAtF(field.toString()).trimmed();
+    return FieldCheck::paddedDigits(field);
 }
 
 // A hexadecimal field kept as decimal text.
 std::optional<QString> decimalOf(QStringView field)
 {
+    if (!FieldCheck::isHexDigits(field))
+        return std::nullopt;
     const auto number = Num::hex(field);
     if (!number)
         return std::nullopt;
@@ -97,14 +100,22 @@ std::optional<Value> decodeGroupField(int subCode, QStringView text)
 
     Value value{*group, field, QString()};
     switch (subCode) {
+    case 7:
+        // A direct office: any field that begins with "F" is kept as "FF".
+        if (f.startsWith(QLatin1Char('F')) && FieldCheck::isHexDigits(f.left(width))) {
+            value.text = QStringLiteral("FF");
+            break;
+        }
+        Q_FALLTHROUGH();
     case 1:
     case 4:
-    case 8:
-        value.text = digitsOf(f.left(width));
+    case 8: {
+        const auto digits = digitsOf(f.left(width));
+        if (!digits)
+            return std::nullopt;
+        value.text = *digits;
         break;
-    case 7:
-        value.text = f.startsWith(QLatin1Char('F')) ? QStringLiteral("FF") : digitsOf(f.left(width));
-        break;
+    }
     case 5: {
         // The exchange may carry the method in up to eight digits.
         const auto decimal = decimalOf(f.left(8));
@@ -151,7 +162,10 @@ std::optional<Value> decodeSmartRouteField(int subCode, QStringView text)
         return fitting(Value{*route, SmartGroup, shown}, smartRouteLength(SmartGroup));
     }
     const int field = subCode == 1 ? SmartNumber : SmartAddNumber;
-    return fitting(Value{*route, field, digitsOf(f.left(RoutePrefixWidth))}, smartRouteLength(field));
+    const auto digits = digitsOf(f.left(RoutePrefixWidth));
+    if (!digits)
+        return std::nullopt;
+    return fitting(Value{*route, field, *digits}, smartRouteLength(field));
 }
 
 std::optional<Value> decodeVirtualRouteField(int subCode, QStringView text)
@@ -163,8 +177,10 @@ std::optional<Value> decodeVirtualRouteField(int subCode, QStringView text)
     if (subCode == 1) {
         if (f.size() < VirtualNumberWidth)
             return std::nullopt;
-        return fitting(Value{*route, VirtualNumber, digitsOf(f.left(VirtualNumberWidth))},
-                       virtualRouteLength(VirtualNumber));
+        const auto digits = digitsOf(f.left(VirtualNumberWidth));
+        if (!digits)
+            return std::nullopt;
+        return fitting(Value{*route, VirtualNumber, *digits}, virtualRouteLength(VirtualNumber));
     }
     if (subCode == 2) {
         if (f.size() < 2)
@@ -193,7 +209,10 @@ std::optional<DirectionChange> decodeDirection(QStringView d)
         return DirectionChange{DirectionChange::Kind::Set, int(*entry), QString()};
     if (d.size() < 2 + DirectionWidth)
         return std::nullopt; // cut short: the prefix would lose digits
-    return DirectionChange{DirectionChange::Kind::Set, int(*entry), digitsOf(d.mid(2, DirectionWidth))};
+    const auto digits = digitsOf(d.mid(2, DirectionWidth));
+    if (!digits)
+        return std::nullopt;
+    return DirectionChange{DirectionChange::Kind::Set, int(*entry), *digits};
 }
 
 DirectionShown showDirection(const QString &text)

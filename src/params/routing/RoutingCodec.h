@@ -12,8 +12,9 @@
 //
 // A received value is taken only when its record number lies inside its table and its
 // field is whole: a field cut short (a line broken off, an item of "44" or "47" without
-// its full width) and a number that is not hexadecimal give nothing, so that a damaged
-// line never stores a shortened value.
+// its full width), a number that is not hexadecimal and a digit field with anything but
+// digits padded with "F" give nothing, so that a damaged line never stores a shortened or
+// foreign value. Every nullopt below is such a value, failing its check.
 namespace RoutingCodec {
 
 inline constexpr int GroupCount = 12;

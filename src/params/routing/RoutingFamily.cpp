@@ -38,14 +38,14 @@ void RoutingFamily::registerHandlers(MessageRouter &router)
 {
     // An item of "44" or "47" is decoded as the single message is; a field cut short,
     // as the last items of a broken line are, is dropped by the decoder.
-    const MessageHandler groups = [this](int subCode, const QString &text) { DecodeTrkGroupField(subCode, text); };
-    const MessageHandler routes = [this](int subCode, const QString &text) { DecodeTrkRouterField(subCode, text); };
-    router.setHandler(0x44, groups);
-    router.setHandler(0x45, groups);
-    router.setHandler(0x47, routes);
-    router.setHandler(0x48, routes);
-    router.setHandler(0x55, [this](int subCode, const QString &text) { DecodeRouterField(subCode, text); });
-    router.setHandler(0x56, [this](int, const QString &d) { DecodeTrkAutoWay(d); });
+    const MessageDecoder groups = [this](int subCode, const QString &text) { return DecodeTrkGroupField(subCode, text); };
+    const MessageDecoder routes = [this](int subCode, const QString &text) { return DecodeTrkRouterField(subCode, text); };
+    router.setDecoder(0x44, groups);
+    router.setDecoder(0x45, groups);
+    router.setDecoder(0x47, routes);
+    router.setDecoder(0x48, routes);
+    router.setDecoder(0x55, [this](int subCode, const QString &text) { return DecodeRouterField(subCode, text); });
+    router.setDecoder(0x56, [this](int, const QString &d) { return DecodeTrkAutoWay(d); });
 }
 
 bool RoutingFamily::load()
@@ -57,27 +57,41 @@ bool RoutingFamily::load()
     return groups && smart && virt && directions;
 }
 
-bool RoutingFamily::DecodeTrkGroupField(int subCode, const QString &text)
+namespace {
+
+// A value the codec refused is Rejected; one the table could not take leaves everything as
+// it was.
+Decode outcome(bool decoded, bool stored)
+{
+    if (!decoded)
+        return Decode::Rejected;
+    return stored ? Decode::Stored : Decode::Ignored;
+}
+
+} // namespace
+
+Decode RoutingFamily::DecodeTrkGroupField(int subCode, const QString &text)
 {
     const auto value = decodeGroupField(subCode, text);
-    return value && m_groups.store(*value);
+    return outcome(bool(value), value && m_groups.store(*value));
 }
 
-bool RoutingFamily::DecodeTrkRouterField(int subCode, const QString &text)
+Decode RoutingFamily::DecodeTrkRouterField(int subCode, const QString &text)
 {
     const auto value = decodeSmartRouteField(subCode, text);
-    return value && m_smartRoutes.store(*value);
+    return outcome(bool(value), value && m_smartRoutes.store(*value));
 }
 
-bool RoutingFamily::DecodeRouterField(int subCode, const QString &text)
+Decode RoutingFamily::DecodeRouterField(int subCode, const QString &text)
 {
     const auto value = decodeVirtualRouteField(subCode, text);
-    return value && m_virtualRoutes.store(*value);
+    return outcome(bool(value), value && m_virtualRoutes.store(*value));
 }
 
-bool RoutingFamily::DecodeTrkAutoWay(const QString &d)
+Decode RoutingFamily::DecodeTrkAutoWay(const QString &d)
 {
-    return m_directions.DecodeTrkAutoWay(d);
+    const auto change = decodeDirection(d);
+    return outcome(bool(change), change && m_directions.apply(*change));
 }
 
 bool RoutingFamily::allowed(int right) const

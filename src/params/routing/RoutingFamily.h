@@ -4,6 +4,7 @@
 #include "params/routing/RouteTableModel.h"
 #include "params/routing/TrkAutoWayModel.h"
 #include "params/routing/TrkGroupBatch.h"
+#include "link/LinkTypes.h"
 
 #include <QObject>
 #include <QString>
@@ -54,12 +55,13 @@ public:
     bool LoadTrkAutoWay() { return m_directions.load(); }
     bool load();
 
-    // The decoders (true when something was stored); text is the record number and the
-    // field, as "45", "48" and "55" carry them and as the dispatcher cuts "44" and "47".
-    bool DecodeTrkGroupField(int subCode, const QString &text);
-    bool DecodeTrkRouterField(int subCode, const QString &text);
-    bool DecodeRouterField(int subCode, const QString &text);
-    bool DecodeTrkAutoWay(const QString &d);
+    // The decoders; text is the record number and the field, as "45", "48" and "55" carry
+    // them and as the dispatcher cuts "44" and "47". A value RoutingCodec refuses is
+    // Rejected; one the table cannot take leaves everything as it was (Ignored).
+    Decode DecodeTrkGroupField(int subCode, const QString &text);
+    Decode DecodeTrkRouterField(int subCode, const QString &text);
+    Decode DecodeRouterField(int subCode, const QString &text);
+    Decode DecodeTrkAutoWay(const QString &d);
 
     // The office code of a trunk group (the trunk grid's board column).
     QString officeCode(int group) const { return m_groups.value(group, RoutingCodec::OutNumber); }

@@ -1,7 +1,9 @@
 #include "params/system/SysParaCodec.h"
 
+#include "core/FieldCheck.h"
 #include "core/TextHelpers.h"
 #include "params/ExtensionDirectory.h"
+#include "params/system/SysParaLayout.h"
 
 namespace SysParaCodec {
 
@@ -12,7 +14,7 @@ bool startsWithF(const QString &field)
     return field.startsWith(QLatin1Char('F'));
 }
 
-std::optional<QString> hexText(const QString &field)
+Checked<QString> hexText(const QString &field)
 {
     const auto v = Num::hex(field);
     if (!v)
@@ -22,11 +24,7 @@ std::optional<QString> hexText(const QString &field)
 
 bool allDigits(QStringView text)
 {
-    for (QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return !text.isEmpty();
+    return FieldCheck::isDigits(text);
 }
 
 QString onOff(const QString &field)
@@ -34,24 +32,59 @@ QString onOff(const QString &field)
     return field == QLatin1String("01") ? QStringLiteral("开") : QStringLiteral("关");
 }
 
-// A capacity field: hex; 0 or less is ignored; anything the exchange cannot have
-// becomes the largest capacity.
-std::optional<QString> capacity(const QString &field, int max, int multiple)
+// A capacity field: hex; 0 is ignored; anything the exchange cannot have becomes the
+// largest capacity, and the text is what loading it again gives (the trunks: 4, 8, 12 or
+// 15), so that the grid shows after a restart what it showed before.
+Checked<QString> capacity(int parameter, const QString &field, int max, int multiple)
 {
     const auto v = Num::hex(field);
-    if (!v || *v <= 0)
+    if (!v)
         return std::nullopt;
-    if (*v > max || (multiple > 1 && *v % multiple != 0))
-        return QString::number(max);
-    return QString::number(*v);
+    if (*v <= 0)
+        return Checked<QString>::ignored();
+    const QString text = (*v > max || (multiple > 1 && *v % multiple != 0)) ? QString::number(max) : QString::number(*v);
+    return correctedOnLoad(SysParaLayout::tableRowOfParameter(parameter), text);
 }
 
 } // namespace
 
-std::optional<QString> displayText(int parameter, const QString &field, const ExtensionDirectory *extensions)
+int fieldWidth(int parameter)
 {
-    if (parameter < 0 || parameter > 47 || field.isEmpty())
+    switch (parameter) {
+    case 0:
+    case 2:
+        return 6;
+    case 1:
+        return 8;
+    case 3:
+    case 4:
+    case 5:
+        return 4;
+    default:
+        return 2;
+    }
+}
+
+Checked<QString> displayText(int parameter, const QString &whole, const ExtensionDirectory *extensions)
+{
+    if (parameter < 0 || parameter > 47)
         return std::nullopt;
+    // The field is exactly as wide as the block carries it (what follows is not part of
+    // it) and of its characters: decimal digits for the version's major number, the date
+    // and the time, hexadecimal digits everywhere else.
+    const int width = fieldWidth(parameter);
+    const QString field = whole.left(width);
+    if (field.size() != width)
+        return std::nullopt;
+    if (parameter == 1 || parameter == 2) {
+        if (!allDigits(field))
+            return std::nullopt;
+    } else if (parameter == 0) {
+        if (!allDigits(QStringView(field).left(2)) || !FieldCheck::isHexDigits(QStringView(field).mid(2)))
+            return std::nullopt;
+    } else if (!FieldCheck::isHexDigits(field)) {
+        return std::nullopt;
+    }
 
     switch (parameter) {
     case 0: { // version: "V" + major without leading zeros + "." + the rest
@@ -78,20 +111,24 @@ std::optional<QString> displayText(int parameter, const QString &field, const Ex
         return text;
     }
     case 3:
-        return capacity(field, MaxExtensions, 8);
+        return capacity(parameter, field, MaxExtensions, 8);
     case 4:
-        return capacity(field, MaxAccounts, 16);
+        return capacity(parameter, field, MaxAccounts, 16);
     case 5:
-        return capacity(field, MaxTrunks, 1);
+        return capacity(parameter, field, MaxTrunks, 1);
     case 6: {
         const auto v = Num::hex(field);
-        if (!v || *v <= 0)
+        if (!v)
             return std::nullopt;
+        if (*v <= 0)
+            return Checked<QString>::ignored();
         return QString::number(*v);
     }
-    case 7: { // flexible-number length: anything unusable means the factory length 4
+    case 7: { // flexible-number length: a length the exchange cannot have means the factory length 4
         const auto v = Num::hex(field);
-        if (!v || *v <= 0 || *v > MaxFlexibleLength)
+        if (!v)
+            return std::nullopt;
+        if (*v <= 0 || *v > MaxFlexibleLength)
             return QStringLiteral("4");
         return QString::number(*v);
     }
@@ -100,8 +137,14 @@ std::optional<QString> displayText(int parameter, const QString &field, const Ex
         return QStringLiteral("");
     case 9:
     case 11:
-    case 12: // digits filled with "F"
-        return startsWithF(field) ? QStringLiteral(" ") : CutAtF(field);
+    case 12: { // digits filled with "F"
+        if (startsWithF(field))
+            return QStringLiteral(" ");
+        const auto digits = FieldCheck::paddedDigits(field);
+        if (!digits)
+            return std::nullopt;
+        return *digits;
+    }
     case 10:
         if (field == QLatin1String("01"))
             return QStringLiteral("日服");
@@ -130,7 +173,7 @@ std::optional<QString> displayText(int parameter, const QString &field, const Ex
         const auto physical = Num::hex(field);
         if (!physical || *physical < 0 || *physical >= ExtensionSlots || !extensions)
             return std::nullopt;
-        return extensions->flexibleNumber(int(*physical));
+        return extensions->flexibleNumber(int(*physical)).left(10);
     }
     // 21-30 and 32: plain numbers
     return hexText(field);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FieldCheck.h"
+
 #include <QDate>
 #include <QList>
 #include <QPair>
@@ -22,14 +24,22 @@ inline constexpr int MaxConsoles = 4;
 inline constexpr int MaxFlexibleLength = 7;
 inline constexpr int ExtensionSlots = 120; // physical numbers 0-119
 
-// The display text of one received parameter field, as the grid, the table and the
-// in-memory entry keep it; nullopt when the field is ignored (a number outside 0-47,
-// an empty field, a conversion that fails, a value that is not taken). Parameter 1
-// (the date, yymmdd + "0" + weekday) gives "yyyy-mm-dd-0w", parameter 2 (hhmmss) gives
-// "hh:mm:ss". Parameters 33-42 and 45 name an extension by its physical number; the
-// text is that extension's flexible number, looked up in `extensions` (the field is
-// ignored when no directory is given or the number is outside 0-119).
-std::optional<QString> displayText(int parameter, const QString &field, const ExtensionDirectory *extensions);
+// How many characters a parameter's field has: 6 for the version and the time, 8 for the
+// date, 4 for the three capacities, 2 for the others.
+int fieldWidth(int parameter);
+
+// The display text of one received parameter field (its first fieldWidth() characters),
+// as the grid, the table and the in-memory entry keep it. Parameter 1 (the date,
+// yymmdd + "0" + weekday) gives "yyyy-mm-dd-0w", parameter 2 (hhmmss) gives "hh:mm:ss".
+// Parameters 33-42 and 45 name an extension by its physical number; the text is that
+// extension's flexible number, looked up in `extensions`. A capacity is given as loading
+// it again would show it (correctedOnLoad).
+// Rejected for a number outside 0-47 and for a field that fails its check: shorter than
+// its width, a character outside its set (decimal digits for the date, the time and the
+// version's major number, hexadecimal digits elsewhere), a conversion that fails, an
+// extension outside 0-119 or without a directory. Ignored for a capacity or a console
+// count of 0.
+Checked<QString> displayText(int parameter, const QString &field, const ExtensionDirectory *extensions);
 
 // Cuts the payload of a "16" message into (parameter number, field) pairs:
 // sub-code 1 parameters 0-9 at fixed positions, 2 parameters 10-20, 3 parameters 21-32,

@@ -55,30 +55,41 @@ bool SysParaModel::LoadSysPara()
     return true;
 }
 
-bool SysParaModel::DecodeSysParaField(int number, const QString &field)
+Decode SysParaModel::DecodeSysParaField(int number, const QString &field)
 {
     if (number < 0 || number >= SysParaLayout::ParameterCount)
-        return false;
+        return Decode::Rejected;
     const auto text = SysParaCodec::displayText(number, field, extensionDirectory());
     if (!text)
-        return false;
+        return text.isIgnored() ? Decode::Ignored : Decode::Rejected;
     if (number == 11 || number == 12) // shown with fixed texts, never stored
-        return false;
+        return Decode::Ignored;
 
     const int row = SysParaLayout::tableRowOfParameter(number);
     if (!UpdateField(kValueColumn, kTable, *text, row, kKey))
-        return false;
+        return Decode::Ignored;
     m_entries[size_t(row)].value = text->left(10);
     m_pending[size_t(row)] = false;
     ShowSysPara(ValueColumn, row, *text);
-    return true;
+    return Decode::Stored;
 }
 
-void SysParaModel::DecodeSysParaBlock(int subCode, const QString &payload)
+Decode SysParaModel::DecodeSysParaBlock(int subCode, const QString &payload)
 {
     const auto fields = SysParaCodec::splitBlock(subCode, payload);
-    for (const auto &f : fields)
-        DecodeSysParaField(f.first, f.second);
+    if (fields.isEmpty())
+        return Decode::Rejected;
+    // Each field stands alone: one that fails its check leaves the others to be stored.
+    bool stored = false;
+    bool rejected = false;
+    for (const auto &f : fields) {
+        const Decode d = DecodeSysParaField(f.first, f.second);
+        stored = stored || d == Decode::Stored;
+        rejected = rejected || d == Decode::Rejected;
+    }
+    if (rejected)
+        return Decode::Rejected;
+    return stored ? Decode::Stored : Decode::Ignored;
 }
 
 const ExtensionDirectory *SysParaModel::extensionDirectory() const

@@ -4,6 +4,8 @@
 #include "params/system/ExchangeClock.h"
 #include "params/system/SysParaLayout.h"
 
+#include "link/LinkTypes.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 
@@ -43,11 +45,13 @@ public:
     bool LoadSysPara();
 
     // Decodes one received parameter (number 0-47) and stores it in table, grid and
-    // entry. Returns true when it was stored; ignored fields, parameters 11 and 12 and a
-    // failed table update return false.
-    bool DecodeSysParaField(int number, const QString &field);
-    // Cuts the payload of a "16" message into its fields and decodes each.
-    void DecodeSysParaBlock(int subCode, const QString &payload);
+    // entry. Rejected for a number outside 0-47 and a field that fails its check
+    // (SysParaCodec::displayText); Ignored for fields the rules leave alone, parameters 11
+    // and 12 and a failed table update. Nothing changes unless Stored.
+    Decode DecodeSysParaField(int number, const QString &field);
+    // Cuts the payload of a "16" message into its fields and decodes each: Rejected when
+    // any field was (the others are still stored) or the sub-code carries no fields.
+    Decode DecodeSysParaBlock(int subCode, const QString &payload);
 
     // Where the flexible numbers of the extension parameters come from. Without one,
     // they are read from the extension table.

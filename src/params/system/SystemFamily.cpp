@@ -15,8 +15,8 @@ SystemFamily::SystemFamily(QObject *parent)
 
 void SystemFamily::registerHandlers(MessageRouter &router)
 {
-    router.setHandler(0x12, [this](int subCode, const QString &text) { m_model.DecodeSysParaField(subCode, text); });
-    router.setHandler(0x16, [this](int subCode, const QString &text) { m_model.DecodeSysParaBlock(subCode, text); });
+    router.setDecoder(0x12, [this](int subCode, const QString &text) { return m_model.DecodeSysParaField(subCode, text); });
+    router.setDecoder(0x16, [this](int subCode, const QString &text) { return m_model.DecodeSysParaBlock(subCode, text); });
     router.setHandler(0x38, [](int subCode, const QString &) { showMaintenanceAnswer(0x38, subCode); });
     router.setHandler(0x39, [](int subCode, const QString &) { showMaintenanceAnswer(0x39, subCode); });
 }

@@ -1,5 +1,6 @@
 #include "params/trunks/TrkCodec.h"
 
+#include "core/FieldCheck.h"
 #include "core/TextHelpers.h"
 
 #include <limits>
@@ -107,14 +108,21 @@ std::optional<int> trunkOf(QStringView item)
     return int(*n);
 }
 
-std::optional<Decoded> decode(int subCode, QStringView item)
+Checked<Decoded> decode(int subCode, QStringView item)
 {
     const Trk::SubCode *s = Trk::subCode(subCode);
-    if (!s)
+    if (!s || item.size() < 4)
         return std::nullopt;
-    const auto trunk = trunkOf(item);
+    const auto trunk = FieldCheck::hex(item.left(4), 4);
     if (!trunk)
         return std::nullopt;
+    if (*trunk >= Trk::Records) {
+        // The type reaches the six trunks of a board; the last board's trunks 15-17 do not
+        // exist and are passed over.
+        if (subCode == TypeSubCode && *trunk < BoardSize * ((Trk::Records + BoardSize - 1) / BoardSize))
+            return Checked<Decoded>::ignored();
+        return std::nullopt;
+    }
     const QStringView field = item.mid(4);
     if (field.size() < s->width)
         return std::nullopt;
@@ -123,10 +131,12 @@ std::optional<Decoded> decode(int subCode, QStringView item)
     QString table;
     switch (s->decoding) {
     case Trk::Decoding::Bit:
+        if (!FieldCheck::isHexDigits(value))
+            return std::nullopt;
         table = value.at(1) == QLatin1Char('1') ? QStringLiteral("1") : QStringLiteral("0");
         break;
     case Trk::Decoding::Hex: {
-        const auto n = Num::hex(value);
+        const auto n = FieldCheck::hex(value, s->width);
         if (!n)
             return std::nullopt;
         table = QString::number(*n);
@@ -140,21 +150,34 @@ std::optional<Decoded> decode(int subCode, QStringView item)
         break;
     }
     case Trk::Decoding::CutAtF:
-        table = CutAtF(value.toString());
-        break;
-    case Trk::Decoding::CutAtFBlank:
-        table = CutAtF(value.toString());
-        if (table.isEmpty())
+    case Trk::Decoding::CutAtFBlank: {
+        // Digits padded with "F"; a direct office's code begins with "F".
+        if (s->decoding == Trk::Decoding::CutAtFBlank && value.startsWith(QLatin1Char('F'))
+            && FieldCheck::isHexDigits(value)) {
+            table = QStringLiteral(" ");
+            break;
+        }
+        const auto digits = FieldCheck::paddedDigits(value);
+        if (!digits)
+            return std::nullopt;
+        table = *digits;
+        if (table.isEmpty() && s->decoding == Trk::Decoding::CutAtFBlank)
             table = QStringLiteral(" ");
         break;
+    }
     case Trk::Decoding::GroupCall:
+        // Eight slots of two hexadecimal digits ("FF" empty).
+        if (!FieldCheck::isHexDigits(value))
+            return std::nullopt;
         table = value.toString();
         break;
     case Trk::Decoding::SecondChar:
+        if (!FieldCheck::isHexDigits(value))
+            return std::nullopt;
         table = value.mid(1, 1).toString();
         break;
     }
-    return Decoded{*trunk, s->column, table};
+    return Decoded{int(*trunk), s->column, table};
 }
 
 // ---- commands ------------------------------------------------------------------------

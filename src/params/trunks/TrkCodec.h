@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FieldCheck.h"
 #include "params/trunks/TrkFields.h"
 #include "params/trunks/TrkRecord.h"
 
@@ -42,11 +43,19 @@ struct Decoded
     QString table; // the text stored in the column (numbers as decimal text)
 };
 
+// The sub-code of the trunk type, which message "42" applies to a board of six trunks.
+inline constexpr int TypeSubCode = 2;
+inline constexpr int BoardSize = 6;
+
 // Decodes one item: the trunk number (four hexadecimal digits) and the field that
 // follows, as message "42" carries it and as the dispatcher cuts message "41" into items.
-// nullopt, with nothing to store, for a sub-code that carries no setting, a trunk that is
-// not 0-14, a field shorter than its width (a cut line) or a field that does not convert.
-std::optional<Decoded> decode(int subCode, QStringView item);
+// Each field holds the characters of its kind: hexadecimal digits (numbers, switches,
+// group calls, the route), decimal digits, or digits padded with "F" (office codes and
+// added digits). Rejected, with nothing to store, for a sub-code that carries no setting,
+// a trunk that is not 0-14, a field shorter than its width (a cut line) or a field that
+// does not convert; Ignored for the type of trunks 15-17, which the last board names but
+// which do not exist.
+Checked<Decoded> decode(int subCode, QStringView item);
 
 // ---- commands ------------------------------------------------------------------------
 

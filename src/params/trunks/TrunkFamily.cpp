@@ -20,9 +20,11 @@ TrunkFamily::TrunkFamily(QObject *parent)
 
 void TrunkFamily::registerHandlers(MessageRouter &router)
 {
-    const MessageHandler decode = [this](int subCode, const QString &item) { m_model.DecodeTrkField(subCode, item); };
-    router.setHandler(0x41, decode);
-    router.setHandler(0x42, decode);
+    const MessageDecoder decode = [this](int subCode, const QString &item) {
+        return m_model.DecodeTrkField(subCode, item);
+    };
+    router.setDecoder(0x41, decode);
+    router.setDecoder(0x42, decode);
 }
 
 void TrunkFamily::setExtensions(ExtensionModel *extensions)

@@ -66,15 +66,15 @@ bool TrunkModel::LoadTrkPara(int rows, int extensionCount)
     return true;
 }
 
-bool TrunkModel::DecodeTrkField(int subCode, const QString &item)
+Decode TrunkModel::DecodeTrkField(int subCode, const QString &item)
 {
     const auto decoded = TrkCodec::decode(subCode, item);
     if (!decoded)
-        return false;
+        return decoded.isIgnored() ? Decode::Ignored : Decode::Rejected;
     const int trunk = decoded->trunk;
     if (!ParamStore::storeRow(QLatin1String(Trk::Table), QLatin1String(Trk::KeyColumn), trunk,
                               {{Trk::columnName(decoded->column), decoded->table}}))
-        return false;
+        return Decode::Ignored;
     TrkRecord &r = m_records[size_t(trunk)];
     TrkCodec::loadColumn(r, decoded->column, decoded->table, m_extensionCount);
 
@@ -91,7 +91,7 @@ bool TrunkModel::DecodeTrkField(int subCode, const QString &item)
     Q_EMIT recordChanged(trunk);
     if (decoded->column == Trk::GroupCall)
         Q_EMIT groupCallChanged(trunk);
-    return true;
+    return Decode::Stored;
 }
 
 bool TrunkModel::setInfo(int trunk, const QString &text)

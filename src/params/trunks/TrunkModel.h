@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LinkTypes.h"
 #include "params/batch/BatchPlan.h"
 #include "params/trunks/TrkCodec.h"
 #include "params/trunks/TrkPresentation.h"
@@ -43,8 +44,9 @@ public:
     int extensionCount() const { return m_extensionCount; }
 
     // One setting of one trunk, as message "42" carries it (trunk number and field) and as
-    // the dispatcher cuts message "41" into items. True when it was stored.
-    bool DecodeTrkField(int subCode, const QString &item);
+    // the dispatcher cuts message "41" into items; what TrkCodec::decode refuses is
+    // Rejected, a row that cannot be written leaves everything as it was (Ignored).
+    Decode DecodeTrkField(int subCode, const QString &item);
 
     // The description, kept by the program only: trimmed and cut to 50 characters.
     bool setInfo(int trunk, const QString &text);
