@@ -9,6 +9,7 @@
 #include "operators/Operators.h"
 #include "core/TextHelpers.h"
 #include "link/TransportFactory.h"
+#include "store/StoreService.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -39,6 +40,7 @@ AppCore::AppCore(const AppOptions &options, QObject *parent)
     m_charges.setPaths(m_paths);
     m_charges.setTodayCounters(&m_intake.todayCounters());
     m_charges.setBillWriter(&m_writer);
+    m_store = std::make_unique<StoreService>(m_paths, &m_settings, &m_notices, &m_writer);
 }
 
 AppCore::~AppCore()
@@ -117,6 +119,11 @@ StartupFailure AppCore::initMain()
         m_failureDetail = QStringLiteral("call-record writer: %1").arg(writerError);
         return StartupFailure::F5;
     }
+    m_writerStarted = true;
+
+    // Backups, the archive and the watches; first of all the writer finishes an archive
+    // chunk that a crash cut between Bill.db and its archive.
+    m_store->start();
 
     LoadDefaultLogin();
     m_intake.todayCounters().recount();
@@ -325,7 +332,15 @@ void AppCore::shutdown()
     // what it holds; what it commits still gets its deposits and relay, but is acknowledged
     // only when the exchange sends it again (as a repeated record).
     m_link.shutdown();
+    m_store->stop();
     m_writer.stop();
+    // The backup at exit holds everything the writer committed.
+    if (m_storesOpen && m_writerStarted) {
+        const BackupRun::Outcome backup = m_store->backupAtExit();
+        if (!backup.ok)
+            logLine(QStringLiteral("backup at exit failed: %1").arg(backup.error));
+    }
+    m_writerStarted = false;
     m_relay.close();
     m_monitor.close();
     if (m_storesOpen) {

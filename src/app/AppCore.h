@@ -34,6 +34,7 @@
 #include <vector>
 
 class DemoSimulator;
+class StoreService;
 class QTemporaryDir;
 
 // Everything of the program that is not a window: the program folder, the two databases,
@@ -102,6 +103,8 @@ public:
     BatchSession &batch() { return m_batch; }
     // The front desk's rooms (check-in, check-out, the room board).
     RoomDesk &rooms() { return m_rooms; }
+    // Backups, the archive, the watch on disk space and on Bill.db's log.
+    StoreService &store() { return *m_store; }
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -143,6 +146,7 @@ private:
     NoticeBoard m_notices;
     QString m_failureDetail;
     bool m_storesOpen = false;
+    bool m_writerStarted = false;
 
     LinkSettings m_linkSettings;
     ExchangeLink m_link;
@@ -166,5 +170,6 @@ private:
     ChargeManager m_charges;
     LiveMonitor m_monitor;
     RoomDesk m_rooms;
+    std::unique_ptr<StoreService> m_store;
     std::unique_ptr<DemoSimulator> m_demo;
 };

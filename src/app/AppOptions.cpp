@@ -1,6 +1,7 @@
 #include "app/AppOptions.h"
 
 #include "billing/charges/ChargeExportCommand.h"
+#include "store/StoreCommand.h"
 #include "core/TextHelpers.h"
 
 AppOptions AppOptions::parse(const QStringList &arguments)
@@ -52,6 +53,7 @@ QString AppOptions::usage()
         "Usage: kelvan [--home DIR] [--headless] [--demo] [-rt] [--screenshot FILE]\n"
         "       kelvan --help | --version\n"
         "       kelvan [--home DIR] --export records|callers|classes [options] --out FILE|-\n"
+        "       kelvan [--home DIR] --backup FOLDER | --restore FILE\n"
         "\n"
         "Kelvan runs a Vesk-VivA telephone exchange: its settings, call records, live state\n"
         "and call charges.\n"
@@ -72,5 +74,5 @@ QString AppOptions::usage()
         "               (the program folder's own files are refused, as for --out)\n"
         "  --help       this text\n"
         "  --version    print the version and exit\n")
-        + ChargeExportCommand::usage();
+        + ChargeExportCommand::usage() + StoreCommand::usage();
 }

@@ -14,6 +14,7 @@
 #include "operators/TFormEditReg.h"
 #include "link/DropCounts.h"
 #include "params/extensions/ExtEditDialog.h"
+#include "store/StoreCommand.h"
 #include "ui/TfrmUflash.h"
 #include "ui/TfrmUmain.h"
 #include "ui/WidgetPrompter.h"
@@ -26,6 +27,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -291,15 +293,54 @@ int runExport(int argc, char **argv, const QStringList &args)
     return rc;
 }
 
+// The program folder's lock file, by the rule the single-instance guard follows: the one
+// place that --restore asks.
+QString folderLockPath(const QString &home)
+{
+    return SingleInstance(home).lockFilePath();
+}
+
+// kelvan --backup FOLDER / --restore FILE: the databases of a program folder, without windows
+// and without the link.
+int runStoreCommand(int argc, char **argv, const QStringList &args)
+{
+    StoreCommand command;
+    const QString error = StoreCommand::parse(args, &command);
+    if (!error.isEmpty()) {
+        printErr(QStringLiteral("kelvan: ") + error);
+        return StoreExit::BadArguments;
+    }
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            printErr(text);
+    });
+    QCoreApplication app(argc, argv);
+    const ProgramPaths paths = ProgramPaths::resolve(command.home);
+    QStringList lines;
+    QString message;
+    const int rc = command.run(paths, folderLockPath(paths.home()), &lines, &message);
+    for (const QString &line : std::as_const(lines))
+        std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+    if (rc != StoreExit::Ok)
+        printErr(message);
+    return rc;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // A file-size limit makes a write fail (and the failure is reported) instead of ending
+    // the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
     if (ChargeExportCommand::requested(args) && !args.contains(QStringLiteral("--help")))
         return runExport(argc, argv, args);
+    if (StoreCommand::requested(args) && !args.contains(QStringLiteral("--help")))
+        return runStoreCommand(argc, argv, args);
     const AppOptions options = AppOptions::parse(args);
     if (!options.error.isEmpty()) {
         printErr(QStringLiteral("kelvan: ") + options.error);

@@ -23,6 +23,7 @@ enum class Opens {
     Charges,      // OpenCharges(page): 0 the call-charge window, 1 parameter page 12
     LinkSettings, // the link settings window, modal, on page `page`
     RightsPage,   // OpenRightsPage(page): 0 rights, 1 operation log
+    BackupPage,   // OpenBackupPage(): backups, archive, the data's disk
     Login,        // the login dialog
     WakeRecords,  // the wake-up record window
     Rooms,        // the room board "客房管理"

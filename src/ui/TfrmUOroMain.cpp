@@ -331,7 +331,7 @@ void TfrmUOroMain::setWindows(const WorkingWindows &windows)
     m_windows = windows;
     auto *layout = m_displayArea->layout();
     for (QWidget *w : {static_cast<QWidget *>(windows.monitor), static_cast<QWidget *>(windows.parameters),
-                       static_cast<QWidget *>(windows.operators), windows.charges, windows.rooms}) {
+                       static_cast<QWidget *>(windows.operators), windows.charges, windows.rooms, windows.backup}) {
         if (w && layout->indexOf(w) < 0) {
             w->hide();
             layout->addWidget(w);
@@ -411,6 +411,8 @@ bool TfrmUOroMain::open(const Navigation::Entry &entry)
         return OpenCharges(entry.page);
     case O::RightsPage:
         return OpenRightsPage(entry.page);
+    case O::BackupPage:
+        return OpenBackupPage();
     case O::LinkSettings:
         openLinkSettings(entry.page);
         return true;
@@ -575,6 +577,15 @@ bool TfrmUOroMain::OpenRightsPage(int page)
         return false;
     m_windows.operators->showPage(page);
     setDisplayWidget(m_windows.operators);
+    return true;
+}
+
+bool TfrmUOroMain::OpenBackupPage()
+{
+    QWidget *page = m_windows.backup;
+    if (!page)
+        return false;
+    setDisplayWidget(page);
     return true;
 }
 

@@ -31,6 +31,7 @@ struct WorkingWindows
     TfrmUMirapara *parameters = nullptr;
     TfrmUMiraRight *operators = nullptr;
     QWidget *charges = nullptr; // the call-charge window
+    QWidget *backup = nullptr;  // "数据备份"
     TfrmUWakeRecord *wakeRecord = nullptr;
     QWidget *rooms = nullptr; // the room board "客房管理"
 };
@@ -76,6 +77,7 @@ public:
     bool OpenDestPage(int page);
     bool OpenRightsPage(int page);
     bool OpenCharges(int which);
+    bool OpenBackupPage();
     // The link settings window, modal, on the page given.
     void openLinkSettings(int page);
     // The signalling monitor (a double click on PanelComm0 while somebody is logged in).

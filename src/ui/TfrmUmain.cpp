@@ -18,6 +18,8 @@
 #include "params/night/NightServicePage.h"
 #include "params/prefixes/PrefixesPage.h"
 #include "params/routing/RoutingPage.h"
+#include "store/BackupPage.h"
+#include "store/StoreService.h"
 #include "ui/TfrmUOroMain.h"
 
 #include <QCloseEvent>
@@ -78,6 +80,7 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     windows.wakeRecord = m_wakeRecord;
     windows.charges = m_charges;
     windows.rooms = m_rooms;
+    windows.backup = new BackupPage(m_core.store(), display);
     // The live monitor's combined view is what the program shows at start.
     m_main->setWindows(windows);
 }

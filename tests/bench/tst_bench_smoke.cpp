@@ -69,6 +69,7 @@ void TestBenchSmoke::everyGoalIsReported_data()
     QTest::newRow("signalling") << "bench_signalling" << QStringList{"1000"};
     QTest::newRow("startup") << "bench_startup" << QStringList{"--records", "2000", "--runs", "1"};
     QTest::newRow("rooms") << "bench_rooms" << QStringList{"--held", "2000", "--records", "200"};
+    QTest::newRow("store") << "bench_store" << QStringList{"--records", "3000", "--interval", "20"};
 }
 
 void TestBenchSmoke::everyGoalIsReported()

@@ -278,6 +278,7 @@ void TestUiMainWindow::navigationTable_data()
     row("fclblist_compara", "通信参数", 0, 51, "modal:TfrmUcomConfig", "");
     row("Tlist_xtgl", "权限设置", 0, 57, "operators:Tab_qxgl", "权限设置");
     row("Tlist_xtgl", "操作记录", 1, 58, "operators:Tab_czrz", "操作记录");
+    row("Tlist_xtgl", "数据备份", 2, 92, "BackupPage", "数据备份");
     // Toolbar buttons that ask the gate.
     row("ButtonMon", "综合监控", -1, 9, "monitor:0", "综合监控");
     row("ButtonTalkMon", "通话监控", -1, 11, "monitor:3", "静态监控");

@@ -342,6 +342,7 @@ ChargeCondition buildChargeCondition(const ChargeFilter &filter, int inlineLimit
         c.summaryWhere = summaryParts.join(QStringLiteral(" and "));
     else
         c.summaryValues.clear();
+    c.withArchive = filter.withArchive;
     c.valid = true;
     return c;
 }

@@ -39,6 +39,7 @@ struct ChargeFilter
     bool unpaid = true;        // "查未结算话单"
     bool paid = false;         // "查已结算话单"
     bool accountsOnly = false; // "仅查询帐号话单"
+    bool withArchive = false;  // "含归档记录": the yearly archives of the period as well
 
     // The window's settings when it opens: today 00:00 to tomorrow 00:00, all classes,
     // unpaid records only.
@@ -70,6 +71,11 @@ struct ChargeCondition
 
     // The snapshot of a query: only records with ID <= maxId; -1 for no limit.
     qint64 maxId = -1;
+
+    // "含归档记录": the archive files the statements read beside Bill.db (see BillArchives;
+    // whoever knows the program folder fills the list). Empty: Bill.db alone.
+    bool withArchive = false;
+    QStringList archives;
 
     // The condition with "and <extra>" appended (on Bill and, when it names only columns
     // the summary has, on the summary too).

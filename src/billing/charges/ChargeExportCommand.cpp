@@ -1,6 +1,8 @@
 #include "billing/charges/ChargeExportCommand.h"
 
+#include "billing/BillArchives.h"
 #include "billing/charges/BillReader.h"
+#include "billing/charges/ChargeTexts.h"
 #include "billing/charges/ChargeDisplay.h"
 #include "billing/charges/ChargeExport.h"
 #include "billing/charges/ReportPainter.h"
@@ -62,6 +64,7 @@ QString ChargeExportCommand::usage()
         "                 --longer-than SECONDS  only calls longer than this (时长大于)\n"
         "                 --dearer-than AMOUNT   only calls dearer than this (话费高于)\n"
         "                 --paid | --unpaid | --all  (default: --unpaid)\n"
+        "                 --with-archive the yearly archives of the period as well (Data/Archive)\n"
         "                 --department TEXT  the reports' \"部门:\" (pdf)\n"
         "                 --format txt|csv|pdf  (default: txt)\n"
         "                 --out FILE     the file to write (required); - for standard output.\n"
@@ -162,6 +165,8 @@ QString ChargeExportCommand::parse(const QStringList &arguments, ChargeExportCom
             if (!next(&list))
                 return needs(arg);
             (arg == QLatin1String("--caller") ? c.filter.callerLines : c.filter.calledLines) = QStringList{list};
+        } else if (arg == QLatin1String("--with-archive") && !inlineValue) {
+            c.filter.withArchive = true;
         } else if (arg == QLatin1String("--accounts") && !inlineValue) {
             c.filter.accountsOnly = true;
         } else if (arg == QLatin1String("--paid") && !inlineValue) {
@@ -228,10 +233,17 @@ int ChargeExportCommand::run(const ProgramPaths &paths, QString *message) const
         *message = QStringLiteral("话单数据库无法打开：%1").arg(bill.error());
         return ExportExit::NoDatabase;
     }
-    const ChargeCondition c = buildChargeCondition(filter);
+    ChargeCondition c = buildChargeCondition(filter);
     if (!c.valid) {
         *message = c.problem;
         return ExportExit::BadArguments;
+    }
+    if (c.withArchive) {
+        c.archives = BillArchives::filesFor(QFileInfo(billPath).absolutePath(), c.hasPeriod, c.start, c.end);
+        if (c.archives.size() > BillArchives::MaxAttached) {
+            *message = ChargeTexts::tooManyArchives(int(c.archives.size()), BillArchives::MaxAttached);
+            return ExportExit::BadArguments;
+        }
     }
 
     QString error;

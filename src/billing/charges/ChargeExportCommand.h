@@ -12,7 +12,7 @@
 //   kelvan [--home DIR] --export records|callers|classes [--from "yyyy-MM-dd HH:mm"]
 //          [--to "yyyy-MM-dd HH:mm"] [--all-time] [--caller LIST] [--called LIST] [--accounts]
 //          [--classes LIST] [--longer-than SECONDS] [--dearer-than AMOUNT]
-//          [--paid|--unpaid|--all] [--department TEXT] [--format txt|csv|pdf] --out FILE|-
+//          [--paid|--unpaid|--all] [--with-archive] [--department TEXT] [--format txt|csv|pdf] --out FILE|-
 //
 // It runs the condition, queries and exports of the call-charge window without windows and
 // without the link, beside a running program on the same folder: Bill.db (all it reads) is

@@ -1,5 +1,6 @@
 #include "billing/charges/ChargeManager.h"
 
+#include "billing/BillArchives.h"
 #include "billing/BillWriter.h"
 #include "billing/TodayCounters.h"
 #include "billing/charges/ChangeLog.h"
@@ -122,9 +123,25 @@ void ChargeManager::partDone()
         Q_EMIT queryFinished();
 }
 
+bool ChargeManager::fillArchives(ChargeCondition &c)
+{
+    c.archives.clear();
+    if (!c.withArchive)
+        return true;
+    const QStringList files = BillArchives::filesFor(m_paths.dataDir(), c.hasPeriod, c.start, c.end);
+    if (files.size() > BillArchives::MaxAttached) {
+        ShowText(ChargeTexts::tooManyArchives(int(files.size()), BillArchives::MaxAttached));
+        return false;
+    }
+    c.archives = files;
+    return true;
+}
+
 bool ChargeManager::query(const ChargeFilter &filter)
 {
-    const ChargeCondition c = buildChargeCondition(filter);
+    ChargeCondition c = buildChargeCondition(filter);
+    if (c.valid && !fillArchives(c))
+        return false;
     if (!c.valid) {
         cancelQuery();
         m_records.start(c); // keeps the trimmed lines, shows nothing
@@ -146,6 +163,9 @@ void ChargeManager::refresh()
     if (!c.valid)
         return;
     c.maxId = -1;
+    // Archive files made since the last query (an archive run) belong to it now.
+    if (!fillArchives(c))
+        return;
     start(c);
 }
 

@@ -145,6 +145,9 @@ Q_SIGNALS:
     void reclassifyFinished(bool ok, qint64 rows);
 
 private:
+    // Fills the archive files of a condition that asks for them ("含归档记录"); false, after
+    // telling the operator, when the period touches more years than can be read together.
+    bool fillArchives(ChargeCondition &c);
     void start(const ChargeCondition &c);
     void runAggregates();
     void runPerCaller();

@@ -37,6 +37,11 @@ inline QString reclassifyNone() { return QStringLiteral("没有需要重新分�
 inline QString reclassifyAsk(qint64 n) { return QStringLiteral("共有%1条话单的类型将改变，是否重新分类？").arg(n); }
 inline QString reclassifyDone(qint64 n) { return QStringLiteral("重新分类完毕，共%1条话单").arg(n); }
 inline QString reclassifyFailed() { return QStringLiteral("重新分类失败："); }
+inline QString withArchive() { return QStringLiteral("含归档记录"); }
+inline QString tooManyArchives(int years, int most)
+{
+    return QStringLiteral("查询时段涉及%1个年度的归档记录，最多可同时查询%2个年度，请缩小查询时段").arg(years).arg(most);
+}
 inline QString reclassifyLog(qint64 n) { return QStringLiteral("重新分类%1条话单").arg(n); }
 inline QString totalsText(qint64 count, const QString &amount)
 {

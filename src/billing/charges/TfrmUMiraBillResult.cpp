@@ -293,6 +293,9 @@ void TfrmUMiraBillResult::buildUpper(QWidget *upper)
     m_paid->setObjectName(QStringLiteral("CheckPaid"));
     m_accounts = new QCheckBox(QStringLiteral("仅查询帐号话单"), limits);
     m_accounts->setObjectName(QStringLiteral("CheckAccounts"));
+    // The yearly archives of the period as well (settled records moved out of Bill.db).
+    m_archive = new QCheckBox(ChargeTexts::withArchive(), limits);
+    m_archive->setObjectName(QStringLiteral("CheckArchive"));
     m_unpaid->setChecked(true);
     // One of the two stays ticked: unticking one ticks the other.
     connect(m_unpaid, &QCheckBox::toggled, this, [this](bool on) {
@@ -314,6 +317,7 @@ void TfrmUMiraBillResult::buildUpper(QWidget *upper)
     limitsLayout->addWidget(m_unpaid, 2, 0, 1, 3);
     limitsLayout->addWidget(m_paid, 3, 0, 1, 3);
     limitsLayout->addWidget(m_accounts, 4, 0, 1, 3);
+    limitsLayout->addWidget(m_archive, 5, 0, 1, 3);
 
     auto *layout = new QHBoxLayout(upper);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -411,6 +415,7 @@ ChargeFilter TfrmUMiraBillResult::filter() const
     f.unpaid = m_unpaid->isChecked();
     f.paid = m_paid->isChecked();
     f.accountsOnly = m_accounts->isChecked();
+    f.withArchive = m_archive->isChecked();
     return f;
 }
 

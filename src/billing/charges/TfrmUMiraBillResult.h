@@ -87,6 +87,7 @@ private:
     QCheckBox *m_unpaid = nullptr;
     QCheckBox *m_paid = nullptr;
     QCheckBox *m_accounts = nullptr;
+    QCheckBox *m_archive = nullptr;
     QAction *m_print = nullptr;
     QAction *m_settle = nullptr;
     QAction *m_query = nullptr;
