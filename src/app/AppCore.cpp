@@ -10,6 +10,7 @@
 #include "core/TextHelpers.h"
 #include "link/TransportFactory.h"
 #include "store/StoreService.h"
+#include "web/WebAuth.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -198,6 +199,7 @@ StartupFailure AppCore::initMain()
     Q_EMIT loadingStep(QStringLiteral("正在连接交换机…"));
     reopenLink();
     reopenRelay();
+    startWeb();
     return StartupFailure::None;
 }
 
@@ -271,6 +273,77 @@ void AppCore::connectNotices()
     });
 }
 
+void AppCore::startWeb()
+{
+    QString error;
+    if (!WebKeys::ensureTable(Db::switchDb(), &error))
+        logLine(QStringLiteral("cannot add the table of API keys to Switch.db: %1").arg(error));
+    m_web.status().setVersion(AppInfo::version(), QDateTime::currentDateTime());
+    feedWebStatus();
+    if (!WebSettings::read(m_settings, m_options.webPort).enabled())
+        return;
+    restartWeb();
+}
+
+bool AppCore::restartWeb()
+{
+    const WebSettings settings = WebSettings::read(m_settings, m_options.webPort);
+    if (!settings.enabled()) {
+        m_web.stop();
+        m_notices.withdraw(QStringLiteral("web"));
+        return false;
+    }
+    WebServer::Config config;
+    config.settings = settings;
+    config.billPath = m_paths.billDb();
+    config.switchPath = m_paths.switchDb();
+    config.dspFile = m_paths.dspFile();
+    const WebServer::StartResult result = m_web.start(config);
+    if (result.ok) {
+        logLine(QStringLiteral("web view on %1").arg(result.url));
+        m_notices.withdraw(QStringLiteral("web"));
+        return true;
+    }
+    logLine(result.error);
+    m_notices.post(QStringLiteral("web"), NoticeBoard::WebRank, NoticeBoard::Level::Warning,
+                   QStringLiteral("网页访问未启动"), result.error);
+    return false;
+}
+
+void AppCore::feedWebStatus()
+{
+    // The web view's threads read a snapshot; it is brought up to date here, on this thread,
+    // whenever what it shows changes.
+    const auto update = [this] {
+        WebStatus::Section link{QStringLiteral("link"), QStringLiteral("交换机连接"), {}};
+        const LinkState state = m_link.state();
+        link.lines.append({QStringLiteral("状态"), m_link.statusText(),
+                           state == LinkState::Connected ? 0 : (state == LinkState::Lost ? 2 : 1)});
+        m_web.status().setSection(link);
+
+        WebStatus::Section store{QStringLiteral("store"), QStringLiteral("话单存储"), {}};
+        store.lines.append({QStringLiteral("状态"),
+                            m_intake.storeFailing() ? CallRecordIntake::storeFailureWarning() : QStringLiteral("正常"),
+                            m_intake.storeFailing() ? 2 : 0});
+        m_web.status().setSection(store);
+
+        WebStatus::Section notices{QStringLiteral("notices"), QStringLiteral("提醒"), {}};
+        for (const NoticeBoard::Notice &n : m_notices.notices()) {
+            const int level = n.level == NoticeBoard::Level::Critical ? 2 : (n.level == NoticeBoard::Level::Warning ? 1 : 0);
+            notices.lines.append({n.text, n.detail.isEmpty() ? n.since.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : n.detail,
+                                  level});
+        }
+        if (notices.lines.isEmpty())
+            notices.lines.append({QStringLiteral("无"), QStringLiteral("没有需要处理的提醒"), 0});
+        m_web.status().setSection(notices);
+    };
+    update();
+    connect(&m_link, &ExchangeLink::linkStateChanged, this, update);
+    connect(&m_link, &ExchangeLink::statusTextChanged, this, update);
+    connect(&m_intake, &CallRecordIntake::storeFailureChanged, this, update);
+    connect(&m_notices, &NoticeBoard::changed, this, update);
+}
+
 void AppCore::startMonitor()
 {
     m_monitor.setExtensions(m_extensions.model());
@@ -328,7 +401,9 @@ qint64 AppCore::relayBacklogLimit(const KelvanSettings &settings)
 
 void AppCore::shutdown()
 {
-    // The link first: nothing more is handed over or acknowledged. Then the writer finishes
+    // The web view first: no request reads while the databases close.
+    m_web.stop();
+    // The link: nothing more is handed over or acknowledged. Then the writer finishes
     // what it holds; what it commits still gets its deposits and relay, but is acknowledged
     // only when the exchange sends it again (as a repeated record).
     m_link.shutdown();

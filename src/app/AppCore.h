@@ -25,6 +25,7 @@
 #include "params/system/SystemFamily.h"
 #include "params/trunks/TrunkFamily.h"
 #include "rooms/RoomDesk.h"
+#include "web/WebService.h"
 
 #include <QObject>
 #include <QString>
@@ -105,6 +106,11 @@ public:
     RoomDesk &rooms() { return m_rooms; }
     // Backups, the archive, the watch on disk space and on Bill.db's log.
     StoreService &store() { return *m_store; }
+    // The web view ([Web] of Kelvan.ini, --web-port).
+    WebService &web() { return m_web; }
+    // Starts the web view again by the settings (the settings page after a save); false,
+    // with the reason in web().lastError(), when it is off or refused.
+    bool restartWeb();
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -122,6 +128,8 @@ private:
     void startMonitor();
     void startRooms();
     void connectNotices();
+    void startWeb();
+    void feedWebStatus();
 
     // The deposits that call records report go to the family that owns the row, so that
     // table, model and grid stay in step.
@@ -171,5 +179,6 @@ private:
     LiveMonitor m_monitor;
     RoomDesk m_rooms;
     std::unique_ptr<StoreService> m_store;
+    WebService m_web;
     std::unique_ptr<DemoSimulator> m_demo;
 };

@@ -11,6 +11,7 @@
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "core/OutputTarget.h"
+#include "operators/SetPasswordCommand.h"
 #include "operators/TFormEditReg.h"
 #include "link/DropCounts.h"
 #include "params/extensions/ExtEditDialog.h"
@@ -30,6 +31,8 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -327,6 +330,18 @@ int runStoreCommand(int argc, char **argv, const QStringList &args)
     return rc;
 }
 
+// kelvan --set-password NAME: one operator's password from standard input.
+int runSetPassword(int argc, char **argv, const AppOptions &options)
+{
+    QCoreApplication app(argc, argv);
+    const ProgramPaths paths = ProgramPaths::resolve(options.home);
+    QString message;
+    const bool terminal = isatty(fileno(stdin)) != 0;
+    const int rc = SetPasswordCommand::run(paths, options.setPassword, stdin, stderr, terminal, &message);
+    printErr(message);
+    return rc;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -355,5 +370,7 @@ int main(int argc, char **argv)
         std::fprintf(stdout, "%s", AppOptions::usage().toUtf8().constData());
         return 0;
     }
+    if (!options.setPassword.isEmpty())
+        return runSetPassword(argc, argv, options);
     return options.headless ? runHeadless(argc, argv, options) : runWindowed(argc, argv, options);
 }

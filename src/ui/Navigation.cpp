@@ -108,6 +108,8 @@ const QList<Entry> &items()
         item("Tlist_xtgl", u"操作记录", 1, 58, O::RightsPage, 1, H::OperatorTabs),
         // Backups and the archive of call records: right 92 (under 90 系统设置).
         item("Tlist_xtgl", u"数据备份", 2, 92, O::BackupPage, 0, H::Nothing),
+        // The web view's settings and API keys: right 94 (under 90 系统设置).
+        item("Tlist_xtgl", u"网页访问", 4, 94, O::WebPage, 0, H::Nothing),
     };
     return table;
 }

@@ -24,6 +24,7 @@ enum class Opens {
     LinkSettings, // the link settings window, modal, on page `page`
     RightsPage,   // OpenRightsPage(page): 0 rights, 1 operation log
     BackupPage,   // OpenBackupPage(): backups, archive, the data's disk
+    WebPage,      // OpenWebPage(): the web view's settings and API keys
     Login,        // the login dialog
     WakeRecords,  // the wake-up record window
     Rooms,        // the room board "客房管理"

@@ -331,7 +331,8 @@ void TfrmUOroMain::setWindows(const WorkingWindows &windows)
     m_windows = windows;
     auto *layout = m_displayArea->layout();
     for (QWidget *w : {static_cast<QWidget *>(windows.monitor), static_cast<QWidget *>(windows.parameters),
-                       static_cast<QWidget *>(windows.operators), windows.charges, windows.rooms, windows.backup}) {
+                       static_cast<QWidget *>(windows.operators), windows.charges, windows.rooms, windows.backup,
+                       windows.web}) {
         if (w && layout->indexOf(w) < 0) {
             w->hide();
             layout->addWidget(w);
@@ -413,6 +414,8 @@ bool TfrmUOroMain::open(const Navigation::Entry &entry)
         return OpenRightsPage(entry.page);
     case O::BackupPage:
         return OpenBackupPage();
+    case O::WebPage:
+        return OpenWebPage();
     case O::LinkSettings:
         openLinkSettings(entry.page);
         return true;
@@ -583,6 +586,15 @@ bool TfrmUOroMain::OpenRightsPage(int page)
 bool TfrmUOroMain::OpenBackupPage()
 {
     QWidget *page = m_windows.backup;
+    if (!page)
+        return false;
+    setDisplayWidget(page);
+    return true;
+}
+
+bool TfrmUOroMain::OpenWebPage()
+{
+    QWidget *page = m_windows.web;
     if (!page)
         return false;
     setDisplayWidget(page);

@@ -32,6 +32,7 @@ struct WorkingWindows
     TfrmUMiraRight *operators = nullptr;
     QWidget *charges = nullptr; // the call-charge window
     QWidget *backup = nullptr;  // "数据备份"
+    QWidget *web = nullptr;     // "网页访问"
     TfrmUWakeRecord *wakeRecord = nullptr;
     QWidget *rooms = nullptr; // the room board "客房管理"
 };
@@ -78,6 +79,7 @@ public:
     bool OpenRightsPage(int page);
     bool OpenCharges(int which);
     bool OpenBackupPage();
+    bool OpenWebPage();
     // The link settings window, modal, on the page given.
     void openLinkSettings(int page);
     // The signalling monitor (a double click on PanelComm0 while somebody is logged in).

@@ -21,6 +21,7 @@
 #include "store/BackupPage.h"
 #include "store/StoreService.h"
 #include "ui/TfrmUOroMain.h"
+#include "web/WebAccessPage.h"
 
 #include <QCloseEvent>
 
@@ -81,6 +82,7 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     windows.charges = m_charges;
     windows.rooms = m_rooms;
     windows.backup = new BackupPage(m_core.store(), display);
+    windows.web = new WebAccessPage(m_core.settings(), m_core.web(), [this] { return m_core.restartWeb(); }, display);
     // The live monitor's combined view is what the program shows at start.
     m_main->setWindows(windows);
 }

@@ -34,6 +34,8 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -110,6 +112,7 @@ private Q_SLOTS:
     void statusBar();
     void indicatorsFollowTheLink();
     void signallingMonitorFromTheIndicator();
+    void webViewRunsBesideTheWindows();
     void signallingMonitorClosesAtLogout();
 
 private:
@@ -279,6 +282,7 @@ void TestUiMainWindow::navigationTable_data()
     row("Tlist_xtgl", "权限设置", 0, 57, "operators:Tab_qxgl", "权限设置");
     row("Tlist_xtgl", "操作记录", 1, 58, "operators:Tab_czrz", "操作记录");
     row("Tlist_xtgl", "数据备份", 2, 92, "BackupPage", "数据备份");
+    row("Tlist_xtgl", "网页访问", 4, 94, "WebAccessPage", "网页访问");
     // Toolbar buttons that ask the gate.
     row("ButtonMon", "综合监控", -1, 9, "monitor:0", "综合监控");
     row("ButtonTalkMon", "通话监控", -1, 11, "monitor:3", "静态监控");
@@ -640,6 +644,36 @@ void TestUiMainWindow::signallingMonitorFromTheIndicator()
     QVERIFY(monitor->windowFlags() & Qt::WindowStaysOnTopHint);
     monitor->close();
     QVERIFY(!monitor->monitor().isAttached());
+}
+
+void TestUiMainWindow::webViewRunsBesideTheWindows()
+{
+    // Off until [Web] names a port; the 网页访问 page's save starts it with the windows open.
+    QVERIFY(!m_core->web().running());
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    QVERIFY(m_core->settings().save(QStringLiteral("Web"), {{QStringLiteral("Port"), port}}));
+    QVERIFY2(m_core->restartWeb(), qPrintable(m_core->web().lastError()));
+    QCOMPARE(m_core->web().port(), port);
+    // Answered while this (the window's) thread blocks: the server has a thread of its own.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(socket.waitForConnected(10000));
+    socket.write("GET /login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    while (socket.waitForReadyRead(10000))
+        answer += socket.readAll();
+    answer += socket.readAll();
+    QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(200).constData());
+    QVERIFY(answer.contains("name=\"password\""));
+    // Turned off again.
+    QVERIFY(m_core->settings().save(QStringLiteral("Web"), {{QStringLiteral("Port"), QVariant()}}));
+    QVERIFY(!m_core->restartWeb());
+    QVERIFY(!m_core->web().running());
 }
 
 void TestUiMainWindow::signallingMonitorClosesAtLogout()
