@@ -14,7 +14,7 @@ BUILD_DIR=${KELVAN_BUILD_DIR:-build}
 BIN=$BUILD_DIR/bin
 DATA=${KELVAN_BENCH_DATA:-$BUILD_DIR/bench-data}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-BENCHES=(bench_link bench_intake bench_window_thread bench_charges bench_monitor bench_signalling bench_startup bench_store bench_web bench_central)
+BENCHES=(bench_link bench_intake bench_window_thread bench_charges bench_monitor bench_signalling bench_startup bench_rooms bench_store bench_web bench_central)
 mkdir -p "$DATA"
 LOG=$(mktemp -d)
 trap 'rm -rf "$LOG"' EXIT

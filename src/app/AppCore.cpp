@@ -184,6 +184,7 @@ StartupFailure AppCore::initMain()
     m_link.setCallRecordStore(&m_intake);
     connectNotices();
     startMonitor();
+    startRooms();
     connect(&m_link, &ExchangeLink::clockTick, m_system.clock(), &ExchangeClock::tick, Qt::UniqueConnection);
     connect(&m_link, &ExchangeLink::socketError, this, [](const QString &text) { ShowMessage(text, AppInfo::title()); });
     connect(&m_relay, &RelayOutput::socketError, this, [](const QString &text) { ShowMessage(text, AppInfo::title()); });
@@ -362,6 +363,23 @@ void AppCore::startMonitor()
     QString why;
     if (!m_monitor.open(m_paths.billDb(), &why))
         logLine(QStringLiteral("rolling list of call records not available: %1").arg(why));
+}
+
+void AppCore::startRooms()
+{
+    m_rooms.setExtensions(m_extensions.model());
+    m_rooms.setCommandSink(&m_link);
+    m_rooms.setBillWriter(&m_writer);
+    m_rooms.setSettings(&m_settings);
+    if (!m_rooms.load())
+        logLine(QStringLiteral("rooms not available: their tables cannot be made in Switch.db"));
+    connect(&m_intake, &CallRecordIntake::recordAccepted, &m_rooms, &RoomDesk::recordStored, Qt::UniqueConnection);
+    connect(&m_charges, &ChargeManager::recordsSettled, &m_rooms, &RoomDesk::recountCharges, Qt::UniqueConnection);
+    // A guest's records settled at check-out: today's counters and the rolling list.
+    connect(&m_rooms, &RoomDesk::recordsSettled, this, [this] {
+        m_intake.todayCounters().recount();
+        m_monitor.reloadBill();
+    });
 }
 
 void AppCore::reopenLink()

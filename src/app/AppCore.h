@@ -25,6 +25,7 @@
 #include "params/prefixes/PrefixFamily.h"
 #include "params/system/SystemFamily.h"
 #include "params/trunks/TrunkFamily.h"
+#include "rooms/RoomDesk.h"
 #include "web/WebService.h"
 
 #include <QObject>
@@ -102,6 +103,8 @@ public:
     NightFamily &night() { return m_night; }
     RoutingFamily &routing() { return m_routing; }
     BatchSession &batch() { return m_batch; }
+    // The front desk's rooms (check-in, check-out, the room board).
+    RoomDesk &rooms() { return m_rooms; }
     // Backups, the archive, the watch on disk space and on Bill.db's log.
     StoreService &store() { return *m_store; }
     // The web view ([Web] of Kelvan.ini, --web-port).
@@ -126,6 +129,7 @@ private:
     bool startDemoExchange();
     void connectHeadlessLog();
     void startMonitor();
+    void startRooms();
     void connectNotices();
     void startWeb();
     void feedWebStatus();
@@ -176,6 +180,7 @@ private:
     CallRecordIntake m_intake{&m_writer, &m_deposits};
     ChargeManager m_charges;
     LiveMonitor m_monitor;
+    RoomDesk m_rooms;
     std::unique_ptr<StoreService> m_store;
     WebService m_web;
     std::unique_ptr<CentralService> m_central;

@@ -28,6 +28,7 @@ enum class Opens {
     CentralPage,  // OpenCentralPage(): the central store's settings and state
     Login,        // the login dialog
     WakeRecords,  // the wake-up record window
+    Rooms,        // the room board "客房管理"
     QuickSettings, // the drop-down menu of the quick settings
     About,        // the about box, modal
     Exit,         // closes the outer window (with its exit question)

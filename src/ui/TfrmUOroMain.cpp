@@ -331,7 +331,7 @@ void TfrmUOroMain::setWindows(const WorkingWindows &windows)
     m_windows = windows;
     auto *layout = m_displayArea->layout();
     for (QWidget *w : {static_cast<QWidget *>(windows.monitor), static_cast<QWidget *>(windows.parameters),
-                       static_cast<QWidget *>(windows.operators), windows.charges, windows.backup,
+                       static_cast<QWidget *>(windows.operators), windows.charges, windows.rooms, windows.backup,
                        windows.web, windows.central}) {
         if (w && layout->indexOf(w) < 0) {
             w->hide();
@@ -423,6 +423,11 @@ bool TfrmUOroMain::open(const Navigation::Entry &entry)
         return true;
     case O::Login:
         RunLogin();
+        return true;
+    case O::Rooms:
+        if (!m_windows.rooms)
+            return false;
+        setDisplayWidget(m_windows.rooms);
         return true;
     case O::WakeRecords:
         if (!m_windows.wakeRecord)

@@ -35,6 +35,7 @@ struct WorkingWindows
     QWidget *web = nullptr;     // "网页访问"
     QWidget *central = nullptr; // "集中存储"
     TfrmUWakeRecord *wakeRecord = nullptr;
+    QWidget *rooms = nullptr; // the room board "客房管理"
 };
 
 // The visible main window inside the outer window TfrmUmain: the toolbar ToolBar1 with the

@@ -12,6 +12,7 @@
 #include "operators/TfrmUMiraRight.h"
 #include "monitor/TfrmUMiraMonPc.h"
 #include "monitor/TfrmUWakeRecord.h"
+#include "rooms/RoomsPage.h"
 #include "params/TfrmUMirapara.h"
 #include "params/accounts/AccountsPage.h"
 #include "params/trunks/TrunksPage.h"
@@ -72,6 +73,7 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     m_monitor = new TfrmUMiraMonPc(m_core.monitor(), display);
     m_wakeRecord = new TfrmUWakeRecord(*m_core.monitor().wakeUps(), this);
     m_charges = new TfrmUMiraBillResult(m_core.charges(), display);
+    m_rooms = new RoomsPage(m_core.rooms(), display);
 
     WorkingWindows windows;
     windows.monitor = m_monitor;
@@ -79,6 +81,7 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     windows.operators = m_operators;
     windows.wakeRecord = m_wakeRecord;
     windows.charges = m_charges;
+    windows.rooms = m_rooms;
     windows.backup = new BackupPage(m_core.store(), display);
     windows.web = new WebAccessPage(m_core.settings(), m_core.web(), [this] { return m_core.restartWeb(); }, display);
     windows.central = new CentralPage(&m_core.central(), &m_core.settings(), display);

@@ -180,7 +180,8 @@ void TestUiMainWindow::namedControls()
     const QList<QStringList> buttons{
         {"ButtonKey", "系统登录", "操作登录"},   {"ButtonMon", "综合监控", "话务监控"},
         {"ButtonTalkMon", "通话监控", "通话监控"}, {"ButtonPara", "分机参数", "分机参数"},
-        {"ButtonFee", "话费管理", "话费管理"},   {"ButtonWake", "叫醒记录", "叫醒记录"},
+        {"ButtonFee", "话费管理", "话费管理"},   {"ButtonRooms", "客房", "客房管理"},
+        {"ButtonWake", "叫醒记录", "叫醒记录"},
         {"ButtonFlash", "快速设置", "快速设定"}, {"ToolButton2", "关于", ""},
         {"ButtonClose", "退出", "退出系统"},
     };
@@ -263,6 +264,7 @@ void TestUiMainWindow::navigationTable_data()
     };
     row("fclblist_Miramon", "综合监控", 0, 9, "monitor:0", "综合监控");
     row("fclblist_Miramon", "动态监控", 1, 11, "monitor:3", "动态监控");
+    row("fclblist_Miramon", "客房管理", 2, 12, "RoomsPage", "客房管理");
     row("fclblist_Mirapara", "综合参数", 3, 21, "page:3:TabSys", "综合参数");
     row("fclblist_Mirapara", "分机参数", 0, 22, "page:0:TabExt", "分机参数");
     row("fclblist_Mirapara", "帐号参数", 1, 23, "page:1:TabAcc", "帐号参数");
@@ -287,6 +289,7 @@ void TestUiMainWindow::navigationTable_data()
     row("ButtonTalkMon", "通话监控", -1, 11, "monitor:3", "静态监控");
     row("ButtonPara", "分机参数", -1, 22, "page:0:TabExt", "分机参数");
     row("ButtonFee", "话费管理", -1, 46, "TfrmUMiraBillResult", "话费管理");
+    row("ButtonRooms", "客房", -1, 12, "RoomsPage", "客房管理");
 }
 
 void TestUiMainWindow::navigationTable()

@@ -10,6 +10,7 @@
 #include "operators/Operators.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDateTimeEdit>
@@ -118,6 +119,7 @@ TfrmUMiraBillResult::TfrmUMiraBillResult(ChargeManager &manager, QWidget *parent
     m_sortAllowed = action(QStringLiteral("排序允许"), QStringLiteral("actionSortAllowed"));
     m_sortAllowed->setCheckable(true);
     m_reclassify = action(QStringLiteral("重新分类"), QStringLiteral("actionReclassify"));
+    m_undo = action(QStringLiteral("撤销上次结算"), QStringLiteral("actionUndoSettle"));
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("StatusField"));
     m_status->setMinimumWidth(320);
@@ -146,6 +148,7 @@ TfrmUMiraBillResult::TfrmUMiraBillResult(ChargeManager &manager, QWidget *parent
     connect(m_settle, &QAction::triggered, this, &TfrmUMiraBillResult::settle);
     connect(m_print, &QAction::triggered, this, &TfrmUMiraBillResult::print);
     connect(m_reclassify, &QAction::triggered, this, &TfrmUMiraBillResult::reclassify);
+    connect(m_undo, &QAction::triggered, &m_manager, &ChargeManager::undoLastSettlement);
     connect(m_sortAllowed, &QAction::toggled, this, [this](bool on) {
         m_manager.setSortingAllowed(on);
         m_records->setSortingEnabled(on);
@@ -163,6 +166,7 @@ TfrmUMiraBillResult::TfrmUMiraBillResult(ChargeManager &manager, QWidget *parent
     connect(&m_manager, &ChargeManager::writingChanged, this, [this](bool writing) {
         m_settle->setEnabled(!writing);
         m_reclassify->setEnabled(!writing);
+        m_undo->setEnabled(!writing);
     });
     connect(&m_manager, &ChargeManager::exportProgress, this, &TfrmUMiraBillResult::showExportProgress);
     connect(&m_manager, &ChargeManager::exportFinished, this, [this](bool ok, const QString &message) {
@@ -476,6 +480,14 @@ void TfrmUMiraBillResult::settle()
         return;
     }
     TFormEditPaid dialog(ChargeManager::mayDelete(), this);
+    // The counts and amounts of what each choice would settle arrive from a reader thread
+    // while the dialog is open.
+    QPointer<TFormEditPaid> shown(&dialog);
+    m_manager.previewSettlement([shown](const ChargeManager::SettlePreview &p) {
+        if (shown)
+            shown->setCounts(p.unpaidCount, ChargeDisplay::moneyText(p.unpaidCents / 100.0), p.allCount,
+                             ChargeDisplay::moneyText(p.allCents / 100.0));
+    });
     if (dialog.exec() != QDialog::Accepted || !dialog.choice())
         return;
     m_manager.settle(*dialog.choice());

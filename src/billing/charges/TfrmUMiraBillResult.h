@@ -93,6 +93,7 @@ private:
     QAction *m_query = nullptr;
     QAction *m_cancel = nullptr;
     QAction *m_sortAllowed = nullptr;
+    QAction *m_undo = nullptr;
     QAction *m_reclassify = nullptr;
     QLabel *m_status = nullptr;
     QTabWidget *m_pages = nullptr;
