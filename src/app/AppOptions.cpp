@@ -101,6 +101,5 @@ QString AppOptions::usage()
         "               (the program folder's own files are refused, as for --out)\n"
         "  --help       this text\n"
         "  --version    print the version and exit\n")
-        + ChargeExportCommand::usage() + StoreCommand::usage();
-        + ChargeExportCommand::usage() + CentralCommand::usage();
+        + ChargeExportCommand::usage() + StoreCommand::usage() + CentralCommand::usage();
 }
