@@ -66,9 +66,11 @@ QString goalIntake()
     return QStringLiteral("intake single records with shipping on >= 0.95 x off (ratio)");
 }
 
-QString goalCatchUp(qint64 backlog)
+// The goal is set for a backlog of a million records; a smaller run (the smoke test) names
+// its own size in the figure.
+QString goalCatchUp()
 {
-    return QStringLiteral("catch-up of a %1-record backlog >= 10,000 records/s").arg(backlog);
+    return QStringLiteral("catch-up of a 1000000-record backlog >= 10,000 records/s");
 }
 
 QString hex(qint64 value, int width)
@@ -312,7 +314,7 @@ int main(int argc, char **argv)
     const qint64 held = BenchGoals::option(args, QStringLiteral("--held"), QStringLiteral("100000")).toLongLong();
     const qint64 backlog = BenchGoals::option(args, QStringLiteral("--backlog"), QStringLiteral("1000000")).toLongLong();
     const QString keep = BenchGoals::option(args, QStringLiteral("--db"));
-    if (BenchGoals::listed(args, {goalIntake(), goalCatchUp(backlog)}))
+    if (BenchGoals::listed(args, {goalIntake(), goalCatchUp()}))
         return 0;
     const int perRound = perKind / Rounds;
 
@@ -320,7 +322,7 @@ int main(int argc, char **argv)
     PgServer pg;
     if (!pg.init(&error) || !pg.start(&error)) {
         BenchGoals::notRun(goalIntake(), QStringLiteral("no PostgreSQL server: ") + error.section(QLatin1Char('\n'), 0, 0));
-        BenchGoals::notRun(goalCatchUp(backlog), QStringLiteral("no PostgreSQL server"));
+        BenchGoals::notRun(goalCatchUp(), QStringLiteral("no PostgreSQL server"));
         return 1;
     }
     QTemporaryDir scratch(QStringLiteral("/tmp/kelvan-bench-central-XXXXXX"));
@@ -414,7 +416,7 @@ int main(int argc, char **argv)
         pg.stop();
         pg.setOption(QStringLiteral("fsync"), QStringLiteral("on"));
         if (!pg.start(&error)) {
-            BenchGoals::notRun(goalCatchUp(backlog), QStringLiteral("server restart failed"));
+            BenchGoals::notRun(goalCatchUp(), QStringLiteral("server restart failed"));
             return 1;
         }
         TestHome home;
@@ -454,13 +456,13 @@ int main(int argc, char **argv)
         const qint64 shipped = pg.value(QStringLiteral("catchup"), QStringLiteral("SELECT count(*) FROM bill"));
         if (!ok || shipped != backlog) {
             std::fprintf(stderr, "catch-up failed: %lld of %lld shipped\n", shipped, backlog);
-            BenchGoals::notRun(goalCatchUp(backlog), QStringLiteral("the run failed"));
+            BenchGoals::notRun(goalCatchUp(), QStringLiteral("the run failed"));
             exitCode = 1;
         } else {
             const double rate = backlog / seconds;
             BenchGoals::print(QStringLiteral("change log made (every held record logged): %1 s").arg(logMs / 1000.0, 0, 'f', 1));
             BenchGoals::print(QStringLiteral("shipped %1 records in %2 s").arg(backlog).arg(seconds, 0, 'f', 1));
-            BenchGoals::report(goalCatchUp(backlog), QStringLiteral("%1 records/s").arg(rate, 0, 'f', 0), rate >= CatchUpGoal);
+            BenchGoals::report(goalCatchUp(), QStringLiteral("%1 records/s (%2 records held)").arg(rate, 0, 'f', 0).arg(backlog), rate >= CatchUpGoal);
         }
     }
     return exitCode;
