@@ -333,9 +333,14 @@ void TestStoreArchive::killedMidArchive()
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     QVERIFY(!BillArchives::years(f.data).isEmpty());
     if (dieAtChunk > 0) {
-        // The chunk is in both files, unconfirmed.
-        const int year = 2021;
-        QVERIFY(scalar(f.archive(year), QStringLiteral("SELECT count(*) FROM ArchiveLog WHERE Done = 0")) >= 1);
+        // The chunk is in both files, unconfirmed. Chunks are cut by time, so which year's
+        // archive holds the cut chunk depends on the machine's speed: look in each.
+        int year = 0;
+        for (const int y : BillArchives::years(f.data)) {
+            if (scalar(f.archive(y), QStringLiteral("SELECT count(*) FROM ArchiveLog WHERE Done = 0")) >= 1)
+                year = y;
+        }
+        QVERIFY2(year != 0, "no archive holds an unconfirmed chunk");
         QVERIFY(!(ids(f.archive(year), QStringLiteral("SELECT ID FROM Bill")) & ids(f.bill, QStringLiteral("SELECT ID FROM Bill"))).isEmpty());
     }
 
