@@ -14,7 +14,7 @@ BUILD_DIR=${KELVAN_BUILD_DIR:-build}
 BIN=$BUILD_DIR/bin
 DATA=${KELVAN_BENCH_DATA:-$BUILD_DIR/bench-data}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-BENCHES=(bench_link bench_intake bench_window_thread bench_charges bench_monitor bench_signalling bench_startup bench_ledger)
+BENCHES=(bench_link bench_intake bench_window_thread bench_charges bench_monitor bench_signalling bench_startup bench_ledger bench_rooms bench_store bench_web bench_central)
 mkdir -p "$DATA"
 LOG=$(mktemp -d)
 trap 'rm -rf "$LOG"' EXIT
@@ -27,7 +27,9 @@ fi
 args_of() {
   case $1 in
     bench_intake) echo "--db $DATA/intake-1m.db" ;;
-    bench_charges|bench_startup) echo "--db $DATA/bill-5m.db" ;;
+    bench_charges|bench_startup|bench_web) echo "--db $DATA/bill-5m.db" ;;
+    bench_store) echo "--db $DATA/store-2m.db" ;;
+    bench_central) echo "--db $DATA/central-1m.db" ;;
   esac
 }
 

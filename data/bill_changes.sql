@@ -10,13 +10,14 @@ CREATE TABLE BillChange (
   ChTime   TEXT NOT NULL,              -- when it was made, 'yyyy-MM-dd HH:mm:ss'
   Operator TEXT NOT NULL DEFAULT '',   -- the operator's name then
   Kind     INTEGER NOT NULL,           -- 1 settled and kept, 2 settled and deleted, 3 marked paid,
-                                       -- 4 marked unpaid, 5 re-classified
+                                       -- 4 marked unpaid, 5 re-classified, 6 a guest's bill
+                                       -- settled, 7 a settlement undone
   Records  INTEGER NOT NULL DEFAULT 0, -- records changed
   Amount   REAL NOT NULL DEFAULT 0,    -- their charges (Total) together
   CondText TEXT NOT NULL DEFAULT ''    -- what was chosen: the query's condition, or the record
 );
 
--- The records a settlement or a paid mark changed (kinds 1-4), so that the records of one
+-- The records a settlement or a paid mark changed (kinds 1-4, 6, 7), so that the records of one
 -- settlement can be found again (to undo it, say).
 CREATE TABLE BillChangeRec (
   ChangeID INTEGER NOT NULL,

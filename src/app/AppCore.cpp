@@ -1,6 +1,7 @@
 #include "app/AppCore.h"
 
 #include "app/DemoSimulator.h"
+#include "app/RoomWebBoard.h"
 #include "billing/charges/ChangeLog.h"
 #include "core/Database.h"
 #include "core/AppInfo.h"
@@ -9,6 +10,8 @@
 #include "operators/Operators.h"
 #include "core/TextHelpers.h"
 #include "link/TransportFactory.h"
+#include "store/StoreService.h"
+#include "web/WebAuth.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -40,6 +43,8 @@ AppCore::AppCore(const AppOptions &options, QObject *parent)
     m_charges.setPaths(m_paths);
     m_charges.setTodayCounters(&m_intake.todayCounters());
     m_charges.setBillWriter(&m_writer);
+    m_store = std::make_unique<StoreService>(m_paths, &m_settings, &m_notices, &m_writer);
+    m_central = std::make_unique<CentralService>(m_paths, &m_settings, &m_notices, &m_writer);
 }
 
 AppCore::~AppCore()
@@ -118,6 +123,14 @@ StartupFailure AppCore::initMain()
         m_failureDetail = QStringLiteral("call-record writer: %1").arg(writerError);
         return StartupFailure::F5;
     }
+    m_writerStarted = true;
+
+    // Backups, the archive and the watches; first of all the writer finishes an archive
+    // chunk that a crash cut between Bill.db and its archive.
+    m_store->start();
+    // Shipping to the central store: the change log is made (or dropped) by the writer
+    // before the link can hand over the first record.
+    m_central->start();
 
     LoadDefaultLogin();
     m_intake.todayCounters().recount();
@@ -185,6 +198,7 @@ StartupFailure AppCore::initMain()
     m_link.setCallRecordStore(&m_intake);
     connectNotices();
     startMonitor();
+    startRooms();
     connect(&m_link, &ExchangeLink::clockTick, m_system.clock(), &ExchangeClock::tick, Qt::UniqueConnection);
     connect(&m_link, &ExchangeLink::socketError, this, [](const QString &text) { ShowMessage(text, AppInfo::title()); });
     connect(&m_relay, &RelayOutput::socketError, this, [](const QString &text) { ShowMessage(text, AppInfo::title()); });
@@ -203,6 +217,7 @@ StartupFailure AppCore::initMain()
     Q_EMIT loadingStep(QStringLiteral("正在连接交换机…"));
     reopenLink();
     reopenRelay();
+    startWeb();
     return StartupFailure::None;
 }
 
@@ -318,6 +333,80 @@ void AppCore::showRefusals()
     ShowMessage(texts.join(QLatin1Char('\n')), AppInfo::title(), Prompter::Icon::Warning);
 }
 
+void AppCore::startWeb()
+{
+    QString error;
+    if (!WebKeys::ensureTable(Db::switchDb(), &error))
+        logLine(QStringLiteral("cannot add the table of API keys to Switch.db: %1").arg(error));
+    m_web.status().setVersion(AppInfo::version(), QDateTime::currentDateTime());
+    // The page "客房状态" shows the room board (its snapshot is safe to copy from the web
+    // view's threads).
+    m_web.setRoomBoard(std::make_shared<RoomWebBoard>(m_rooms.board()));
+    feedWebStatus();
+    if (!WebSettings::read(m_settings, m_options.webPort).enabled())
+        return;
+    restartWeb();
+}
+
+bool AppCore::restartWeb()
+{
+    const WebSettings settings = WebSettings::read(m_settings, m_options.webPort);
+    if (!settings.enabled()) {
+        m_web.stop();
+        m_notices.withdraw(QStringLiteral("web"));
+        return false;
+    }
+    WebServer::Config config;
+    config.settings = settings;
+    config.billPath = m_paths.billDb();
+    config.switchPath = m_paths.switchDb();
+    config.dspFile = m_paths.dspFile();
+    const WebServer::StartResult result = m_web.start(config);
+    if (result.ok) {
+        logLine(QStringLiteral("web view on %1").arg(result.url));
+        m_notices.withdraw(QStringLiteral("web"));
+        return true;
+    }
+    logLine(result.error);
+    m_notices.post(QStringLiteral("web"), NoticeBoard::WebRank, NoticeBoard::Level::Warning,
+                   QStringLiteral("网页访问未启动"), result.error);
+    return false;
+}
+
+void AppCore::feedWebStatus()
+{
+    // The web view's threads read a snapshot; it is brought up to date here, on this thread,
+    // whenever what it shows changes.
+    const auto update = [this] {
+        WebStatus::Section link{QStringLiteral("link"), QStringLiteral("交换机连接"), {}};
+        const LinkState state = m_link.state();
+        link.lines.append({QStringLiteral("状态"), m_link.statusText(),
+                           state == LinkState::Connected ? 0 : (state == LinkState::Lost ? 2 : 1)});
+        m_web.status().setSection(link);
+
+        WebStatus::Section store{QStringLiteral("store"), QStringLiteral("话单存储"), {}};
+        store.lines.append({QStringLiteral("状态"),
+                            m_intake.storeFailing() ? CallRecordIntake::storeFailureWarning() : QStringLiteral("正常"),
+                            m_intake.storeFailing() ? 2 : 0});
+        m_web.status().setSection(store);
+
+        WebStatus::Section notices{QStringLiteral("notices"), QStringLiteral("提醒"), {}};
+        for (const NoticeBoard::Notice &n : m_notices.notices()) {
+            const int level = n.level == NoticeBoard::Level::Critical ? 2 : (n.level == NoticeBoard::Level::Warning ? 1 : 0);
+            notices.lines.append({n.text, n.detail.isEmpty() ? n.since.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : n.detail,
+                                  level});
+        }
+        if (notices.lines.isEmpty())
+            notices.lines.append({QStringLiteral("无"), QStringLiteral("没有需要处理的提醒"), 0});
+        m_web.status().setSection(notices);
+    };
+    update();
+    connect(&m_link, &ExchangeLink::linkStateChanged, this, update);
+    connect(&m_link, &ExchangeLink::statusTextChanged, this, update);
+    connect(&m_intake, &CallRecordIntake::storeFailureChanged, this, update);
+    connect(&m_notices, &NoticeBoard::changed, this, update);
+}
+
 void AppCore::startMonitor()
 {
     m_monitor.setExtensions(m_extensions.model());
@@ -333,6 +422,26 @@ void AppCore::startMonitor()
     QString why;
     if (!m_monitor.open(m_paths.billDb(), &why))
         logLine(QStringLiteral("rolling list of call records not available: %1").arg(why));
+}
+
+void AppCore::startRooms()
+{
+    m_rooms.setExtensions(m_extensions.model());
+    m_rooms.setCommandSink(&m_link);
+    m_rooms.setBillWriter(&m_writer);
+    m_rooms.setSettings(&m_settings);
+    // The tiles show what the exchange has not confirmed for each room's extension.
+    m_rooms.setTracker(&m_roomTracker);
+    connect(&m_ledger, &WriteLedger::changed, &m_rooms, &RoomDesk::trackerChanged, Qt::UniqueConnection);
+    if (!m_rooms.load())
+        logLine(QStringLiteral("rooms not available: their tables cannot be made in Switch.db"));
+    connect(&m_intake, &CallRecordIntake::recordAccepted, &m_rooms, &RoomDesk::recordStored, Qt::UniqueConnection);
+    connect(&m_charges, &ChargeManager::recordsSettled, &m_rooms, &RoomDesk::recountCharges, Qt::UniqueConnection);
+    // A guest's records settled at check-out: today's counters and the rolling list.
+    connect(&m_rooms, &RoomDesk::recordsSettled, this, [this] {
+        m_intake.todayCounters().recount();
+        m_monitor.reloadBill();
+    });
 }
 
 void AppCore::reopenLink()
@@ -358,11 +467,22 @@ qint64 AppCore::relayBacklogLimit(const KelvanSettings &settings)
 
 void AppCore::shutdown()
 {
-    // The link first: nothing more is handed over or acknowledged. Then the writer finishes
+    // The web view first: no request reads while the databases close.
+    m_web.stop();
+    // The link: nothing more is handed over or acknowledged. Then the writer finishes
     // what it holds; what it commits still gets its deposits and relay, but is acknowledged
     // only when the exchange sends it again (as a repeated record).
     m_link.shutdown();
+    m_store->stop();
+    m_central->stop();
     m_writer.stop();
+    // The backup at exit holds everything the writer committed.
+    if (m_storesOpen && m_writerStarted) {
+        const BackupRun::Outcome backup = m_store->backupAtExit();
+        if (!backup.ok)
+            logLine(QStringLiteral("backup at exit failed: %1").arg(backup.error));
+    }
+    m_writerStarted = false;
     m_relay.close();
     m_monitor.close();
     if (m_storesOpen) {

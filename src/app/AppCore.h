@@ -8,6 +8,7 @@
 #include "billing/discounts/ChargeTableFamily.h"
 #include "billing/tariffs/DestinationFamily.h"
 #include "billing/tariffs/TariffFamily.h"
+#include "central/CentralService.h"
 #include "core/DataStores.h"
 #include "core/KelvanSettings.h"
 #include "core/NoticeBoard.h"
@@ -17,6 +18,7 @@
 #include "link/RelayOutput.h"
 #include "params/accounts/AccountFamily.h"
 #include "params/batch/BatchSession.h"
+#include "app/LedgerRoomTracker.h"
 #include "params/batch/WriteLedger.h"
 #include "monitor/LiveMonitor.h"
 #include "params/extensions/ExtensionFamily.h"
@@ -25,6 +27,8 @@
 #include "params/prefixes/PrefixFamily.h"
 #include "params/system/SystemFamily.h"
 #include "params/trunks/TrunkFamily.h"
+#include "rooms/RoomDesk.h"
+#include "web/WebService.h"
 
 #include <QObject>
 #include <QString>
@@ -34,6 +38,7 @@
 #include <vector>
 
 class DemoSimulator;
+class StoreService;
 class QTemporaryDir;
 
 // Everything of the program that is not a window: the program folder, the two databases,
@@ -104,6 +109,17 @@ public:
     WriteLedger &ledger() { return m_ledger; }
     // The notice key of unconfirmed and refused writes.
     static QString unconfirmedNoticeKey() { return QStringLiteral("unconfirmed"); }
+    // The front desk's rooms (check-in, check-out, the room board).
+    RoomDesk &rooms() { return m_rooms; }
+    // Backups, the archive, the watch on disk space and on Bill.db's log.
+    StoreService &store() { return *m_store; }
+    // The web view ([Web] of Kelvan.ini, --web-port).
+    WebService &web() { return m_web; }
+    // Starts the web view again by the settings (the settings page after a save); false,
+    // with the reason in web().lastError(), when it is off or refused.
+    bool restartWeb();
+    // Shipping Bill.db's changes to the group's central store ([Central] of Kelvan.ini).
+    CentralService &central() { return *m_central; }
 
 Q_SIGNALS:
     // A step of the loading sequence begins (for the splash).
@@ -119,9 +135,12 @@ private:
     bool startDemoExchange();
     void connectHeadlessLog();
     void startMonitor();
+    void startRooms();
     void connectNotices();
     void connectLedger();
     void showRefusals();
+    void startWeb();
+    void feedWebStatus();
 
     // The deposits that call records report go to the family that owns the row, so that
     // table, model and grid stay in step.
@@ -146,6 +165,7 @@ private:
     NoticeBoard m_notices;
     QString m_failureDetail;
     bool m_storesOpen = false;
+    bool m_writerStarted = false;
 
     LinkSettings m_linkSettings;
     ExchangeLink m_link;
@@ -170,5 +190,10 @@ private:
     CallRecordIntake m_intake{&m_writer, &m_deposits};
     ChargeManager m_charges;
     LiveMonitor m_monitor;
+    LedgerRoomTracker m_roomTracker{m_ledger}; // before the desk that uses it
+    RoomDesk m_rooms;
+    std::unique_ptr<StoreService> m_store;
+    WebService m_web;
+    std::unique_ptr<CentralService> m_central;
     std::unique_ptr<DemoSimulator> m_demo;
 };

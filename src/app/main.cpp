@@ -8,12 +8,16 @@
 #include "app/SignalWatcher.h"
 #include "app/SingleInstance.h"
 #include "billing/charges/ChargeExportCommand.h"
+#include "central/CentralCommand.h"
+#include "central/CentralExport.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "core/OutputTarget.h"
+#include "operators/SetPasswordCommand.h"
 #include "operators/TFormEditReg.h"
 #include "link/DropCounts.h"
 #include "params/extensions/ExtEditDialog.h"
+#include "store/StoreCommand.h"
 #include "ui/TfrmUflash.h"
 #include "ui/TfrmUmain.h"
 #include "ui/WidgetPrompter.h"
@@ -26,8 +30,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -285,9 +292,98 @@ int runExport(int argc, char **argv, const QStringList &args)
     }
     const ProgramPaths paths = ProgramPaths::resolve(command.home);
     QString message;
-    const int rc = command.run(paths, &message);
+    const int rc = command.central ? CentralExport::run(command, paths, &message) : command.run(paths, &message);
     if (rc != ExportExit::Ok)
         printErr(message);
+    return rc;
+}
+
+// The program folder's lock file, by the rule the single-instance guard follows: the one
+// place that --restore asks.
+QString folderLockPath(const QString &home)
+{
+    return SingleInstance(home).lockFilePath();
+}
+
+// kelvan --backup FOLDER / --restore FILE: the databases of a program folder, without windows
+// and without the link.
+int runStoreCommand(int argc, char **argv, const QStringList &args)
+{
+    StoreCommand command;
+    const QString error = StoreCommand::parse(args, &command);
+    if (!error.isEmpty()) {
+        printErr(QStringLiteral("kelvan: ") + error);
+        return StoreExit::BadArguments;
+    }
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            printErr(text);
+    });
+    QCoreApplication app(argc, argv);
+    const ProgramPaths paths = ProgramPaths::resolve(command.home);
+    QStringList lines;
+    QString message;
+    const int rc = command.run(paths, folderLockPath(paths.home()), &lines, &message);
+    for (const QString &line : std::as_const(lines))
+        std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+    if (rc != StoreExit::Ok)
+        printErr(message);
+    return rc;
+}
+
+// kelvan --central-setup / --central-adopt-site: the group's central store, without windows
+// and without the link.
+int runCentralCommand(int argc, char **argv, const QStringList &args)
+{
+    CentralCommand command;
+    const QString error = CentralCommand::parse(args, &command);
+    if (!error.isEmpty()) {
+        printErr(QStringLiteral("kelvan: ") + error);
+        return CentralExit::BadArguments;
+    }
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            printErr(text);
+    });
+    QCoreApplication app(argc, argv);
+    const ProgramPaths paths = ProgramPaths::resolve(command.home);
+    // Taking a site over rewrites Bill.db: never beside a running program.
+    std::unique_ptr<SingleInstance> guard;
+    if (command.action == CentralCommand::Action::Adopt) {
+        guard = std::make_unique<SingleInstance>(paths.home());
+        switch (guard->claim()) {
+        case SingleInstance::Claim::Running:
+            break;
+        case SingleInstance::Claim::OtherCopy:
+            printErr(QStringLiteral("kelvan: 请先关闭在 %1 运行的 Kelvan").arg(paths.home()));
+            return CentralExit::Running;
+        case SingleInstance::Claim::CannotLock:
+            // Without a lock nothing tells whether a program runs on the folder.
+            printErr(QStringLiteral("kelvan: ") + guard->lockError());
+            return CentralExit::Failed;
+        }
+    }
+    QStringList lines;
+    QString message;
+    const int rc = command.run(paths, &lines, &message);
+    for (const QString &line : std::as_const(lines))
+        std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+    if (rc != CentralExit::Ok)
+        printErr(QStringLiteral("kelvan: ") + message);
+    return rc;
+}
+
+// kelvan --set-password NAME: one operator's password from standard input.
+int runSetPassword(int argc, char **argv, const AppOptions &options)
+{
+    QCoreApplication app(argc, argv);
+    const ProgramPaths paths = ProgramPaths::resolve(options.home);
+    QString message;
+    const bool terminal = isatty(fileno(stdin)) != 0;
+    const int rc = SetPasswordCommand::run(paths, options.setPassword, stdin, stderr, terminal, &message);
+    printErr(message);
     return rc;
 }
 
@@ -295,11 +391,18 @@ int runExport(int argc, char **argv, const QStringList &args)
 
 int main(int argc, char **argv)
 {
+    // A file-size limit makes a write fail (and the failure is reported) instead of ending
+    // the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
     if (ChargeExportCommand::requested(args) && !args.contains(QStringLiteral("--help")))
         return runExport(argc, argv, args);
+    if (StoreCommand::requested(args) && !args.contains(QStringLiteral("--help")))
+        return runStoreCommand(argc, argv, args);
+    if (CentralCommand::requested(args) && !args.contains(QStringLiteral("--help")))
+        return runCentralCommand(argc, argv, args);
     const AppOptions options = AppOptions::parse(args);
     if (!options.error.isEmpty()) {
         printErr(QStringLiteral("kelvan: ") + options.error);
@@ -314,5 +417,7 @@ int main(int argc, char **argv)
         std::fprintf(stdout, "%s", AppOptions::usage().toUtf8().constData());
         return 0;
     }
+    if (!options.setPassword.isEmpty())
+        return runSetPassword(argc, argv, options);
     return options.headless ? runHeadless(argc, argv, options) : runWindowed(argc, argv, options);
 }

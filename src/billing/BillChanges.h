@@ -52,6 +52,8 @@ enum class Kind {
     MarkedPaid = 3,     // the paid mark of one record set
     MarkedUnpaid = 4,   // the paid mark of one record cleared
     Reclassified = 5,   // destination and class looked up again
+    SettledStay = 6,    // "退房结账": the records of a guest's bill marked paid, by their IDs
+    Undone = 7,         // "撤销结算": the records of an earlier settlement marked unpaid again
 };
 
 // Whether the records of a change of this kind are listed in BillChangeRec.

@@ -22,6 +22,8 @@ struct BillJobResult
     bool cancelled = false; // the caller cancelled it before or while it ran (ok is false then)
     QString error;
     QVariant value;
+    // How long the writer was held by the job, its commit included (set by the writer).
+    qint64 busyNs = 0;
 
     static BillJobResult success(const QVariant &value = QVariant())
     {
@@ -54,7 +56,8 @@ public:
 
     // The writer's own connection to Bill.db, inside the job's transaction: statements made
     // on it are committed together when the job returns ok, and rolled back otherwise.
-    // Never begin, commit or roll back on it yourself.
+    // Never begin, commit or roll back on it yourself. (A maintenance job, see
+    // BillWriter::postMaintenance, gets it outside any transaction.)
     QSqlDatabase database() const { return m_database; }
 
     // The destination of a called number (its kind letter still in front), looked up on the

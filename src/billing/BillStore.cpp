@@ -7,6 +7,7 @@
 #include "core/Database.h"
 #include "core/TimeHelpers.h"
 
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtDebug>
@@ -380,8 +381,10 @@ bool BillStore::storeOne(const CallRecordMessage &message, const BatchLimits &li
 }
 
 BillJobResult BillStore::runJob(const BillJob &job, const std::shared_ptr<std::atomic_bool> &cancelled,
-                                BillJobContext::ProgressSink progress)
+                                BillJobContext::ProgressSink progress, bool inTransaction)
 {
+    QElapsedTimer clock;
+    clock.start();
     if (!m_st)
         return BillJobResult::failure(QStringLiteral("the call-record database is not open"));
     if (cancelled && cancelled->load()) {
@@ -390,7 +393,7 @@ BillJobResult BillStore::runJob(const BillJob &job, const std::shared_ptr<std::a
         return r;
     }
     QString error;
-    if (!begin(&error))
+    if (inTransaction && !begin(&error))
         return BillJobResult::failure(error);
 
     BillJobContext context(database(), [this](const QString &dialled) { return destination(dialled); }, cancelled,
@@ -407,11 +410,14 @@ BillJobResult BillStore::runJob(const BillJob &job, const std::shared_ptr<std::a
         result.ok = false;
         result.cancelled = true;
     }
-    if (result.ok && !commit(&error)) {
-        result.ok = false;
-        result.error = error;
+    if (inTransaction) {
+        if (result.ok && !commit(&error)) {
+            result.ok = false;
+            result.error = error;
+        }
+        if (!result.ok)
+            rollback();
     }
-    if (!result.ok)
-        rollback();
+    result.busyNs = clock.nsecsElapsed();
     return result;
 }

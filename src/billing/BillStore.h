@@ -77,9 +77,11 @@ public:
 
     // Runs the job inside a transaction of its own: committed when it returns ok (a failed
     // commit turns the result into a failure), rolled back otherwise. Exceptions from the
-    // job count as a failure.
+    // job count as a failure. Without inTransaction the job runs on the bare connection
+    // (statements that cannot run in a transaction, such as VACUUM); nothing is rolled
+    // back then. busyNs of the result is the time taken, the commit included.
     BillJobResult runJob(const BillJob &job, const std::shared_ptr<std::atomic_bool> &cancelled,
-                         BillJobContext::ProgressSink progress);
+                         BillJobContext::ProgressSink progress, bool inTransaction = true);
 
     // PRAGMA quick_check of Bill.db on a connection opened for it (the store's own may hold
     // good copies of damaged pages in its cache). False, with the first problem, when a page

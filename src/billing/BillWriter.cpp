@@ -167,6 +167,16 @@ void BillWriter::storeBatch(const QList<CallRecordMessage> &records, const Batch
 
 quint64 BillWriter::postJob(BillJob job, QObject *receiver, JobDone done, JobProgress progress)
 {
+    return enqueueJob(std::move(job), receiver, std::move(done), std::move(progress), true);
+}
+
+quint64 BillWriter::postMaintenance(BillJob job, QObject *receiver, JobDone done)
+{
+    return enqueueJob(std::move(job), receiver, std::move(done), {}, false);
+}
+
+quint64 BillWriter::enqueueJob(BillJob job, QObject *receiver, JobDone done, JobProgress progress, bool inTransaction)
+{
     const quint64 id = ++m_lastJob;
     auto cancelled = std::make_shared<std::atomic_bool>(false);
     m_cancelFlags.insert(id, cancelled);
@@ -209,8 +219,8 @@ quint64 BillWriter::postJob(BillJob job, QObject *receiver, JobDone done, JobPro
             complete(std::move(c));
         };
     }
-    post([this, job = std::move(job), cancelled, sink, finished] {
-        finished(m_store->runJob(job, cancelled, sink));
+    post([this, job = std::move(job), cancelled, sink, finished, inTransaction] {
+        finished(m_store->runJob(job, cancelled, sink, inTransaction));
         m_store->tidyUp();
     });
     return id;

@@ -91,6 +91,10 @@ public:
     // lifetime of the callbacks: once it is destroyed they are not called. Returns the job's
     // number for cancelJob().
     quint64 postJob(BillJob job, QObject *receiver, JobDone done, JobProgress progress = {});
+    // Runs the job between record batches like postJob, but on the bare connection, outside
+    // any transaction: for statements that refuse to run in one (VACUUM, a checkpoint). The
+    // job is on its own: nothing it does is rolled back. Record batches wait while it runs.
+    quint64 postMaintenance(BillJob job, QObject *receiver, JobDone done);
     // Runs PRAGMA quick_check on Bill.db (a fresh connection, so that nothing cached hides
     // a damaged page) between batches; pagesChecked reports it. A passing check clears the
     // damaged state (BillHealth). Done by itself when damage is met.
@@ -114,6 +118,7 @@ Q_SIGNALS:
     void pagesChecked(bool ok, const QString &problem);
 
 private:
+    quint64 enqueueJob(BillJob job, QObject *receiver, JobDone done, JobProgress progress, bool inTransaction);
     struct Completion
     {
         std::function<void()> call;

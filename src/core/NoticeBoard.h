@@ -27,6 +27,7 @@ public:
         BackupRank = 60,       // backups failing or overdue
         CentralRank = 50,      // the group's central store
         DiskRank = 40,         // disk space, database log size
+        WebRank = 30,          // the web view could not start
         InfoRank = 10,
     };
 

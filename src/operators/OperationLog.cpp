@@ -37,7 +37,15 @@ bool WriteLogAt(const QDateTime &when, int kind, int subKind, int state, double 
 bool WriteLogAs(const QDateTime &when, const QString &operatorName, int kind, int subKind, int state, double amount,
                 const QString &code, const QString &command, const QString &description, int index, qint64 *logId)
 {
-    QSqlQuery q(Db::switchDb());
+    return WriteLogFor(Db::switchDb(), operatorName, when, kind, subKind, state, amount, code, command, description,
+                       index, logId);
+}
+
+bool WriteLogFor(const QSqlDatabase &db, const QString &operatorName, const QDateTime &when, int kind, int subKind,
+                 int state, double amount, const QString &code, const QString &command, const QString &description,
+                 int index, qint64 *logId)
+{
+    QSqlQuery q(db);
     q.prepare(QStringLiteral(
         "INSERT INTO Log (indate, op, pcname, lb, Boylb, zt, \"index\", bezh, msg, aCode, aFore) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
 
 // Appends one row to the operation log (table Log of the parameter database): the time,
@@ -19,6 +20,11 @@ bool WriteLogAt(const QDateTime &when, int kind, int subKind, int state, double 
 bool WriteLogAs(const QDateTime &when, const QString &operatorName, int kind, int subKind, int state, double amount,
                 const QString &code, const QString &command, const QString &description, int index,
                 qint64 *logId = nullptr);
+// The same on a connection given, for entries made away from the window's thread (a web
+// login on the web view's workers, a password set from the command line).
+bool WriteLogFor(const QSqlDatabase &db, const QString &operatorName, const QDateTime &when, int kind, int subKind,
+                 int state, double amount, const QString &code, const QString &command, const QString &description,
+                 int index, qint64 *logId = nullptr);
 
 // Log entries written by the log itself and by the operator administration.
 namespace LogKinds {

@@ -26,11 +26,16 @@ QString column(int slot)
 
 QString value(int key, int slot, bool *ok)
 {
+    return valueIn(Db::switchDb(), key, slot, ok);
+}
+
+QString valueIn(const QSqlDatabase &db, int key, int slot, bool *ok)
+{
     if (ok)
         *ok = false;
     if (!isSlot(slot))
         return QString();
-    QSqlQuery q(Db::switchDb());
+    QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT %1 FROM UserRight WHERE UserKey = ?").arg(column(slot)));
     q.addBindValue(key);
     if (!q.exec() || !q.next())
@@ -58,7 +63,12 @@ bool setValue(int key, int slot, const QString &value)
 
 QStringList rowValues(int key)
 {
-    QSqlQuery q(Db::switchDb());
+    return rowValuesIn(Db::switchDb(), key);
+}
+
+QStringList rowValuesIn(const QSqlDatabase &db, int key)
+{
+    QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT U0, U1, U2, U3, U4, U5, U6, U7, U8, U9 FROM UserRight WHERE UserKey = ?"));
     q.addBindValue(key);
     QStringList values;
@@ -133,6 +143,25 @@ int slotByName(const QString &name)
             return slot;
     }
     return -1;
+}
+
+QList<int> slotsNamed(const QSqlDatabase &db, const QString &name)
+{
+    QList<int> found;
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
+        return found;
+    for (int slot = 0; slot < FirstAddedSlot; ++slot) {
+        if (wanted == fixedName(slot))
+            found.append(slot);
+    }
+    const QStringList names = rowValuesIn(db, RowName);
+    const QStringList used = rowValuesIn(db, RowInUse);
+    for (int slot = FirstAddedSlot; slot < SlotCount && slot < names.size() && slot < used.size(); ++slot) {
+        if (used.at(slot) == QLatin1String("1") && names.at(slot).trimmed() == wanted)
+            found.append(slot);
+    }
+    return found;
 }
 
 int defaultLoginSlot()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,11 @@ bool setValue(int key, int slot, const QString &value);
 // The ten values of one row, U0..U9; empty list when it cannot be read.
 QStringList rowValues(int key);
 
+// The same two reads on a connection given (another thread's, read-only ones included),
+// for code that checks operators away from the window's thread, such as the web view.
+QString valueIn(const QSqlDatabase &db, int key, int slot, bool *ok = nullptr);
+QStringList rowValuesIn(const QSqlDatabase &db, int key);
+
 // Slot in use: row 4 holds "1".
 bool inUse(int slot);
 // The names the program gives slots 0-2 ("超级用户", "管理员", "操作员"); empty otherwise.
@@ -50,6 +56,11 @@ QStringList listedNames();
 // A listed name back to its slot: the fixed names give 0-2; another name gives the first
 // slot 3-9 in use whose trimmed row 2 equals it; -1 when none.
 int slotByName(const QString &name);
+
+// Every slot a name belongs to: the fixed slot of a fixed name, and each slot 3-9 in use
+// whose trimmed row 2 equals the trimmed name. More than one means the name is ambiguous
+// (an older table, or a slot named like a fixed one). Read on the connection given.
+QList<int> slotsNamed(const QSqlDatabase &db, const QString &name);
 
 // The first slot whose row 5 holds "1", -1 when none.
 int defaultLoginSlot();

@@ -1,5 +1,6 @@
 #include "operators/Operators.h"
 
+#include "core/Database.h"
 #include "core/Dialogs.h"
 #include "operators/OperatorTable.h"
 
@@ -27,15 +28,19 @@ void OperatorSession::setCurrent(int slot)
 
 bool HasRight(int right)
 {
-    const int slot = OperatorSession::instance().current();
+    return SlotHasRight(Db::switchDb(), OperatorSession::instance().current(), right);
+}
+
+bool SlotHasRight(const QSqlDatabase &db, int slot, int right)
+{
     if (slot == 0)
         return true;
     if (!OperatorTable::isSlot(slot))
         return false;
     if (right <= OperatorTable::RowDefaultLogin)
         return false;
-    return OperatorTable::value(OperatorTable::RowInUse, slot) == QLatin1String("1")
-        && OperatorTable::value(right, slot) == QLatin1String("1");
+    return OperatorTable::valueIn(db, OperatorTable::RowInUse, slot) == QLatin1String("1")
+        && OperatorTable::valueIn(db, right, slot) == QLatin1String("1");
 }
 
 void ShowNoRight()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSqlDatabase>
 #include <QString>
 
 // The logged-in operator and the permission gate.
@@ -50,6 +51,10 @@ private:
 // (row 4 "1") and hold "1" in the row of the right. Rows 1-5 are attributes, not rights,
 // and are never granted by the gate.
 bool HasRight(int right);
+// The same rule for a slot given, read on the connection given: for checks that must not
+// touch the desk's current operator (the web view checks every request's operator on its
+// own threads).
+bool SlotHasRight(const QSqlDatabase &db, int slot, int right);
 // Shows "没有本功能的操作权限". Callers that were refused call it and stop.
 void ShowNoRight();
 // Finds the first slot whose row 5 holds "1", makes it current (or -1 when none) and

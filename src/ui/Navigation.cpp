@@ -82,6 +82,7 @@ const QList<Entry> &items()
     static const QList<Entry> table{
         item("fclblist_Miramon", u"综合监控", 0, 9, O::Monitor, CombinedMonitor, H::ParameterWindow),
         item("fclblist_Miramon", u"动态监控", 1, 11, O::MonitorFull, FullMonitor, H::ParameterWindow),
+        item("fclblist_Miramon", u"客房管理", 2, 12, O::Rooms, 0, H::Nothing),
 
         item("fclblist_Mirapara", u"综合参数", 3, 21, O::ParaPage, SystemPage, H::PageTabs),
         item("fclblist_Mirapara", u"分机参数", 0, 22, O::ExtPage, ExtensionPage, H::PageTabs),
@@ -105,6 +106,12 @@ const QList<Entry> &items()
 
         item("Tlist_xtgl", u"权限设置", 0, 57, O::RightsPage, 0, H::OperatorTabs),
         item("Tlist_xtgl", u"操作记录", 1, 58, O::RightsPage, 1, H::OperatorTabs),
+        // Backups and the archive of call records: right 92 (under 90 系统设置).
+        item("Tlist_xtgl", u"数据备份", 2, 92, O::BackupPage, 0, H::Nothing),
+        // The web view's settings and API keys: right 94 (under 90 系统设置).
+        item("Tlist_xtgl", u"网页访问", 4, 94, O::WebPage, 0, H::Nothing),
+        // The group's central store: right 93 (under 90 系统设置).
+        item("Tlist_xtgl", u"集中存储", 3, 93, O::CentralPage, 0, H::Nothing),
     };
     return table;
 }
@@ -139,6 +146,7 @@ const QList<Entry> &toolbar()
                u"静态监控"),
         button("ButtonPara", u"分机参数", u"分机参数", 22, O::ExtPage, ExtensionPage, H::PageTabs, u"分机参数"),
         button("ButtonFee", u"话费管理", u"话费管理", 46, O::Charges, 0, H::Nothing, u"话费管理"),
+        button("ButtonRooms", u"客房", u"客房管理", 12, O::Rooms, 0, H::Nothing, u"客房管理"),
         button("ButtonWake", u"叫醒记录", u"叫醒记录", 0, O::WakeRecords, 0, H::Nothing, nullptr),
         button("ButtonFlash", u"快速设置", u"快速设定", 0, O::QuickSettings, 0, H::Nothing, nullptr),
         button("ToolButton2", u"关于", u"", 0, O::About, 0, H::Nothing, nullptr),

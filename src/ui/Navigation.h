@@ -23,8 +23,12 @@ enum class Opens {
     Charges,      // OpenCharges(page): 0 the call-charge window, 1 parameter page 12
     LinkSettings, // the link settings window, modal, on page `page`
     RightsPage,   // OpenRightsPage(page): 0 rights, 1 operation log
+    BackupPage,   // OpenBackupPage(): backups, archive, the data's disk
+    WebPage,      // OpenWebPage(): the web view's settings and API keys
+    CentralPage,  // OpenCentralPage(): the central store's settings and state
     Login,        // the login dialog
     WakeRecords,  // the wake-up record window
+    Rooms,        // the room board "客房管理"
     QuickSettings, // the drop-down menu of the quick settings
     About,        // the about box, modal
     Exit,         // closes the outer window (with its exit question)

@@ -343,7 +343,8 @@ void TfrmUOroMain::setWindows(const WorkingWindows &windows)
     m_windows = windows;
     auto *layout = m_displayArea->layout();
     for (QWidget *w : {static_cast<QWidget *>(windows.monitor), static_cast<QWidget *>(windows.parameters),
-                       static_cast<QWidget *>(windows.operators), windows.charges}) {
+                       static_cast<QWidget *>(windows.operators), windows.charges, windows.rooms, windows.backup,
+                       windows.web, windows.central}) {
         if (w && layout->indexOf(w) < 0) {
             w->hide();
             layout->addWidget(w);
@@ -423,11 +424,22 @@ bool TfrmUOroMain::open(const Navigation::Entry &entry)
         return OpenCharges(entry.page);
     case O::RightsPage:
         return OpenRightsPage(entry.page);
+    case O::BackupPage:
+        return OpenBackupPage();
+    case O::WebPage:
+        return OpenWebPage();
+    case O::CentralPage:
+        return OpenCentralPage();
     case O::LinkSettings:
         openLinkSettings(entry.page);
         return true;
     case O::Login:
         RunLogin();
+        return true;
+    case O::Rooms:
+        if (!m_windows.rooms)
+            return false;
+        setDisplayWidget(m_windows.rooms);
         return true;
     case O::WakeRecords:
         if (!m_windows.wakeRecord)
@@ -576,12 +588,39 @@ bool TfrmUOroMain::OpenDestPage(int page)
     return showParameterPage(page);
 }
 
+bool TfrmUOroMain::OpenCentralPage()
+{
+    QWidget *page = m_windows.central;
+    if (!page)
+        return false;
+    setDisplayWidget(page);
+    return true;
+}
+
 bool TfrmUOroMain::OpenRightsPage(int page)
 {
     if (!m_windows.operators)
         return false;
     m_windows.operators->showPage(page);
     setDisplayWidget(m_windows.operators);
+    return true;
+}
+
+bool TfrmUOroMain::OpenBackupPage()
+{
+    QWidget *page = m_windows.backup;
+    if (!page)
+        return false;
+    setDisplayWidget(page);
+    return true;
+}
+
+bool TfrmUOroMain::OpenWebPage()
+{
+    QWidget *page = m_windows.web;
+    if (!page)
+        return false;
+    setDisplayWidget(page);
     return true;
 }
 

@@ -32,7 +32,11 @@ struct WorkingWindows
     TfrmUMirapara *parameters = nullptr;
     TfrmUMiraRight *operators = nullptr;
     QWidget *charges = nullptr; // the call-charge window
+    QWidget *backup = nullptr;  // "数据备份"
+    QWidget *web = nullptr;     // "网页访问"
+    QWidget *central = nullptr; // "集中存储"
     TfrmUWakeRecord *wakeRecord = nullptr;
+    QWidget *rooms = nullptr; // the room board "客房管理"
 };
 
 // The visible main window inside the outer window TfrmUmain: the toolbar ToolBar1 with the
@@ -75,7 +79,10 @@ public:
     bool OpenFeePage(int page);
     bool OpenDestPage(int page);
     bool OpenRightsPage(int page);
+    bool OpenCentralPage();
     bool OpenCharges(int which);
+    bool OpenBackupPage();
+    bool OpenWebPage();
     // The link settings window, modal, on the page given.
     void openLinkSettings(int page);
     // The signalling monitor (a double click on PanelComm0 while somebody is logged in).

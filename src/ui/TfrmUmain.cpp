@@ -6,18 +6,23 @@
 #include "billing/discounts/ChargeTablePage.h"
 #include "billing/tariffs/DestinationPage.h"
 #include "billing/tariffs/TariffPage.h"
+#include "central/CentralPage.h"
 #include "core/AppInfo.h"
 #include "core/Dialogs.h"
 #include "operators/TfrmUMiraRight.h"
 #include "monitor/TfrmUMiraMonPc.h"
 #include "monitor/TfrmUWakeRecord.h"
+#include "rooms/RoomsPage.h"
 #include "params/TfrmUMirapara.h"
 #include "params/accounts/AccountsPage.h"
 #include "params/trunks/TrunksPage.h"
 #include "params/night/NightServicePage.h"
 #include "params/prefixes/PrefixesPage.h"
 #include "params/routing/RoutingPage.h"
+#include "store/BackupPage.h"
+#include "store/StoreService.h"
 #include "ui/TfrmUOroMain.h"
+#include "web/WebAccessPage.h"
 
 #include <QCloseEvent>
 
@@ -68,6 +73,7 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     m_monitor = new TfrmUMiraMonPc(m_core.monitor(), display);
     m_wakeRecord = new TfrmUWakeRecord(*m_core.monitor().wakeUps(), this);
     m_charges = new TfrmUMiraBillResult(m_core.charges(), display);
+    m_rooms = new RoomsPage(m_core.rooms(), display);
 
     WorkingWindows windows;
     windows.monitor = m_monitor;
@@ -75,6 +81,10 @@ TfrmUmain::TfrmUmain(AppCore &core, QWidget *parent)
     windows.operators = m_operators;
     windows.wakeRecord = m_wakeRecord;
     windows.charges = m_charges;
+    windows.rooms = m_rooms;
+    windows.backup = new BackupPage(m_core.store(), display);
+    windows.web = new WebAccessPage(m_core.settings(), m_core.web(), [this] { return m_core.restartWeb(); }, display);
+    windows.central = new CentralPage(&m_core.central(), &m_core.settings(), display);
     // The live monitor's combined view is what the program shows at start.
     m_main->setWindows(windows);
 }

@@ -10,6 +10,7 @@ class TfrmUMirapara;
 class TfrmUMiraRight;
 class TfrmUOroMain;
 class TfrmUWakeRecord;
+class RoomsPage;
 
 // The outer window. It makes the working windows (all of them live for the whole run) and
 // is filled by the visible main window TfrmUOroMain, which shows them. Closing it asks for
@@ -27,6 +28,7 @@ public:
     TfrmUMiraMonPc *monitorWindow() const { return m_monitor; }
     TfrmUMiraBillResult *chargesWindow() const { return m_charges; }
     TfrmUWakeRecord *wakeRecordWindow() const { return m_wakeRecord; }
+    RoomsPage *roomsPage() const { return m_rooms; }
 
     // Brings the window to the front (a second copy of the program asks for this).
     void bringToFront();
@@ -42,5 +44,6 @@ private:
     TfrmUMiraMonPc *m_monitor = nullptr;
     TfrmUMiraBillResult *m_charges = nullptr;
     TfrmUWakeRecord *m_wakeRecord = nullptr;
+    RoomsPage *m_rooms = nullptr;
     bool m_closing = false;
 };

@@ -69,6 +69,11 @@ void TestBenchSmoke::everyGoalIsReported_data()
     QTest::newRow("signalling") << "bench_signalling" << QStringList{"1000"};
     QTest::newRow("startup") << "bench_startup" << QStringList{"--records", "2000", "--runs", "1"};
     QTest::newRow("ledger") << "bench_ledger" << QStringList{"1"};
+    QTest::newRow("rooms") << "bench_rooms" << QStringList{"--held", "2000", "--records", "200"};
+    QTest::newRow("store") << "bench_store" << QStringList{"--records", "3000", "--interval", "20"};
+    QTest::newRow("web") << "bench_web"
+                         << QStringList{"--records", "2000", "--burst", "100", "--rounds", "1", "--clients", "3", "--poll-ms", "200"};
+    QTest::newRow("central") << "bench_central" << QStringList{"--records", "20", "--held", "200", "--backlog", "3000"};
 }
 
 void TestBenchSmoke::everyGoalIsReported()

@@ -230,6 +230,10 @@ void TestE2eRecords::shutdownWhileTheWriterHoldsABatch()
             },
             nullptr, {});
         entered.acquire();
+        // Jobs posted at start (the central store's log, the archive's recovery) have ended,
+        // but their completions are still queued for this thread: let them arrive first, so
+        // that the second pending item is the first batch of records.
+        QTRY_COMPARE_WITH_TIMEOUT(core.billWriter().pending(), 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(core.billWriter().pending() >= 2, 20000);
         open.release();
         core.shutdown();

@@ -94,7 +94,7 @@ echo "# Depends: $depends"
 for lib in libc6 libstdc++6 libqt6core6 libqt6sql6 libqt6network6 libqt6serialport6 libqt6widgets6; do
     check "Depends names $lib with a version" has_versioned_depend "$lib"
 done
-for dep in adduser libqt6sql6-sqlite qt6-qpa-plugins; do
+for dep in adduser libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins; do
     check "Depends names $dep" has_depend "$dep"
 done
 

@@ -34,6 +34,8 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -110,6 +112,7 @@ private Q_SLOTS:
     void statusBar();
     void indicatorsFollowTheLink();
     void signallingMonitorFromTheIndicator();
+    void webViewRunsBesideTheWindows();
     void signallingMonitorClosesAtLogout();
 
 private:
@@ -177,7 +180,8 @@ void TestUiMainWindow::namedControls()
     const QList<QStringList> buttons{
         {"ButtonKey", "系统登录", "操作登录"},   {"ButtonMon", "综合监控", "话务监控"},
         {"ButtonTalkMon", "通话监控", "通话监控"}, {"ButtonPara", "分机参数", "分机参数"},
-        {"ButtonFee", "话费管理", "话费管理"},   {"ButtonWake", "叫醒记录", "叫醒记录"},
+        {"ButtonFee", "话费管理", "话费管理"},   {"ButtonRooms", "客房", "客房管理"},
+        {"ButtonWake", "叫醒记录", "叫醒记录"},
         {"ButtonFlash", "快速设置", "快速设定"}, {"ToolButton2", "关于", ""},
         {"ButtonClose", "退出", "退出系统"},
     };
@@ -260,6 +264,7 @@ void TestUiMainWindow::navigationTable_data()
     };
     row("fclblist_Miramon", "综合监控", 0, 9, "monitor:0", "综合监控");
     row("fclblist_Miramon", "动态监控", 1, 11, "monitor:3", "动态监控");
+    row("fclblist_Miramon", "客房管理", 2, 12, "RoomsPage", "客房管理");
     row("fclblist_Mirapara", "综合参数", 3, 21, "page:3:TabSys", "综合参数");
     row("fclblist_Mirapara", "分机参数", 0, 22, "page:0:TabExt", "分机参数");
     row("fclblist_Mirapara", "帐号参数", 1, 23, "page:1:TabAcc", "帐号参数");
@@ -276,11 +281,15 @@ void TestUiMainWindow::navigationTable_data()
     row("fclblist_compara", "通信参数", 0, 51, "modal:TfrmUcomConfig", "");
     row("Tlist_xtgl", "权限设置", 0, 57, "operators:Tab_qxgl", "权限设置");
     row("Tlist_xtgl", "操作记录", 1, 58, "operators:Tab_czrz", "操作记录");
+    row("Tlist_xtgl", "数据备份", 2, 92, "BackupPage", "数据备份");
+    row("Tlist_xtgl", "网页访问", 4, 94, "WebAccessPage", "网页访问");
+    row("Tlist_xtgl", "集中存储", 3, 93, "CentralPage", "集中存储");
     // Toolbar buttons that ask the gate.
     row("ButtonMon", "综合监控", -1, 9, "monitor:0", "综合监控");
     row("ButtonTalkMon", "通话监控", -1, 11, "monitor:3", "静态监控");
     row("ButtonPara", "分机参数", -1, 22, "page:0:TabExt", "分机参数");
     row("ButtonFee", "话费管理", -1, 46, "TfrmUMiraBillResult", "话费管理");
+    row("ButtonRooms", "客房", -1, 12, "RoomsPage", "客房管理");
 }
 
 void TestUiMainWindow::navigationTable()
@@ -636,6 +645,36 @@ void TestUiMainWindow::signallingMonitorFromTheIndicator()
     QVERIFY(monitor->windowFlags() & Qt::WindowStaysOnTopHint);
     monitor->close();
     QVERIFY(!monitor->monitor().isAttached());
+}
+
+void TestUiMainWindow::webViewRunsBesideTheWindows()
+{
+    // Off until [Web] names a port; the 网页访问 page's save starts it with the windows open.
+    QVERIFY(!m_core->web().running());
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    QVERIFY(m_core->settings().save(QStringLiteral("Web"), {{QStringLiteral("Port"), port}}));
+    QVERIFY2(m_core->restartWeb(), qPrintable(m_core->web().lastError()));
+    QCOMPARE(m_core->web().port(), port);
+    // Answered while this (the window's) thread blocks: the server has a thread of its own.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(socket.waitForConnected(10000));
+    socket.write("GET /login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    while (socket.waitForReadyRead(10000))
+        answer += socket.readAll();
+    answer += socket.readAll();
+    QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(200).constData());
+    QVERIFY(answer.contains("name=\"password\""));
+    // Turned off again.
+    QVERIFY(m_core->settings().save(QStringLiteral("Web"), {{QStringLiteral("Port"), QVariant()}}));
+    QVERIFY(!m_core->restartWeb());
+    QVERIFY(!m_core->web().running());
 }
 
 void TestUiMainWindow::signallingMonitorClosesAtLogout()

@@ -18,6 +18,12 @@
 #include "link/TfrmUcomConfig.h"
 #include "link/TfrmUmsgShow.h"
 #include "monitor/TfrmUWakeRecord.h"
+#include "rooms/RoomBillDialog.h"
+#include "rooms/RoomCheckInDialog.h"
+#include "rooms/RoomDesk.h"
+#include "rooms/RoomHistoryDialog.h"
+#include "rooms/RoomTables.h"
+#include "core/Database.h"
 #include "operators/LoginFlow.h"
 #include "operators/Operators.h"
 #include "operators/RightsEditor.h"
@@ -290,6 +296,41 @@ const std::vector<Row> &rows()
         // Windows of the added features: the windows and dialogs that their pages open
         // (their pages are navigation items, below). One line each, for instance
         //   t.push_back({QStringLiteral("TfrmBackupRestore"), opens<TfrmBackupRestore>()});
+        t.push_back({QStringLiteral("TFormEditPaid with its figures"), [](Rig &rig) -> QWidget * {
+                         auto *d = rig.keep(new TFormEditPaid(ChargeManager::mayDelete(), rig.main.get()));
+                         d->setCounts(123456, QStringLiteral("98765.43"), 234567, QStringLiteral("187654.32"));
+                         return shown(d);
+                     }});
+        t.push_back({QStringLiteral("RoomCheckInDialog"), [](Rig &rig) -> QWidget * {
+                         RoomDesk &desk = rig.core->rooms();
+                         if (desk.rooms().isEmpty())
+                             return nullptr;
+                         return shown(rig.keep(new RoomCheckInDialog(desk, desk.rooms().first(), rig.main.get())));
+                     }});
+        t.push_back({QStringLiteral("RoomBillDialog at check-out"), [](Rig &rig) -> QWidget * {
+                         RoomDesk &desk = rig.core->rooms();
+                         if (desk.rooms().isEmpty())
+                             return nullptr;
+                         // A stay stored as check-in stores it, then the desk reads it.
+                         RoomStay stay;
+                         stay.guest = QStringLiteral("欧阳长名字客人");
+                         stay.checkIn = QStringLiteral("2026-12-13 08:00:00");
+                         stay.parts = {StayPart{desk.rooms().first(), stay.checkIn, QString(), QString()}};
+                         if (!RoomTables::insertStay(Db::switchDb(), stay)
+                             || !RoomTables::setRoom(Db::switchDb(), stay.room(), RoomTables::Occupied, stay.id)
+                             || !desk.load())
+                             return nullptr;
+                         auto checkOut = desk.beginCheckOut(stay.room());
+                         if (!checkOut)
+                             return nullptr;
+                         RoomCheckOut *kept = checkOut.release();
+                         auto *d = rig.keep(new RoomBillDialog(*kept, rig.main.get()));
+                         kept->setParent(d);
+                         return shown(d);
+                     }});
+        t.push_back({QStringLiteral("RoomHistoryDialog"), [](Rig &rig) -> QWidget * {
+                         return shown(rig.keep(new RoomHistoryDialog(rig.core->rooms(), rig.main.get())));
+                     }});
 
         // Every item of the navigation bar (the link settings item opens TfrmUcomConfig,
         // a row above); the call-charge window, the operators window and the pages of the

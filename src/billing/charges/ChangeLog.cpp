@@ -33,7 +33,11 @@ QString key(qint64 id, const QString &time)
 
 int kindRight(BillChanges::Kind kind)
 {
-    return kind == BillChanges::Kind::Reclassified ? ChargeRights::Reclassify : ChargeRights::Settle;
+    switch (kind) {
+    case BillChanges::Kind::Reclassified: return ChargeRights::Reclassify;
+    case BillChanges::Kind::Undone: return ChargeRights::Undo;
+    default: return ChargeRights::Settle;
+    }
 }
 
 QString text(const BillChanges::Change &change)
@@ -44,6 +48,8 @@ QString text(const BillChanges::Change &change)
     case BillChanges::Kind::MarkedPaid: return ChargeTexts::markedPaid(change.recordId);
     case BillChanges::Kind::MarkedUnpaid: return ChargeTexts::markedUnpaid(change.recordId);
     case BillChanges::Kind::Reclassified: return ChargeTexts::reclassifyLog(change.records);
+    case BillChanges::Kind::SettledStay: return ChargeTexts::stayLog(change.records);
+    case BillChanges::Kind::Undone: return ChargeTexts::undoLog(change.records);
     }
     return QString();
 }

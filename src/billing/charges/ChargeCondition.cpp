@@ -41,10 +41,25 @@ QString withoutAccountLetter(const QString &text)
 }
 
 // Only values of digits alone compare as numbers: others (empty, "8001#", "A12") are in no
-// numeric range, though CAST would make a number of their first digits.
+// numeric range, though SQLite's CAST would make a number of their first digits.
 QString digitsOnly(const QString &col)
 {
     return QStringLiteral("%1 <> '' AND %1 NOT GLOB '*[^0-9]*'").arg(col);
+}
+
+// PostgreSQL: the column as a number when it holds digits alone, else NULL (in no range).
+// numeric takes any length of digits, as SQLite's comparison does; CASE keeps the cast from
+// ever seeing another text, which PostgreSQL would refuse.
+QString pgNumber(const QString &col)
+{
+    return QStringLiteral("(CASE WHEN %1 ~ '^[0-9]+$' THEN CAST(%1 AS numeric) END)").arg(col);
+}
+
+// Text ranges compare byte by byte, as SQLite's BINARY does, whatever the central database's
+// collation.
+QString pgBinary(const QString &col)
+{
+    return col + QStringLiteral(" COLLATE \"C\"");
 }
 
 struct ListPart
@@ -55,7 +70,7 @@ struct ListPart
 };
 
 // Every alternative on its own, in the order typed.
-void inlineForm(const QString &col, const QList<NumberAlternative> &alternatives, ListPart &part)
+void inlineForm(const QString &col, const QList<NumberAlternative> &alternatives, bool pg, ListPart &part)
 {
     QStringList terms;
     for (const NumberAlternative &alt : alternatives) {
@@ -66,23 +81,28 @@ void inlineForm(const QString &col, const QList<NumberAlternative> &alternatives
             terms.append(col + QStringLiteral(" = ?"));
             break;
         case NumberAlternative::Between:
-            terms.append(QStringLiteral("(%1 BETWEEN ? AND ?)").arg(col));
+            terms.append(QStringLiteral("(%1 BETWEEN ? AND ?)").arg(pg ? pgBinary(col) : col));
             break;
         case NumberAlternative::NumericBetween:
-            terms.append(QStringLiteral("(%1 AND CAST(%2 AS INTEGER) BETWEEN ? AND ?)").arg(digitsOnly(col), col));
+            terms.append(pg ? QStringLiteral("(%1 BETWEEN ? AND ?)").arg(pgNumber(col))
+                            : QStringLiteral("(%1 AND CAST(%2 AS INTEGER) BETWEEN ? AND ?)").arg(digitsOnly(col), col));
             break;
         case NumberAlternative::Pattern:
-            terms.append(QStringLiteral("(%1 GLOB ?)").arg(col));
+            terms.append(pg ? QStringLiteral("(%1 LIKE ?)").arg(col) : QStringLiteral("(%1 GLOB ?)").arg(col));
             break;
         }
-        part.values.append(alt.values);
+        if (pg && alt.kind == NumberAlternative::Pattern)
+            part.values.append(alt.likeValue);
+        else
+            part.values.append(alt.values);
     }
     part.sql = QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
-// The alternatives grouped by kind, each kind's values one JSON array read by json_each:
-// a constant number of terms and bound values however long the list.
-void groupedForm(const QString &col, const QList<NumberAlternative> &alternatives, ListPart &part)
+// The alternatives grouped by kind, each kind's values one JSON array read by json_each
+// (SQLite) or json_array_elements (PostgreSQL): a constant number of terms and bound values
+// however long the list.
+void groupedForm(const QString &col, const QList<NumberAlternative> &alternatives, bool pg, ListPart &part)
 {
     QJsonArray equal;
     QJsonArray between;
@@ -102,35 +122,49 @@ void groupedForm(const QString &col, const QList<NumberAlternative> &alternative
             numeric.append(QJsonArray{alt.values.at(0).toLongLong(), alt.values.at(1).toLongLong()});
             break;
         case NumberAlternative::Pattern:
-            pattern.append(alt.values.at(0).toString());
+            pattern.append(pg ? alt.likeValue : alt.values.at(0).toString());
             break;
         }
     }
     const auto json = [](const QJsonArray &a) { return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact)); };
-    const QString range = QStringLiteral("BETWEEN json_extract(j.value, '$[0]') AND json_extract(j.value, '$[1]')");
     QStringList terms;
-    if (!equal.isEmpty()) {
-        terms.append(QStringLiteral("%1 IN (SELECT j.value FROM json_each(?) AS j)").arg(col));
-        part.values.append(json(equal));
+    if (pg) {
+        // One JSON text bound per kind; ->> reads a range's ends as text.
+        const QString texts = QStringLiteral("json_array_elements_text(CAST(? AS json)) AS j(value)");
+        const QString pairs = QStringLiteral("json_array_elements(CAST(? AS json)) AS j(value)");
+        if (!equal.isEmpty())
+            terms.append(QStringLiteral("%1 IN (SELECT j.value FROM %2)").arg(col, texts));
+        if (!between.isEmpty())
+            terms.append(QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2 BETWEEN j.value->>0 AND j.value->>1)")
+                             .arg(pairs, pgBinary(col)));
+        if (!numeric.isEmpty())
+            terms.append(QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2 BETWEEN CAST(j.value->>0 AS numeric) "
+                                        "AND CAST(j.value->>1 AS numeric))")
+                             .arg(pairs, pgNumber(col)));
+        if (!pattern.isEmpty())
+            terms.append(QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2 LIKE j.value)").arg(texts, col));
+    } else {
+        const QString range = QStringLiteral("BETWEEN json_extract(j.value, '$[0]') AND json_extract(j.value, '$[1]')");
+        if (!equal.isEmpty())
+            terms.append(QStringLiteral("%1 IN (SELECT j.value FROM json_each(?) AS j)").arg(col));
+        if (!between.isEmpty())
+            terms.append(QStringLiteral("EXISTS (SELECT 1 FROM json_each(?) AS j WHERE %1 %2)").arg(col, range));
+        if (!numeric.isEmpty())
+            terms.append(QStringLiteral("(%1 AND EXISTS (SELECT 1 FROM json_each(?) AS j WHERE CAST(%2 AS INTEGER) %3))")
+                             .arg(digitsOnly(col), col, range));
+        if (!pattern.isEmpty())
+            terms.append(QStringLiteral("EXISTS (SELECT 1 FROM json_each(?) AS j WHERE %1 GLOB j.value)").arg(col));
     }
-    if (!between.isEmpty()) {
-        terms.append(QStringLiteral("EXISTS (SELECT 1 FROM json_each(?) AS j WHERE %1 %2)").arg(col, range));
-        part.values.append(json(between));
-    }
-    if (!numeric.isEmpty()) {
-        terms.append(QStringLiteral("(%1 AND EXISTS (SELECT 1 FROM json_each(?) AS j WHERE CAST(%2 AS INTEGER) %3))")
-                         .arg(digitsOnly(col), col, range));
-        part.values.append(json(numeric));
-    }
-    if (!pattern.isEmpty()) {
-        terms.append(QStringLiteral("EXISTS (SELECT 1 FROM json_each(?) AS j WHERE %1 GLOB j.value)").arg(col));
-        part.values.append(json(pattern));
+    // The values in the order of the terms above.
+    for (const QJsonArray *a : {&equal, &between, &numeric, &pattern}) {
+        if (!a->isEmpty())
+            part.values.append(json(*a));
     }
     part.sql = QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
 // The part of one list: "F = entry" and friends, joined by " or ".
-ListPart listPart(const QStringList &lines, const char *column, bool accountMode, int inlineLimit)
+ListPart listPart(const QStringList &lines, const char *column, bool accountMode, int inlineLimit, ChargeDialect dialect)
 {
     ListPart part;
     QList<NumberAlternative> alternatives;
@@ -148,10 +182,11 @@ ListPart listPart(const QStringList &lines, const char *column, bool accountMode
     if (alternatives.isEmpty())
         return part;
     const QString col = QLatin1String(column);
+    const bool pg = dialect == ChargeDialect::Postgres;
     if (alternatives.size() <= inlineLimit)
-        inlineForm(col, alternatives, part);
+        inlineForm(col, alternatives, pg, part);
     else
-        groupedForm(col, alternatives, part);
+        groupedForm(col, alternatives, pg, part);
     return part;
 }
 
@@ -183,6 +218,24 @@ ChargeFilter ChargeFilter::opening(const QDate &today)
     f.start = QDateTime(today, QTime(0, 0));
     f.end = QDateTime(today.addDays(1), QTime(0, 0));
     return f;
+}
+
+QString likePattern(const QString &entry, bool starAtEnd)
+{
+    QString out;
+    out.reserve(entry.size() + 8);
+    for (qsizetype i = 0; i < entry.size(); ++i) {
+        const QChar c = entry.at(i);
+        if (starAtEnd && i == entry.size() - 1 && c == QLatin1Char('*'))
+            out += QLatin1Char('%');
+        else if (c == QLatin1Char('_'))
+            out += QLatin1Char('_');
+        else if (c == QLatin1Char('%') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\') + c;
+        else
+            out += c;
+    }
+    return out;
 }
 
 QString globPattern(const QString &entry, bool starAtEnd)
@@ -240,9 +293,11 @@ NumberAlternative numberAlternative(const QString &entry, bool accountMode)
     if (text.size() > 1 && text.endsWith(QLatin1Char('*'))) {
         alt.kind = NumberAlternative::Pattern;
         alt.values = {globPattern(text, true)};
+        alt.likeValue = likePattern(text, true);
     } else if (text.size() > 1 && text.contains(QLatin1Char('_'))) {
         alt.kind = NumberAlternative::Pattern;
         alt.values = {globPattern(text, false)};
+        alt.likeValue = likePattern(text, false);
     } else {
         alt.kind = NumberAlternative::Equal;
         alt.values = {text};
@@ -252,6 +307,12 @@ NumberAlternative numberAlternative(const QString &entry, bool accountMode)
 
 ChargeCondition buildChargeCondition(const ChargeFilter &filter, int inlineLimit)
 {
+    return buildChargeCondition(filter, ChargeDialect::Sqlite, inlineLimit);
+}
+
+ChargeCondition buildChargeCondition(const ChargeFilter &filter, ChargeDialect dialect, int inlineLimit)
+{
+    const bool pg = dialect == ChargeDialect::Postgres;
     ChargeCondition c;
     c.callerLines = trimmedLines(filter.callerLines);
     c.calledLines = trimmedLines(filter.calledLines);
@@ -264,9 +325,9 @@ ChargeCondition buildChargeCondition(const ChargeFilter &filter, int inlineLimit
         return c;
     }
 
-    const ListPart caller = filter.accountsOnly ? listPart(c.callerLines, ColAcc, true, inlineLimit)
-                                                : listPart(c.callerLines, ColCaller, false, inlineLimit);
-    const ListPart called = listPart(c.calledLines, ColRecver, false, inlineLimit);
+    const ListPart caller = filter.accountsOnly ? listPart(c.callerLines, ColAcc, true, inlineLimit, dialect)
+                                                : listPart(c.callerLines, ColCaller, false, inlineLimit, dialect);
+    const ListPart called = listPart(c.calledLines, ColRecver, false, inlineLimit, dialect);
     // A list typed with entries none of which can be used would otherwise filter nothing and
     // show every record.
     if ((caller.entries > 0 && caller.sql.isEmpty()) || (called.entries > 0 && called.sql.isEmpty())) {
@@ -329,19 +390,22 @@ ChargeCondition buildChargeCondition(const ChargeFilter &filter, int inlineLimit
         add(QStringLiteral("Total > ?"), {QString::number(filter.amount, 'f', 2).toDouble()}, QString(), {});
 
     if (filter.unpaid && !filter.paid)
-        addBoth(QStringLiteral("(Paid = 0)"), {});
+        addBoth(pg ? QStringLiteral("(NOT Paid)") : QStringLiteral("(Paid = 0)"), {});
     else if (filter.paid && !filter.unpaid)
-        addBoth(QStringLiteral("(Paid = 1)"), {});
+        addBoth(pg ? QStringLiteral("(Paid)") : QStringLiteral("(Paid = 1)"), {});
 
     // "+Acc": an empty Acc holds most records, so its index would only slow the query.
-    addBoth(filter.accountsOnly ? QStringLiteral("Acc<>''") : QStringLiteral("+Acc=''"), {});
+    addBoth(filter.accountsOnly ? QStringLiteral("Acc<>''") : pg ? QStringLiteral("Acc=''") : QStringLiteral("+Acc=''"),
+            {});
 
     c.where = parts.join(QStringLiteral(" and "));
-    c.summarizable = summarizable;
-    if (summarizable)
+    // The central store has no day summary.
+    c.summarizable = summarizable && !pg;
+    if (c.summarizable)
         c.summaryWhere = summaryParts.join(QStringLiteral(" and "));
     else
         c.summaryValues.clear();
+    c.withArchive = filter.withArchive;
     c.valid = true;
     return c;
 }

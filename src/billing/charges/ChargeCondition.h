@@ -39,6 +39,7 @@ struct ChargeFilter
     bool unpaid = true;        // "查未结算话单"
     bool paid = false;         // "查已结算话单"
     bool accountsOnly = false; // "仅查询帐号话单"
+    bool withArchive = false;  // "含归档记录": the yearly archives of the period as well
 
     // The window's settings when it opens: today 00:00 to tomorrow 00:00, all classes,
     // unpaid records only.
@@ -71,6 +72,11 @@ struct ChargeCondition
     // The snapshot of a query: only records with ID <= maxId; -1 for no limit.
     qint64 maxId = -1;
 
+    // "含归档记录": the archive files the statements read beside Bill.db (see BillArchives;
+    // whoever knows the program folder fills the list). Empty: Bill.db alone.
+    bool withArchive = false;
+    QStringList archives;
+
     // The condition with "and <extra>" appended (on Bill and, when it names only columns
     // the summary has, on the summary too).
     ChargeCondition with(const QString &extra, const QVariantList &extraValues, bool alsoSummary = false) const;
@@ -81,13 +87,20 @@ struct ChargeCondition
     QString idTerm(const QString &comparison) const;
 };
 
+// Which SQL the condition is written in: SQLite for Bill.db, PostgreSQL for the group's
+// central table bill (patterns with LIKE, the paid mark as a boolean, number lists read from
+// JSON with json_array_elements; no day summary).
+enum class ChargeDialect { Sqlite, Postgres };
+
 // A number list becomes one alternative per entry, in the order typed, while it has at most
 // inlineLimit alternatives. A longer list (thousands of numbers pasted in) is matched by
-// kind instead: each kind's values bound as one JSON array and read with json_each, so that
-// neither SQLite's expression depth nor its limit of bound values is reached. Both forms
-// select the same records.
+// kind instead: each kind's values bound as one JSON array and read with json_each (SQLite)
+// or json_array_elements (PostgreSQL), so that neither the expression depth nor the limit of
+// bound values is reached. Both forms select the same records.
 inline constexpr int ChargeListInlineLimit = 100;
 ChargeCondition buildChargeCondition(const ChargeFilter &filter, int inlineLimit = ChargeListInlineLimit);
+ChargeCondition buildChargeCondition(const ChargeFilter &filter, ChargeDialect dialect,
+                                     int inlineLimit = ChargeListInlineLimit);
 
 // The status field's period text: "(不限时段)" or "(" + start + "——" + end + ")" with the
 // times as "yyyy/MM/dd hh:mm".
@@ -99,6 +112,7 @@ struct NumberAlternative
     enum Kind { Ignored, Equal, Between, NumericBetween, Pattern };
     Kind kind = Ignored;
     QVariantList values;
+    QString likeValue; // a Pattern as a LIKE pattern (PostgreSQL)
 };
 
 // How one entry of a list compares with its column:
@@ -118,3 +132,5 @@ NumberAlternative numberAlternative(const QString &entry, bool accountMode);
 // The GLOB pattern for an entry: "_" matches one character, a trailing "*" (when
 // starAtEnd) any text, every other character itself.
 QString globPattern(const QString &entry, bool starAtEnd);
+// The same as a LIKE pattern with "\" escaping "%" and "\" themselves.
+QString likePattern(const QString &entry, bool starAtEnd);

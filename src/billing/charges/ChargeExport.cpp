@@ -21,25 +21,6 @@ QStringList statTitles(Content content)
     return {QStringLiteral("主叫"), QStringLiteral("话单条数"), QStringLiteral("合计时长"), QStringLiteral("合计金额")};
 }
 
-// The kinds of the CSV columns: the number fields stay numbers, the rest is text.
-QList<Csv::Cell> recordKinds()
-{
-    QList<Csv::Cell> kinds(BillField::Count, Csv::Cell::Text);
-    for (int f : {BillField::BillID, BillField::CsIndex, BillField::TotalFee, BillField::Total, BillField::Feeratio,
-                  BillField::Balance, BillField::Tag})
-        kinds[f] = Csv::Cell::Number;
-    return kinds;
-}
-
-QList<Csv::Cell> statKinds(Content content)
-{
-    QList<Csv::Cell> kinds{Csv::Cell::Text};
-    if (content == Content::PerCallerClass)
-        kinds.append(Csv::Cell::Text);
-    kinds << Csv::Cell::Number << Csv::Cell::Text << Csv::Cell::Number;
-    return kinds;
-}
-
 // Collects lines and writes them in blocks, in the format's encoding.
 class LineWriter
 {
@@ -88,6 +69,24 @@ private:
 };
 
 } // namespace
+
+QList<Csv::Cell> recordKinds()
+{
+    QList<Csv::Cell> kinds(BillField::Count, Csv::Cell::Text);
+    for (int f : {BillField::BillID, BillField::CsIndex, BillField::TotalFee, BillField::Total, BillField::Feeratio,
+                  BillField::Balance, BillField::Tag})
+        kinds[f] = Csv::Cell::Number;
+    return kinds;
+}
+
+QList<Csv::Cell> statKinds(Content content)
+{
+    QList<Csv::Cell> kinds{Csv::Cell::Text};
+    if (content == Content::PerCallerClass)
+        kinds.append(Csv::Cell::Text);
+    kinds << Csv::Cell::Number << Csv::Cell::Text << Csv::Cell::Number;
+    return kinds;
+}
 
 QStringList recordCells(const QVariantList &row)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "billing/charges/ChargeJobs.h"
+#include "core/CsvText.h"
 #include "core/OutputTarget.h"
 
 #include <QString>
@@ -44,6 +45,9 @@ Result write(QSqlDatabase &db, const ChargeCondition &c, Content content, Format
 // The shown texts of one exported row (what a text line holds, tabs aside).
 QStringList recordCells(const QVariantList &row);
 QStringList statCells(Content content, const ChargeJobs::StatRow &row);
+// The CSV columns' kinds of those rows: the number fields stay numbers, the rest is text.
+QList<Csv::Cell> recordKinds();
+QList<Csv::Cell> statKinds(Content content);
 
 // "导出失败：" + reason.
 inline QString failedText(const QString &reason) { return QStringLiteral("导出失败：") + reason; }

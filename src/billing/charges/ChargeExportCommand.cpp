@@ -1,6 +1,8 @@
 #include "billing/charges/ChargeExportCommand.h"
 
+#include "billing/BillArchives.h"
 #include "billing/charges/BillReader.h"
+#include "billing/charges/ChargeTexts.h"
 #include "billing/charges/ChargeDisplay.h"
 #include "billing/charges/ChargeExport.h"
 #include "billing/charges/ReportPainter.h"
@@ -62,8 +64,12 @@ QString ChargeExportCommand::usage()
         "                 --longer-than SECONDS  only calls longer than this (时长大于)\n"
         "                 --dearer-than AMOUNT   only calls dearer than this (话费高于)\n"
         "                 --paid | --unpaid | --all  (default: --unpaid)\n"
+        "                 --with-archive the yearly archives of the period as well (Data/Archive)\n"
         "                 --department TEXT  the reports' \"部门:\" (pdf)\n"
         "                 --format txt|csv|pdf  (default: txt)\n"
+        "                 --central      query the group's central store ([Central] of Kelvan.ini)\n"
+        "                                over all sites, with a column for the site (txt, csv)\n"
+        "                 --site NAME    with --central: only that site\n"
         "                 --out FILE     the file to write (required); - for standard output.\n"
         "                                A pipe or device is written in place; the program\n"
         "                                folder's own files are refused\n");
@@ -162,6 +168,8 @@ QString ChargeExportCommand::parse(const QStringList &arguments, ChargeExportCom
             if (!next(&list))
                 return needs(arg);
             (arg == QLatin1String("--caller") ? c.filter.callerLines : c.filter.calledLines) = QStringList{list};
+        } else if (arg == QLatin1String("--with-archive") && !inlineValue) {
+            c.filter.withArchive = true;
         } else if (arg == QLatin1String("--accounts") && !inlineValue) {
             c.filter.accountsOnly = true;
         } else if (arg == QLatin1String("--paid") && !inlineValue) {
@@ -186,6 +194,12 @@ QString ChargeExportCommand::parse(const QStringList &arguments, ChargeExportCom
                 c.format = Format::Pdf;
             else
                 return QStringLiteral("未知的导出格式：%1（应为 txt、csv 或 pdf）").arg(format);
+        } else if (arg == QLatin1String("--central") && !inlineValue) {
+            c.central = true;
+        } else if (arg == QLatin1String("--site")) {
+            if (!next(&c.site) || c.site.trimmed().isEmpty())
+                return needs(arg);
+            c.site = c.site.trimmed();
         } else if (arg == QLatin1String("--out")) {
             if (!next(&c.out) || c.out.isEmpty())
                 return needs(arg);
@@ -201,6 +215,10 @@ QString ChargeExportCommand::parse(const QStringList &arguments, ChargeExportCom
         return QStringLiteral("缺少 --export records|callers|classes");
     if (c.out.isEmpty())
         return QStringLiteral("缺少输出文件：--out FILE");
+    if (!c.site.isEmpty() && !c.central)
+        return QStringLiteral("--site 只能与 --central 一起使用");
+    if (c.central && c.format == Format::Pdf)
+        return QStringLiteral("--central 只能导出 txt 或 csv");
     *command = c;
     return QString();
 }
@@ -228,10 +246,17 @@ int ChargeExportCommand::run(const ProgramPaths &paths, QString *message) const
         *message = QStringLiteral("话单数据库无法打开：%1").arg(bill.error());
         return ExportExit::NoDatabase;
     }
-    const ChargeCondition c = buildChargeCondition(filter);
+    ChargeCondition c = buildChargeCondition(filter);
     if (!c.valid) {
         *message = c.problem;
         return ExportExit::BadArguments;
+    }
+    if (c.withArchive) {
+        c.archives = BillArchives::filesFor(QFileInfo(billPath).absolutePath(), c.hasPeriod, c.start, c.end);
+        if (c.archives.size() > BillArchives::MaxAttached) {
+            *message = ChargeTexts::tooManyArchives(int(c.archives.size()), BillArchives::MaxAttached);
+            return ExportExit::BadArguments;
+        }
     }
 
     QString error;

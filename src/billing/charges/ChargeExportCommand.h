@@ -12,7 +12,8 @@
 //   kelvan [--home DIR] --export records|callers|classes [--from "yyyy-MM-dd HH:mm"]
 //          [--to "yyyy-MM-dd HH:mm"] [--all-time] [--caller LIST] [--called LIST] [--accounts]
 //          [--classes LIST] [--longer-than SECONDS] [--dearer-than AMOUNT]
-//          [--paid|--unpaid|--all] [--department TEXT] [--format txt|csv|pdf] --out FILE|-
+//          [--paid|--unpaid|--all] [--with-archive] [--department TEXT] [--format txt|csv|pdf]
+//          [--central [--site NAME]] --out FILE|-
 //
 // It runs the condition, queries and exports of the call-charge window without windows and
 // without the link, beside a running program on the same folder: Bill.db (all it reads) is
@@ -21,6 +22,10 @@
 // program folder's own files are refused; a pipe or device is written in place; "-" is
 // standard output; a FIFO waits for its reader).
 // Defaults: today (00:00 to tomorrow 00:00), every class, unpaid records, txt.
+// With --central the same queries run on the group's central store ([Central] of Kelvan.ini)
+// over every site, or the one --site names, with the site's name as the first column (txt
+// and csv only); that export is run by the central subsystem (CentralExport), its --out
+// by the same rule.
 struct ChargeExportCommand
 {
     enum class What { Records, Callers, Classes };
@@ -32,6 +37,8 @@ struct ChargeExportCommand
     ChargeFilter filter;
     QString department; // the reports' "部门:" (PDF)
     QString out;
+    bool central = false; // --central
+    QString site;         // --site NAME (with --central)
 
     // Reads the arguments (without the program name). Returns the error message, empty
     // when the command line is good.

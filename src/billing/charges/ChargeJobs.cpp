@@ -1,5 +1,6 @@
 #include "billing/charges/ChargeJobs.h"
 
+#include "billing/BillArchives.h"
 #include "billing/BillHealth.h"
 #include "billing/charges/ChargeDisplay.h"
 
@@ -110,8 +111,10 @@ void sortStats(QList<StatRow> &rows, ChargeSql::Aggregate kind, const StatsOrder
 QString forEachRow(QSqlDatabase &db, const ChargeSql::Statement &s, const std::function<bool(const QVariantList &)> &sink,
                    const Cancel *cancel)
 {
-    QSqlQuery q(db);
     QString error;
+    if (s.archives && !BillArchives::use(db, *s.archives, &error))
+        return error;
+    QSqlQuery q(db);
     if (!prepareAndRun(q, s, &error))
         return error;
     const int columns = q.record().count();
@@ -136,11 +139,17 @@ QString forEachRow(QSqlDatabase &db, const ChargeSql::Statement &s, const std::f
 Page firstPage(QSqlDatabase &db, const ChargeCondition &c, const ChargeSql::RecordsOrder &order, int limit,
                const Cancel *cancel)
 {
+    // The archives first: nothing can be attached inside a transaction.
+    QString error;
+    if (!BillArchives::use(db, c.archives, &error)) {
+        Page failed;
+        failed.error = error;
+        return failed;
+    }
     // One read transaction: the snapshot and the page see the same records. A condition
     // that has its snapshot already (sorting again) keeps it.
     const bool inTransaction = db.transaction();
     qint64 maxId = c.maxId;
-    QString error;
     if (maxId < 0) {
         error = forEachRow(db, ChargeSql::maxId(), [&](const QVariantList &row) {
             maxId = row.value(0).toLongLong();
@@ -172,14 +181,20 @@ Page nextPage(QSqlDatabase &db, const ChargeCondition &c, const ChargeSql::Recor
 bool prefersSummary(const ChargeCondition &c)
 {
     // The summary holds a day's records of a caller, class and account in one row: a few
-    // thousand rows a day against the records themselves.
-    return c.valid && c.summarizable;
+    // thousand rows a day against the records themselves. With the archives the records
+    // are read: a record being moved is in both files' summaries for a moment, while the
+    // view over the records counts it once.
+    return c.valid && c.summarizable && c.archives.isEmpty();
 }
 
 Stats aggregate(QSqlDatabase &db, ChargeSql::Aggregate kind, const ChargeCondition &c, const StatsOrder &order,
                 const Cancel *cancel)
 {
     Stats stats;
+    if (QString error; !BillArchives::use(db, c.archives, &error)) {
+        stats.error = error;
+        return stats;
+    }
     if (prefersSummary(c)) {
         // The summary holds every record, also those stored after the snapshot: take those
         // off again (few, found by ID).

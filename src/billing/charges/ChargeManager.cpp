@@ -1,5 +1,6 @@
 #include "billing/charges/ChargeManager.h"
 
+#include "billing/BillArchives.h"
 #include "billing/BillWriter.h"
 #include "billing/TodayCounters.h"
 #include "billing/charges/ChangeLog.h"
@@ -122,9 +123,25 @@ void ChargeManager::partDone()
         Q_EMIT queryFinished();
 }
 
+bool ChargeManager::fillArchives(ChargeCondition &c)
+{
+    c.archives.clear();
+    if (!c.withArchive)
+        return true;
+    const QStringList files = BillArchives::filesFor(m_paths.dataDir(), c.hasPeriod, c.start, c.end);
+    if (files.size() > BillArchives::MaxAttached) {
+        ShowText(ChargeTexts::tooManyArchives(int(files.size()), BillArchives::MaxAttached));
+        return false;
+    }
+    c.archives = files;
+    return true;
+}
+
 bool ChargeManager::query(const ChargeFilter &filter)
 {
-    const ChargeCondition c = buildChargeCondition(filter);
+    ChargeCondition c = buildChargeCondition(filter);
+    if (c.valid && !fillArchives(c))
+        return false;
     if (!c.valid) {
         cancelQuery();
         m_records.start(c); // keeps the trimmed lines, shows nothing
@@ -146,6 +163,9 @@ void ChargeManager::refresh()
     if (!c.valid)
         return;
     c.maxId = -1;
+    // Archive files made since the last query (an archive run) belong to it now.
+    if (!fillArchives(c))
+        return;
     start(c);
 }
 
@@ -388,11 +408,98 @@ void ChargeManager::settle(ChargeWrites::SettleMode mode)
                 Q_EMIT settleFinished(false);
                 return;
             }
+            m_lastSettlement = o.change.id;
+            m_lastSettlementDeleted = mode == ChargeWrites::SettleMode::Delete;
             ChangeLog::write(o.change);
             changedPaidMarks();
             refresh();
             ShowText(ChargeTexts::settled());
             Q_EMIT settleFinished(true);
+        });
+}
+
+void ChargeManager::previewSettlement(std::function<void(const SettlePreview &)> done)
+{
+    if (!hasQuery()) {
+        done(SettlePreview());
+        return;
+    }
+    const ChargeCondition c = lastCondition();
+    statsReader().run<SettlePreview>(
+        [c](QSqlDatabase &db, const BillReader::Cancel &) {
+            SettlePreview p;
+            QSqlQuery q(db);
+            const QString where = c.billWhere();
+            if (!q.prepare(QStringLiteral("SELECT count(*), coalesce(sum(CAST(round(Total * 100) AS INTEGER)), 0), "
+                                          "coalesce(sum(Paid <> 1), 0), "
+                                          "coalesce(sum(CASE WHEN Paid <> 1 THEN CAST(round(Total * 100) AS INTEGER) END), 0) "
+                                          "FROM Bill")
+                           + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)))
+                return p;
+            for (const QVariant &v : c.billValues())
+                q.addBindValue(v);
+            if (!q.exec() || !q.next())
+                return p;
+            p.allCount = q.value(0).toLongLong();
+            p.allCents = q.value(1).toLongLong();
+            p.unpaidCount = q.value(2).toLongLong();
+            p.unpaidCents = q.value(3).toLongLong();
+            return p;
+        },
+        this, [done](SettlePreview p) { done(p); });
+}
+
+bool ChargeManager::mayUndo()
+{
+    return HasRight(ChargeRights::Undo);
+}
+
+void ChargeManager::undoLastSettlement()
+{
+    if (!mayUndo()) {
+        ShowNoRight();
+        return;
+    }
+    if (m_lastSettlement < 0) {
+        ShowText(ChargeTexts::undoNothing());
+        return;
+    }
+    if (m_lastSettlementDeleted) {
+        ShowText(ChargeTexts::undoDeleted());
+        return;
+    }
+    if (!AskOkCancel(ChargeTexts::undoAsk()))
+        return;
+    const qint64 change = m_lastSettlement;
+    const BillChanges::Stamp stamp{OperatorSession::instance().currentName(), QString()};
+    auto refusal = std::make_shared<ChargeWrites::UndoRefusal>(ChargeWrites::UndoRefusal::None);
+    setWriting(+1);
+    postWrite(
+        [change, stamp, refusal](QSqlDatabase db, const ChargeWrites::Progress &, const std::function<bool()> &) {
+            const ChargeWrites::UndoOutcome u = ChargeWrites::undoSettlement(db, change, stamp);
+            *refusal = u.refusal;
+            return u.outcome;
+        },
+        [this, refusal](const ChargeWrites::Outcome &o) {
+            setWriting(-1);
+            if (!o.ok) {
+                if (*refusal == ChargeWrites::UndoRefusal::Newer) {
+                    ShowText(ChargeTexts::undoNewer());
+                } else {
+                    qWarning("Undo of settlement: %s", qPrintable(o.error));
+                    ShowText(ChargeTexts::undoFailed());
+                }
+                Q_EMIT undoFinished(false);
+                return;
+            }
+            // Done once: the records are unpaid again; a second undo has nothing to undo.
+            m_lastSettlement = -1;
+            ChangeLog::write(o.change);
+            changedPaidMarks();
+            if (hasQuery())
+                refresh();
+            ShowText(ChargeTexts::undone(o.rows));
+            Q_EMIT undoFinished(true);
         });
 }
 

@@ -81,6 +81,25 @@ public:
     static bool maySettle();
     static bool mayDelete();
     void settle(ChargeWrites::SettleMode mode);
+    // What settling the last query would change: the unpaid records (kept) and all records
+    // (deleted), counts and charges, read within the query's snapshot on a reader thread;
+    // done gets them on this thread (count -1 on a database error).
+    struct SettlePreview
+    {
+        qint64 unpaidCount = -1;
+        qint64 unpaidCents = 0;
+        qint64 allCount = -1;
+        qint64 allCents = 0;
+    };
+    void previewSettlement(std::function<void(const SettlePreview &)> done);
+    // "撤销上次结算" (right 87): the records of this run's last kept settlement back to unpaid,
+    // by the IDs recorded with it, while no newer settlement exists (refused with a message
+    // otherwise); logged. Deleted records cannot come back: a settlement that deleted is
+    // never undone.
+    void undoLastSettlement();
+    static bool mayUndo();
+    // The last settlement made here in this run (its recorded change), -1 for none.
+    qint64 lastSettlement() const { return m_lastSettlement; }
     // "重新分类" (right 77): the last query's records get the class the destination table
     // names now.
     void reclassify();
@@ -118,6 +137,7 @@ Q_SIGNALS:
     // list reloads.
     void recordsSettled();
     void settleFinished(bool ok);
+    void undoFinished(bool ok);
     void writingChanged(bool writing);
     void exportProgress(qint64 rows, qint64 total);
     void exportFinished(bool ok, const QString &message);
@@ -125,6 +145,9 @@ Q_SIGNALS:
     void reclassifyFinished(bool ok, qint64 rows);
 
 private:
+    // Fills the archive files of a condition that asks for them ("含归档记录"); false, after
+    // telling the operator, when the period touches more years than can be read together.
+    bool fillArchives(ChargeCondition &c);
     void start(const ChargeCondition &c);
     void runAggregates();
     void runPerCaller();
@@ -171,4 +194,6 @@ private:
     qint64 m_shownCount = -1;
     QString m_department;
     quint64 m_exportTicket = 0;
+    qint64 m_lastSettlement = -1;
+    bool m_lastSettlementDeleted = false;
 };

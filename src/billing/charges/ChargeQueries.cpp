@@ -25,6 +25,7 @@ Statement records(const ChargeCondition &c, const RecordsOrder &order, bool grid
             + QStringLiteral(" FROM Bill")
             + whereClause(c.billWhere());
     s.values = c.billValues();
+    s.archives = c.archives;
     if (order.byId()) {
         s.sql += QStringLiteral(" ORDER BY ID");
     } else {
@@ -54,7 +55,7 @@ Statement recordsPage(const ChargeCondition &c, const RecordsOrder &order, const
 
 Statement maxId()
 {
-    return {QStringLiteral("SELECT coalesce(max(ID), 0) FROM Bill"), {}};
+    return {QStringLiteral("SELECT coalesce(max(ID), 0) FROM Bill"), {}, std::nullopt};
 }
 
 Statement aggregate(Aggregate kind, const ChargeCondition &c)
@@ -77,6 +78,7 @@ Statement aggregate(Aggregate kind, const ChargeCondition &c)
     if (kind == Aggregate::PerCallerClass)
         s.sql += QStringLiteral(" ORDER BY Caller, TShCls");
     s.values = c.billValues();
+    s.archives = c.archives;
     return s;
 }
 
@@ -94,6 +96,7 @@ Statement aggregateFromSummary(Aggregate kind, const ChargeCondition &c)
     if (kind == Aggregate::PerCallerClass)
         s.sql += QStringLiteral(" ORDER BY Caller, TShCls");
     s.values = c.summaryValues;
+    s.archives = c.archives;
     return s;
 }
 

@@ -3,7 +3,10 @@
 #include "billing/charges/ChargeCondition.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+
+#include <optional>
 
 // The statements of the call-charge queries. Every value is bound; column names come from
 // BillField and the constants here.
@@ -17,6 +20,9 @@ struct Statement
 {
     QString sql;
     QVariantList values;
+    // The archive files the statement's connection has to show (a statement built from a
+    // condition carries the condition's list, empty or not); unset: as the connection is.
+    std::optional<QStringList> archives;
 };
 
 // The order of the records grid: by ID, or by one field with ID breaking ties.

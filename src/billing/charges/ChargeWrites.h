@@ -34,6 +34,23 @@ enum class SettleMode { Keep, Delete };
 // records listed, even when it finds none.
 Outcome settle(QSqlDatabase db, const ChargeCondition &c, SettleMode mode, const BillChanges::Stamp &stamp = {});
 
+// Marks paid exactly the records of ids (a guest's bill), recorded as SettledStay with
+// those IDs. Every one must still be there and unpaid: otherwise nothing changes and the
+// error says so (the bill was overtaken; it is read again).
+Outcome settleIds(QSqlDatabase db, const QList<qint64> &ids, const BillChanges::Stamp &stamp = {});
+
+// Sets the records of the recorded settlement `change` (kept, of the call-charge window)
+// back to unpaid, by the IDs recorded with it, recorded as Undone. Refused (ok false,
+// refusal set) when the change is not a kept settlement, or when a newer settlement or
+// undo has been recorded since.
+enum class UndoRefusal { None, NotKept, Newer, Missing };
+struct UndoOutcome
+{
+    Outcome outcome;
+    UndoRefusal refusal = UndoRefusal::None;
+};
+UndoOutcome undoSettlement(QSqlDatabase db, qint64 change, const BillChanges::Stamp &stamp = {});
+
 // Sets the paid mark of one record; rows is 0 when the record is gone or already had it
 // (and then nothing is recorded).
 Outcome setPaid(QSqlDatabase db, qint64 id, bool paid, const BillChanges::Stamp &stamp = {});

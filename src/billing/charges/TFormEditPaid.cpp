@@ -32,6 +32,12 @@ TFormEditPaid::TFormEditPaid(bool mayDelete, QWidget *parent)
     layout->addWidget(m_delete, 1, 0);
     layout->addWidget(explain(ChargeTexts::deleteExplained()), 1, 1);
     layout->addWidget(m_cancel, 2, 0);
+    m_keepCount = new QLabel(this);
+    m_keepCount->setObjectName(QStringLiteral("LabelKeepCount"));
+    m_deleteCount = new QLabel(this);
+    m_deleteCount->setObjectName(QStringLiteral("LabelDeleteCount"));
+    layout->addWidget(m_keepCount, 0, 2);
+    layout->addWidget(m_deleteCount, 1, 2);
     layout->setColumnStretch(1, 1);
     setMinimumWidth(420);
 
@@ -44,4 +50,11 @@ TFormEditPaid::TFormEditPaid(bool mayDelete, QWidget *parent)
         accept();
     });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFormEditPaid::setCounts(qint64 keepCount, const QString &keepAmount, qint64 deleteCount,
+                              const QString &deleteAmount)
+{
+    m_keepCount->setText(keepCount < 0 ? QString() : ChargeTexts::settleCount(keepCount, keepAmount));
+    m_deleteCount->setText(deleteCount < 0 ? QString() : ChargeTexts::settleCount(deleteCount, deleteAmount));
 }

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QLabel;
 class QPushButton;
 
 // "话单结算": keep the queried records and mark them settled, delete them, or cancel.
@@ -15,6 +16,11 @@ class TFormEditPaid : public QDialog
     Q_OBJECT
 public:
     explicit TFormEditPaid(bool mayDelete, QWidget *parent = nullptr);
+    // What each choice would settle: shown beside its button (LabelKeepCount,
+    // LabelDeleteCount); a negative count leaves the label empty.
+    void setCounts(qint64 keepCount, const QString &keepAmount, qint64 deleteCount, const QString &deleteAmount);
+    QLabel *keepCountLabel() const { return m_keepCount; }
+    QLabel *deleteCountLabel() const { return m_deleteCount; }
 
     // The choice after exec(); nullopt for "取消".
     std::optional<ChargeWrites::SettleMode> choice() const { return m_choice; }
@@ -28,4 +34,6 @@ private:
     QPushButton *m_keep = nullptr;
     QPushButton *m_delete = nullptr;
     QPushButton *m_cancel = nullptr;
+    QLabel *m_keepCount = nullptr;
+    QLabel *m_deleteCount = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "operators/Operators.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDateTimeEdit>
@@ -118,6 +119,7 @@ TfrmUMiraBillResult::TfrmUMiraBillResult(ChargeManager &manager, QWidget *parent
     m_sortAllowed = action(QStringLiteral("排序允许"), QStringLiteral("actionSortAllowed"));
     m_sortAllowed->setCheckable(true);
     m_reclassify = action(QStringLiteral("重新分类"), QStringLiteral("actionReclassify"));
+    m_undo = action(QStringLiteral("撤销上次结算"), QStringLiteral("actionUndoSettle"));
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("StatusField"));
     m_status->setMinimumWidth(320);
@@ -146,6 +148,7 @@ TfrmUMiraBillResult::TfrmUMiraBillResult(ChargeManager &manager, QWidget *parent
     connect(m_settle, &QAction::triggered, this, &TfrmUMiraBillResult::settle);
     connect(m_print, &QAction::triggered, this, &TfrmUMiraBillResult::print);
     connect(m_reclassify, &QAction::triggered, this, &TfrmUMiraBillResult::reclassify);
+    connect(m_undo, &QAction::triggered, &m_manager, &ChargeManager::undoLastSettlement);
     connect(m_sortAllowed, &QAction::toggled, this, [this](bool on) {
         m_manager.setSortingAllowed(on);
         m_records->setSortingEnabled(on);
@@ -163,6 +166,7 @@ TfrmUMiraBillResult::TfrmUMiraBillResult(ChargeManager &manager, QWidget *parent
     connect(&m_manager, &ChargeManager::writingChanged, this, [this](bool writing) {
         m_settle->setEnabled(!writing);
         m_reclassify->setEnabled(!writing);
+        m_undo->setEnabled(!writing);
     });
     connect(&m_manager, &ChargeManager::exportProgress, this, &TfrmUMiraBillResult::showExportProgress);
     connect(&m_manager, &ChargeManager::exportFinished, this, [this](bool ok, const QString &message) {
@@ -289,6 +293,9 @@ void TfrmUMiraBillResult::buildUpper(QWidget *upper)
     m_paid->setObjectName(QStringLiteral("CheckPaid"));
     m_accounts = new QCheckBox(QStringLiteral("仅查询帐号话单"), limits);
     m_accounts->setObjectName(QStringLiteral("CheckAccounts"));
+    // The yearly archives of the period as well (settled records moved out of Bill.db).
+    m_archive = new QCheckBox(ChargeTexts::withArchive(), limits);
+    m_archive->setObjectName(QStringLiteral("CheckArchive"));
     m_unpaid->setChecked(true);
     // One of the two stays ticked: unticking one ticks the other.
     connect(m_unpaid, &QCheckBox::toggled, this, [this](bool on) {
@@ -310,6 +317,7 @@ void TfrmUMiraBillResult::buildUpper(QWidget *upper)
     limitsLayout->addWidget(m_unpaid, 2, 0, 1, 3);
     limitsLayout->addWidget(m_paid, 3, 0, 1, 3);
     limitsLayout->addWidget(m_accounts, 4, 0, 1, 3);
+    limitsLayout->addWidget(m_archive, 5, 0, 1, 3);
 
     auto *layout = new QHBoxLayout(upper);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -407,6 +415,7 @@ ChargeFilter TfrmUMiraBillResult::filter() const
     f.unpaid = m_unpaid->isChecked();
     f.paid = m_paid->isChecked();
     f.accountsOnly = m_accounts->isChecked();
+    f.withArchive = m_archive->isChecked();
     return f;
 }
 
@@ -471,6 +480,14 @@ void TfrmUMiraBillResult::settle()
         return;
     }
     TFormEditPaid dialog(ChargeManager::mayDelete(), this);
+    // The counts and amounts of what each choice would settle arrive from a reader thread
+    // while the dialog is open.
+    QPointer<TFormEditPaid> shown(&dialog);
+    m_manager.previewSettlement([shown](const ChargeManager::SettlePreview &p) {
+        if (shown)
+            shown->setCounts(p.unpaidCount, ChargeDisplay::moneyText(p.unpaidCents / 100.0), p.allCount,
+                             ChargeDisplay::moneyText(p.allCents / 100.0));
+    });
     if (dialog.exec() != QDialog::Accepted || !dialog.choice())
         return;
     m_manager.settle(*dialog.choice());

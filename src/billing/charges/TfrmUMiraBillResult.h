@@ -87,11 +87,13 @@ private:
     QCheckBox *m_unpaid = nullptr;
     QCheckBox *m_paid = nullptr;
     QCheckBox *m_accounts = nullptr;
+    QCheckBox *m_archive = nullptr;
     QAction *m_print = nullptr;
     QAction *m_settle = nullptr;
     QAction *m_query = nullptr;
     QAction *m_cancel = nullptr;
     QAction *m_sortAllowed = nullptr;
+    QAction *m_undo = nullptr;
     QAction *m_reclassify = nullptr;
     QLabel *m_status = nullptr;
     QTabWidget *m_pages = nullptr;
