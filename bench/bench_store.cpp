@@ -329,6 +329,9 @@ int main(int argc, char **argv)
         archived = true;
         archiveOk = ok;
     });
+    // Chunk times, to tell a few slow chunks from a target set too high.
+    QList<qint64> chunkNs;
+    QObject::connect(&archiver, &BillArchiver::chunkDone, [&](int, qint64 busyNs) { chunkNs.append(busyNs); });
     QElapsedTimer archiveClock;
     exchange->start(intervalMs);
     probe.start();
@@ -348,6 +351,13 @@ int main(int argc, char **argv)
                 archiveOk ? "done" : qPrintable(QStringLiteral("failed: ") + stats.error), stats.moved, stats.rawMoved,
                 stats.chunks, archiveSeconds, stats.moved / qMax(archiveSeconds, 1e-9), stats.totalNs / 1e9,
                 stats.largestChunkNs / 1e6, stats.chunks > 0 ? stats.totalNs / 1e6 / stats.chunks : 0.0);
+    std::sort(chunkNs.begin(), chunkNs.end());
+    if (!chunkNs.isEmpty()) {
+        const auto at = [&](double q) { return chunkNs.at(qMin(qsizetype(q * chunkNs.size()), chunkNs.size() - 1)) / 1e6; };
+        std::printf("  chunk times: median %.1f ms, p99 %.1f ms, p99.9 %.1f ms; over 100 ms: %lld of %lld\n", at(0.5),
+                    at(0.99), at(0.999), qint64(std::count_if(chunkNs.begin(), chunkNs.end(), [](qint64 ns) { return ns > 100000000; })),
+                    qint64(chunkNs.size()));
+    }
     writer.stop();
 
     const double extra = worstMs(during) - worstMs(alone);

@@ -567,6 +567,9 @@ ChunkResult chunk(QSqlDatabase live, const Plan &plan, const Cursor &cursor)
         r.ok = true;
         return r;
     }
+    // At a year's boundary the steps that touch a second file each take a chunk of their
+    // own, moving nothing (the same rows are picked again next time): the writer is then
+    // never held for two files' commits, or for making a file, on top of a full chunk.
     // A chunk committed earlier in another year's file is confirmed there on its own.
     if (plan.committed.year > 0 && plan.committed.year != pick.year) {
         ArchiveFile other;
@@ -574,6 +577,19 @@ ChunkResult chunk(QSqlDatabase live, const Plan &plan, const Cursor &cursor)
             confirm(other.db(), plan.committed.seq, &r.error);
         other.close(true);
         r.error.clear(); // the next recovery confirms it otherwise
+        r.next = cursor;
+        r.ok = true;
+        return r;
+    }
+    // A year's file made from the template.
+    if (!QFileInfo(BillArchives::filePath(plan.dataDir, pick.year)).isFile()) {
+        ArchiveFile made;
+        if (!made.open(plan.dataDir, plan.templateBill, pick.year, true, &r.error))
+            return r;
+        made.close();
+        r.next = cursor;
+        r.ok = true;
+        return r;
     }
 
     ArchiveFile file;

@@ -22,6 +22,8 @@ namespace {
 
 // A source being written waits at most this long for the lock a read transaction needs.
 constexpr int BusyTimeoutMs = 5000;
+// Pages copied between two syncs of the copy (4 MB of 4 KB pages).
+constexpr int CopyStepPages = 1024;
 // Page cache of the checking connection: the integrity check walks every index against its
 // table, and a larger cache saves reading the same pages again.
 constexpr int CheckCacheKiB = 65536;
@@ -297,7 +299,21 @@ Result copy(const QString &source, const QString &folder, const QString &finalNa
         sqlite3_backup *backup = sqlite3_backup_init(dst.handle(), "main", src.handle(), "main");
         if (!backup)
             return fail(QStringLiteral("backup"), dbError(dst.handle()));
-        const int step = sqlite3_backup_step(backup, -1); // everything, in this one step
+        // Step by step, the source's read transaction held throughout: every step copies
+        // the same snapshot (the writer's commits go to the log beside it and never restart
+        // the copy). After each step the copy so far is written out, so that the disk never
+        // holds a large backlog of it: a sync of the writer's log that comes meanwhile waits
+        // for one step's data at most, not for the whole file (on ext4 a commit's sync
+        // can wait for other files' unwritten data).
+        const int syncFd = ::open(QFile::encodeName(temp).constData(), O_RDONLY | O_CLOEXEC);
+        int step = SQLITE_OK;
+        while (step == SQLITE_OK) {
+            step = sqlite3_backup_step(backup, CopyStepPages);
+            if (step == SQLITE_OK && syncFd >= 0)
+                ::fdatasync(syncFd);
+        }
+        if (syncFd >= 0)
+            ::close(syncFd);
         const int finish = sqlite3_backup_finish(backup);
         if (step != SQLITE_DONE || finish != SQLITE_OK)
             return fail(QStringLiteral("backup"), dbError(dst.handle()));

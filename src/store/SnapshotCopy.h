@@ -5,11 +5,13 @@
 // One database file copied as one consistent snapshot, beside a program that goes on
 // writing it, and checked before it takes its name.
 //
-// The copy runs in one step of SQLite's backup interface inside one read transaction of its
-// own connection (read-only): in WAL mode the writer is never held by it, and the copy is
-// exactly the database as it was when the transaction began. (A step-wise backup would
-// start again after every commit of the writer and might never end under steady intake.)
-// The table to count is counted in the same transaction.
+// The copy runs through SQLite's backup interface inside one read transaction of its own
+// connection (read-only), held from the first step to the last: in WAL mode the writer is
+// never held by it, and the copy is exactly the database as it was when the transaction
+// began. (Steps each in a transaction of their own would start again after every commit
+// of the writer and might never end under steady intake.) The steps are small and the copy
+// is written out after each, so that the writer's syncs never wait behind a large backlog
+// of it. The table to count is counted in the same transaction.
 //
 //   1. the temporary file is created owner-only (0600) before SQLite opens it, so that no
 //      moment exists in which others could read it; SQLite gives its journals the same mode;

@@ -20,8 +20,12 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -73,6 +77,7 @@ class TestStoreBackup : public QObject
 private Q_SLOTS:
     void initTestCase();
     void pairOfCheckedCopies();
+    void copyInStepsWhileTheWriterCommits();
     void failedCopyLeavesNoBackupName_data();
     void failedCopyLeavesNoBackupName();
     void folderInsideDataRefused_data();
@@ -143,6 +148,58 @@ void TestStoreBackup::pairOfCheckedCopies()
     const BackupRun::Outcome again = BackupRun::run(home.paths(), folder, 0, at("2025-03-01 06:30"));
     QVERIFY2(again.ok, qPrintable(again.error));
     QCOMPARE(again.when, at("2025-03-01 06:30").addSecs(1));
+}
+
+// A database of several copy steps copied while another connection commits all the time:
+// the copy ends (no step starts it again), it is the snapshot of its start, and the
+// commits made meanwhile are in the source only.
+void TestStoreBackup::copyInStepsWhileTheWriterCommits()
+{
+    TestHome home;
+    QVERIFY(home.openStores());
+    BillFiller::Spec spec;
+    spec.from = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
+    spec.to = QDateTime(QDate(2024, 6, 1), QTime(0, 0));
+    spec.count = 40000;
+    QString error;
+    QVERIFY2(BillFiller::fill(home.paths().billDb(), spec, &error), qPrintable(error));
+    QVERIFY(QFileInfo(home.paths().billDb()).size() > 12 * 1024 * 1024); // three steps or more
+
+    QTemporaryDir target;
+    std::atomic<bool> done{false};
+    SnapshotCopy::Result result;
+    QThread *copier = QThread::create([&] {
+        result = SnapshotCopy::copy(home.paths().billDb(), target.path(), QStringLiteral("Bill-copy.db"),
+                                    QStringLiteral(".Bill-copy.db.part"), QStringLiteral("Bill"));
+        done = true;
+    });
+    int commits = 0;
+    int commitsDuring = 0;
+    QVERIFY(withDb(home.paths().billDb(), [&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode = WAL")));
+        copier->start();
+        QElapsedTimer clock;
+        clock.start();
+        while (!done && clock.elapsed() < 120000) {
+            QVERIFY(q.prepare(QStringLiteral("INSERT INTO BadBill (CsDate, CsBill) VALUES (?, ?)")));
+            q.addBindValue(QStringLiteral("2024-06-01 00:00:00"));
+            q.addBindValue(QStringLiteral("commit %1").arg(commits));
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            ++commits;
+            if (!done)
+                ++commitsDuring;
+        }
+    }));
+    QVERIFY(copier->wait(120000));
+    delete copier;
+    QVERIFY2(done, "the copy did not end while the writer committed");
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY(commitsDuring > 0);
+    QCOMPARE(result.rows, qint64(40000));
+    const qint64 copied = scalar(result.file, QStringLiteral("SELECT count(*) FROM BadBill"));
+    QVERIFY(copied >= 0 && copied < scalar(home.paths().billDb(), QStringLiteral("SELECT count(*) FROM BadBill")));
+    QVERIFY(SnapshotCopy::verify(result.file, QStringLiteral("Bill"), 40000).ok);
 }
 
 void TestStoreBackup::failedCopyLeavesNoBackupName_data()
