@@ -426,10 +426,16 @@ void TestE2eRooms::checkOutWhileTheLinkIsDown()
     QTRY_VERIFY_WITH_TIMEOUT(desk.board()->tile(Room8012)->unconfirmed, 5000);
     QVERIFY(!desk.board()->tile(Room8012)->occupied);
 
-    // The link returns; nothing goes by itself, "重发" of each completes the check-out.
+    // The link returns. The TCP link holds what was written while it was down and sends it
+    // once connected; here the exchange carries those commands out without answering, so
+    // nothing confirms them: the list and the mark stay until "重发" is answered.
+    rig.sim.exchange().faults().add(vivasim::ProtocolFault::noAnswer(0x22));
     QVERIFY(rig.sim.start());
     QTRY_VERIFY_WITH_TIMEOUT(rig.core->link().isLinkUp(), 20000);
-    QCOMPARE(rig.ext().value(Room8012, 3), QStringLiteral("02"));
+    QTest::qWait(1500);
+    QCOMPARE(ledger.entriesOf(Ledger::Extensions, Room8012).size(), open.size());
+    QVERIFY(desk.board()->tile(Room8012)->unconfirmed);
+    rig.sim.exchange().faults().clear();
     QSet<QString> commands;
     for (const WriteLedger::Entry &e : open) {
         if (commands.contains(e.command))

@@ -5,7 +5,8 @@
 //   store_archive_child HOME CUTOFF [DIE-AT-CHUNK]
 //
 // Prints "chunk N" after every chunk committed and "done" at the end. With DIE-AT-CHUNK the
-// process kills itself (SIGKILL) between the archive's commit and Bill.db's in that chunk.
+// process kills itself (SIGKILL) between the archive's commit and Bill.db's in that chunk
+// (counting the chunks that move records).
 
 #include "billing/BillWriter.h"
 #include "core/ProgramPaths.h"
@@ -13,8 +14,10 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -34,8 +37,12 @@ int main(int argc, char **argv)
     }
     BillArchiver archiver(&writer, paths);
     if (dieAt > 0) {
-        archiver.setBetweenCommits([dieAt](int chunk) {
-            if (chunk == dieAt)
+        // Counted over the chunks that move records (a chunk at a year's boundary may only
+        // confirm the last one or make the next year's file).
+        // (The function is copied into every chunk's plan: the count lives outside it.)
+        auto moving = std::make_shared<std::atomic_int>(0);
+        archiver.setBetweenCommits([dieAt, moving](int) {
+            if (++*moving == dieAt)
                 std::raise(SIGKILL);
         });
     }

@@ -236,7 +236,8 @@ void TestStoreArchive::queriesAndExportWithArchive()
         QProcess p;
         p.start(kelvanBinary(), args);
         if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-            qWarning("export: %s", p.readAllStandardError().constData());
+            qWarning("export: exit %d: %s%s", p.exitCode(), p.readAllStandardError().constData(),
+                     p.readAllStandardOutput().constData());
             return QByteArray();
         }
         QFile file(out);
@@ -330,7 +331,7 @@ void TestStoreArchive::killedMidArchive()
             ::kill(pid_t(child.processId()), SIGKILL);
     }
     QVERIFY(child.waitForFinished(60000));
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit, child.readAllStandardOutput().right(400).constData());
     QVERIFY(!BillArchives::years(f.data).isEmpty());
     if (dieAtChunk > 0) {
         // The chunk is in both files, unconfirmed. Chunks are cut by time, so which year's

@@ -167,8 +167,9 @@ void TestStoreWatch::diskNotice()
     QVERIFY2(text.startsWith(QStringLiteral("数据盘剩余空间不足：剩余")) && text.contains(QStringLiteral("天的话单")),
              qPrintable(text));
     check(); // still low: no second line
-    // A floor above what is free: low.
-    watch.setDiskLimits(r.at(0).toLongLong() + 1, 0);
+    // A floor above what is free: low. (A gigabyte above: other programs on the disk may
+    // free some space between two checks.)
+    watch.setDiskLimits(r.at(0).toLongLong() + (qint64(1) << 30), 0);
     QVERIFY(check().at(2).toBool());
     watch.setDiskLimits(0, 0);
     QVERIFY(!check().at(2).toBool());
