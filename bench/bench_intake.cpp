@@ -139,6 +139,15 @@ double cpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Of the process's processor time, what the kernel spent for it (system calls, syncs,
+// waking threads).
+double systemSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6;
+}
+
 QString hex(qint64 value, int width)
 {
     return QStringLiteral("%1").arg(value, width, 16, QLatin1Char('0')).toUpper();
@@ -461,19 +470,23 @@ struct Figure
 {
     qint64 ns = 0;
     double cpu = 0;
+    double sys = 0; // of cpu, the kernel's part
     int records = 0;
     double perSecond() const { return ns > 0 ? records * 1e9 / double(ns) : 0; }
     double cpuMs() const { return records > 0 ? cpu * 1000.0 / records : 0; }
+    double sysMs() const { return records > 0 ? sys * 1000.0 / records : 0; }
 };
 
 bool timed(Figure &figure, int records, const std::function<bool()> &work)
 {
     const double cpu = cpuSeconds();
+    const double sys = systemSeconds();
     QElapsedTimer t;
     t.start();
     const bool ok = work();
     figure.ns += t.nsecsElapsed();
     figure.cpu += cpuSeconds() - cpu;
+    figure.sys += systemSeconds() - sys;
     figure.records += records;
     return ok;
 }
@@ -609,11 +622,11 @@ bool measurePlace(const QString &place, BenchFolder &folder, const QString &copy
         return false;
     }
 
-    std::printf("%-38s %10s %8s %14s\n", qPrintable(QStringLiteral("on %1 (%2)").arg(place, folder.path())),
-                "records/s", "ratio", "CPU ms/record");
+    std::printf("%-38s %10s %8s %14s %10s\n", qPrintable(QStringLiteral("on %1 (%2)").arg(place, folder.path())),
+                "records/s", "ratio", "CPU ms/record", "of it sys");
     const auto line = [](const char *what, const Figure &f, double base) {
-        std::printf("%-38s %10.0f %8.2f %14.3f\n", what, f.perSecond(), base > 0 ? f.perSecond() / base : 0.0,
-                    f.cpuMs());
+        std::printf("%-38s %10.0f %8.2f %14.3f %10.3f\n", what, f.perSecond(), base > 0 ? f.perSecond() / base : 0.0,
+                    f.cpuMs(), f.sysMs());
     };
     line("plain single-row commits (copy)", plain, plain.perSecond());
     line("plain SQL, intake's rows", sql, plain.perSecond());
