@@ -289,8 +289,19 @@ void RoomDesk::recountCharges()
 
 void RoomDesk::trackerChanged()
 {
-    for (int p : m_rooms)
-        refreshTile(p);
+    // A batch run changes the ledger once per answer: the tiles are read again once per
+    // turn of the event loop, not once per change.
+    if (m_trackerRefreshPosted)
+        return;
+    m_trackerRefreshPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_trackerRefreshPosted = false;
+            for (int p : m_rooms)
+                refreshTile(p);
+        },
+        Qt::QueuedConnection);
 }
 
 void RoomDesk::recordStored(const BillRow &row)

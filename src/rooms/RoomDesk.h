@@ -117,7 +117,7 @@ public:
     void recordStored(const BillRow &row);
     // Paid marks changed elsewhere (the call-charge window): charges are read again.
     void recountCharges();
-    // The ledger's marks of these extensions changed.
+    // The ledger changed: the tiles' marks are read again (soon, once for many changes).
     void trackerChanged();
 
 Q_SIGNALS:
@@ -154,6 +154,7 @@ private:
     BillWriter *m_writer = nullptr;
     KelvanSettings *m_settingsFile = nullptr;
     RoomWriteTracker *m_tracker = nullptr;
+    bool m_trackerRefreshPosted = false;
     std::function<QString()> m_now;
 
     RoomSettings m_settings;
