@@ -239,13 +239,12 @@ void LiveMonitor::recordsStoredSoon()
     if (m_refreshPosted)
         return;
     m_refreshPosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refreshPosted = false;
-            recordsStored();
-        },
-        Qt::QueuedConnection);
+    // A short delay gathers a burst's records into one read of the list (at most one read
+    // per RefreshDelayMs however fast they come); a person sees no difference.
+    QTimer::singleShot(RefreshDelayMs, this, [this] {
+        m_refreshPosted = false;
+        recordsStored();
+    });
 }
 
 void LiveMonitor::reloadBill()

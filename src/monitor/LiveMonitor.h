@@ -122,5 +122,7 @@ private:
     QTimer m_staticTimer;
     QTimer m_dayTimer;
     QDate m_day;
+    // How long recordsStoredSoon waits to gather a burst's records into one read.
+    static constexpr int RefreshDelayMs = 50;
     bool m_refreshPosted = false;
 };
