@@ -193,8 +193,9 @@ void TestBillingDamage::readerMeetsTheDamage()
     QVERIFY(!warnings.isEmpty());
     QCOMPARE(warnings.last().at(1).toString(), BillHealthTexts::notice());
 
-    // The writer's page check finds the damage: it stays.
-    QVERIFY(checks.wait(20000));
+    // The writer's page check finds the damage: it stays. (Its result may have come while
+    // the lines above ran the event loop.)
+    QTRY_VERIFY_WITH_TIMEOUT(!checks.isEmpty(), 20000);
     QCOMPARE(checks.last().at(0).toBool(), false);
     QVERIFY(!checks.last().at(1).toString().isEmpty());
 
