@@ -20,6 +20,13 @@
 // (both threads, noisy on a shared machine), and instruction counts of a second run of this
 // program under callgrind (repeatable), when valgrind is installed.
 //
+// A single record crosses threads twice (to the writer and back with its result), and the
+// machine charges each crossing to the process. What that costs here is measured on its own
+// at the end: two threads passing work back and forth the way the writer's queue does,
+// each side busy for about as long as its part of a record takes, once free to run on any
+// processor and once both on one processor. The figures are printed beside the CPU goal's
+// budget (0.2 x plain SQL) for information; they are no goal and change no goal's figure.
+//
 // Goals, each with its own line and figure:
 //   single records >= 0.5 x plain; single >= 0.9 x SQL; batches >= 0.9 x SQL x 50 (each on
 //   the disk and on tmpfs); processor time of a single record <= 1.2 x SQL (CPU time on
@@ -59,10 +66,15 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -582,9 +594,17 @@ private:
     std::unique_ptr<QSqlQuery> m_plain;
 };
 
+// What the hand-over measurement needs of a place's figures.
+struct PlaceFigures
+{
+    double sqlCpuMs = 0;    // plain SQL writing the intake's rows, per record
+    double singleCpuMs = 0; // the program, single records
+    double sqlWallUs = 0;   // plain SQL's time per record
+};
+
 // Figures of one place, printed as a table and as goal lines.
 bool measurePlace(const QString &place, BenchFolder &folder, const QString &copyFile, int perRound, RecordMaker &maker,
-                  QDateTime &start)
+                  QDateTime &start, PlaceFigures &figures)
 {
     Rig rig(folder);
     if (!rig.start(copyFile))
@@ -637,6 +657,10 @@ bool measurePlace(const QString &place, BenchFolder &folder, const QString &copy
                 batchCount > 0 ? double(batchRecords) / batchCount : 0.0);
     std::fflush(stdout);
 
+    figures.sqlCpuMs = sql.cpuMs();
+    figures.singleCpuMs = single.cpuMs();
+    figures.sqlWallUs = sql.perSecond() > 0 ? 1e6 / sql.perSecond() : 0;
+
     const double vsPlain = single.perSecond() / plain.perSecond();
     const double vsSql = single.perSecond() / sql.perSecond();
     const double batches = batched.perSecond() / sql50.perSecond();
@@ -651,6 +675,105 @@ bool measurePlace(const QString &place, BenchFolder &folder, const QString &copy
                        QStringLiteral("%1 (%2 / %3 ms)").arg(cpu, 0, 'f', 3).arg(single.cpuMs(), 0, 'f', 3).arg(sql.cpuMs(), 0, 'f', 3),
                        cpu <= CpuVsSql);
     return true;
+}
+
+// Keeps this thread busy for `us` microseconds: one side's share of a record.
+void busy(double us)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(qint64(us * 1000.0));
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+bool pinCurrentThread(const cpu_set_t &set)
+{
+    return pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
+}
+
+// Processor time per round trip beyond the busy time, in ms: work handed to a second thread
+// through queued calls (as records go to the writer), `writerUs` of work there, the result
+// handed back the same way, `mainUs` of work here, and the next round trip. oneProcessor
+// keeps both threads on the processor this one runs on. Negative when it could not run.
+double handOverMs(int trips, double writerUs, double mainUs, bool oneProcessor)
+{
+    cpu_set_t saved;
+    CPU_ZERO(&saved);
+    if (pthread_getaffinity_np(pthread_self(), sizeof saved, &saved) != 0)
+        return -1;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    const cpu_set_t &use = oneProcessor ? one : saved;
+
+    QThread thread;
+    QObject worker;
+    worker.moveToThread(&thread);
+    thread.start();
+    QObject home;
+    bool pinned = pinCurrentThread(use);
+    QMetaObject::invokeMethod(&worker, [&] { pinned = pinCurrentThread(use) && pinned; }, Qt::BlockingQueuedConnection);
+
+    int done = 0;
+    int target = 0;
+    std::function<void()> send = [&] {
+        QMetaObject::invokeMethod(
+            &worker,
+            [&] {
+                busy(writerUs);
+                QMetaObject::invokeMethod(
+                    &home,
+                    [&] {
+                        busy(mainUs);
+                        if (++done < target)
+                            send();
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+    };
+    const auto run = [&](int count) {
+        done = 0;
+        target = count;
+        send();
+        while (done < target)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    run(qMin(trips, 200)); // warm-up
+    const double cpu = cpuSeconds();
+    run(trips);
+    const double spent = cpuSeconds() - cpu;
+
+    thread.quit();
+    thread.wait();
+    pinCurrentThread(saved);
+    if (!pinned)
+        return -1;
+    return (spent * 1e3 - trips * (writerUs + mainUs) / 1e3) / trips;
+}
+
+// The hand-over figures, beside the budget the CPU goal leaves the program.
+void handOvers(const PlaceFigures &figures, const QString &place)
+{
+    constexpr int Trips = 5000;
+    constexpr double MainUs = 20.0;
+    const double writerUs = qBound(10.0, figures.sqlWallUs, 2000.0);
+    const double free = handOverMs(Trips, writerUs, MainUs, false);
+    const double one = handOverMs(Trips, writerUs, MainUs, true);
+    std::printf("thread hand-overs, two per single record (to the writer and back), %d round trips with %.0f us of work "
+                "on the writer's side and %.0f us on the other:\n",
+                Trips, writerUs, MainUs);
+    const auto line = [](const char *what, double ms) {
+        if (ms < 0)
+            std::printf("  %-58s %s\n", what, "could not run");
+        else
+            std::printf("  %-58s %8.3f ms\n", what, ms);
+    };
+    line("processor time per record, threads on any processor", free);
+    line("processor time per record, both threads on one processor", one);
+    std::printf("  (%s: the program's single records take %.3f ms, plain SQL %.3f ms; the CPU goal leaves %.3f ms\n"
+                "   for all the program's own work, hand-overs included)\n",
+                qPrintable(place), figures.singleCpuMs, figures.sqlCpuMs, figures.sqlCpuMs * (CpuVsSql - 1.0));
+    std::fflush(stdout);
 }
 
 // Under callgrind (started by instructionCounts below): the plain SQL and the program's
@@ -814,6 +937,7 @@ int main(int argc, char **argv)
     int exitCode = 0;
     QDateTime start = QDateTime::currentDateTime();
     std::optional<BenchFolder> diskFolder, tmpfsFolder;
+    std::optional<std::pair<QString, PlaceFigures>> measured; // tmpfs's when it ran, else the disk's
     for (const QString &place : Places) {
         const QString dir = place == QLatin1String("disk") ? diskDir : tmpfsDir;
         const bool tmpfs = BenchFolder::isTmpfs(dir);
@@ -827,16 +951,23 @@ int main(int argc, char **argv)
         std::optional<BenchFolder> &folder = place == QLatin1String("tmpfs") ? tmpfsFolder : diskFolder;
         folder.emplace(dir, filled);
         const QString copyFile = folder->path() + QStringLiteral("/copy.db");
-        if (!folder->open() || !QFile::copy(folder->paths().billDb(), copyFile) || !measurePlace(place, *folder, copyFile, perRound, maker, start)) {
+        PlaceFigures figures;
+        if (!folder->open() || !QFile::copy(folder->paths().billDb(), copyFile)
+            || !measurePlace(place, *folder, copyFile, perRound, maker, start, figures)) {
             for (const QString &g : placeGoals(place))
                 BenchGoals::notRun(g, QStringLiteral("failed"));
             exitCode = 1;
+        } else if (!measured || place == QLatin1String("tmpfs")) {
+            measured.emplace(place, figures);
         }
         QFile::remove(copyFile);
         closeDataStores();
         if (place == QLatin1String("disk"))
             folder.reset();
     }
+
+    if (measured)
+        handOvers(measured->second, measured->first);
 
     if (instrRecords <= 0) {
         BenchGoals::notRun(goalInstructions(), QStringLiteral("skipped (--instr-records 0)"));
