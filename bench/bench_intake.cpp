@@ -2,7 +2,7 @@
 // many records (1,000,000 by default), against plain SQL doing the same work, measured on
 // the disk (each commit synced) and again on tmpfs (no sync: the processor's share alone).
 //
-// In each place, five kinds of work take turns in short interleaved rounds, so that the
+// In each place, six kinds of work take turns in short interleaved rounds, so that the
 // machine's changing load hits all of them alike:
 //   plain       single-row INSERT commits (WAL, synchronous=FULL) into a table of a copy of
 //               the same database file: what one durable commit costs there;
@@ -13,7 +13,10 @@
 //               that sends the next record only after the acknowledgement of the last;
 //   SQL x 50    the plain SQL loop with 50 records per transaction;
 //   batches     the program fed by an exchange with 50 records in flight (as viva-sim and
-//               the real exchange do), so the link groups what waits into batches.
+//               the real exchange do), so the link groups what waits into batches;
+//   (no thread hand-over)  single records again, with the writer's work done on the link's
+//               thread (the writer's measurement mode, not how the program runs): what the
+//               program costs without the two thread hand-overs; printed, no goal.
 // Records carry random callers and called numbers, so the indexes are hit all over.
 //
 // Processor time per record is taken two ways: the process's CPU time in the rounds above
@@ -504,27 +507,34 @@ bool timed(Figure &figure, int records, const std::function<bool()> &work)
 }
 
 // The program's intake on a folder: writer thread, intake with the table deposits, link on
-// the fake exchange; plus the plain SQL connections to the same files.
+// the fake exchange; plus the plain SQL connections to the same files (not with
+// PlainSql::None, for a second rig on the same folder).
 class Rig
 {
 public:
-    explicit Rig(BenchFolder &folder) : m_folder(folder) {}
+    enum class PlainSql { Open, None };
+    explicit Rig(BenchFolder &folder, BillWriter::Threading threading = BillWriter::Threading::OwnThread,
+                 PlainSql plainSql = PlainSql::Open)
+        : m_folder(folder), m_threading(threading), m_plainSqlWanted(plainSql == PlainSql::Open)
+    {
+    }
     ~Rig()
     {
         m_link.shutdown();
         m_writer.stop();
         m_plainSql.reset();
         m_plain.reset();
-        closeConnection(QStringLiteral("bench_sql"));
-        closeConnection(QStringLiteral("bench_sql_switch"));
-        closeConnection(QStringLiteral("bench_plain"));
+        if (m_plainSqlWanted) {
+            closeConnection(QStringLiteral("bench_sql"));
+            closeConnection(QStringLiteral("bench_sql_switch"));
+            closeConnection(QStringLiteral("bench_plain"));
+        }
     }
 
     bool start(const QString &copyFile)
     {
         QString error;
-        if (!m_writer.start(m_folder.paths().billDb(), m_folder.paths().switchDb(), BillWriter::Threading::OwnThread,
-                            &error)) {
+        if (!m_writer.start(m_folder.paths().billDb(), m_folder.paths().switchDb(), m_threading, &error)) {
             std::fprintf(stderr, "cannot start the writer: %s\n", qPrintable(error));
             return false;
         }
@@ -538,6 +548,8 @@ public:
         m_link.setCallRecordStore(m_intake.get());
         m_link.openLink();
         exchange->receive("CC0901\r");
+        if (!m_plainSqlWanted)
+            return true;
 
         QSqlDatabase sqlDb = openDurable(QStringLiteral("bench_sql"), m_folder.paths().billDb());
         QSqlDatabase sqlSwitch = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_sql_switch"));
@@ -587,6 +599,8 @@ public:
 
 private:
     BenchFolder &m_folder;
+    BillWriter::Threading m_threading;
+    bool m_plainSqlWanted;
     BillWriter m_writer;
     std::unique_ptr<CallRecordIntake> m_intake;
     ExchangeLink m_link;
@@ -609,8 +623,13 @@ bool measurePlace(const QString &place, BenchFolder &folder, const QString &copy
     Rig rig(folder);
     if (!rig.start(copyFile))
         return false;
+    // The same program with the writer's work done on the link's thread (the writer's
+    // measurement mode): single records without a thread hand-over, for comparison only.
+    Rig sameThread(folder, BillWriter::Threading::CallerThread, Rig::PlainSql::None);
+    if (!sameThread.start(QString()))
+        return false;
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    Figure plain, sql, single, sql50, batched;
+    Figure plain, sql, single, sql50, batched, singleSame;
     int batchRecords = 0, batchCount = 0;
     bool ok = true;
     for (int r = 0; r < Rounds && ok; ++r) {
@@ -619,6 +638,7 @@ bool measurePlace(const QString &place, BenchFolder &folder, const QString &copy
         const QStringList singles = maker.make(perRound, start);
         const auto sql50Rows = PlainIntake::rows(maker.make(perRound, start));
         const QStringList burst = maker.make(perRound, start);
+        const QStringList singlesSame = maker.make(perRound, start);
         const std::function<bool()> kinds[] = {
             [&] { return timed(plain, perRound, [&] { return rig.plainInserts(plainRecords); }); },
             [&] { return timed(sql, perRound, [&] { return rig.sqlSingles(sqlRows, now); }); },
@@ -631,6 +651,7 @@ bool measurePlace(const QString &place, BenchFolder &folder, const QString &copy
                 batchCount += rig.batches - before;
                 return done;
             },
+            [&] { return timed(singleSame, perRound, [&] { return sameThread.exchange->run(singlesSame, 1); }); },
         };
         // Each round starts with another kind.
         constexpr int Kinds = int(std::size(kinds));
@@ -653,8 +674,12 @@ bool measurePlace(const QString &place, BenchFolder &folder, const QString &copy
     line("program, single records", single, plain.perSecond());
     line("plain SQL, transactions of 50", sql50, plain.perSecond());
     line("program, batches (50 in flight)", batched, plain.perSecond());
+    line("(program, single, no thread hand-over)", singleSame, plain.perSecond());
     std::printf("(batches: %.1f records per commit on average)\n",
                 batchCount > 0 ? double(batchRecords) / batchCount : 0.0);
+    std::printf("(no thread hand-over: the writer's work on the link's thread, which the program does not do; "
+                "against plain SQL: %.3f x its records/s, %.3f x its CPU time)\n",
+                singleSame.perSecond() / sql.perSecond(), singleSame.cpuMs() / sql.cpuMs());
     std::fflush(stdout);
 
     figures.sqlCpuMs = sql.cpuMs();
