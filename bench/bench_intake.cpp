@@ -2,7 +2,7 @@
 // many records (1,000,000 by default), against plain SQL doing the same work, measured on
 // the disk (each commit synced) and again on tmpfs (no sync: the processor's share alone).
 //
-// In each place, six kinds of work take turns in short interleaved rounds, so that the
+// In each place, five kinds of work take turns in short interleaved rounds, so that the
 // machine's changing load hits all of them alike:
 //   plain       single-row INSERT commits (WAL, synchronous=FULL) into a table of a copy of
 //               the same database file: what one durable commit costs there;
@@ -13,10 +13,11 @@
 //               that sends the next record only after the acknowledgement of the last;
 //   SQL x 50    the plain SQL loop with 50 records per transaction;
 //   batches     the program fed by an exchange with 50 records in flight (as viva-sim and
-//               the real exchange do), so the link groups what waits into batches;
-//   (no thread hand-over)  single records again, with the writer's work done on the link's
-//               thread (the writer's measurement mode, not how the program runs): what the
-//               program costs without the two thread hand-overs; printed, no goal.
+//               the real exchange do), so the link groups what waits into batches.
+// Then, in rounds of their own so that the goals' figures stay as they were, plain SQL and
+// single records again beside single records with the writer's work done on the link's
+// thread (the writer's measurement mode, not how the program runs): what the program costs
+// without its two thread hand-overs; printed, no goal.
 // Records carry random callers and called numbers, so the indexes are hit all over.
 //
 // Processor time per record is taken two ways: the process's CPU time in the rounds above
@@ -623,13 +624,8 @@ bool measurePlace(const QString &place, BenchFolder &folder, const QString &copy
     Rig rig(folder);
     if (!rig.start(copyFile))
         return false;
-    // The same program with the writer's work done on the link's thread (the writer's
-    // measurement mode): single records without a thread hand-over, for comparison only.
-    Rig sameThread(folder, BillWriter::Threading::CallerThread, Rig::PlainSql::None);
-    if (!sameThread.start(QString()))
-        return false;
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    Figure plain, sql, single, sql50, batched, singleSame;
+    Figure plain, sql, single, sql50, batched;
     int batchRecords = 0, batchCount = 0;
     bool ok = true;
     for (int r = 0; r < Rounds && ok; ++r) {
@@ -638,7 +634,6 @@ bool measurePlace(const QString &place, BenchFolder &folder, const QString &copy
         const QStringList singles = maker.make(perRound, start);
         const auto sql50Rows = PlainIntake::rows(maker.make(perRound, start));
         const QStringList burst = maker.make(perRound, start);
-        const QStringList singlesSame = maker.make(perRound, start);
         const std::function<bool()> kinds[] = {
             [&] { return timed(plain, perRound, [&] { return rig.plainInserts(plainRecords); }); },
             [&] { return timed(sql, perRound, [&] { return rig.sqlSingles(sqlRows, now); }); },
@@ -651,9 +646,29 @@ bool measurePlace(const QString &place, BenchFolder &folder, const QString &copy
                 batchCount += rig.batches - before;
                 return done;
             },
-            [&] { return timed(singleSame, perRound, [&] { return sameThread.exchange->run(singlesSame, 1); }); },
         };
         // Each round starts with another kind.
+        constexpr int Kinds = int(std::size(kinds));
+        for (int k = 0; k < Kinds && ok; ++k)
+            ok = kinds[(r + k) % Kinds]();
+    }
+
+    // For comparison only, in rounds of their own after the goals' rounds: the same program
+    // with the writer's work done on the link's thread (the writer's measurement mode, not
+    // how the program runs), i.e. single records without a thread hand-over, beside plain SQL
+    // and the program's single records measured again.
+    Figure sqlAgain, singleAgain, singleSame;
+    Rig sameThread(folder, BillWriter::Threading::CallerThread, Rig::PlainSql::None);
+    ok = ok && sameThread.start(QString());
+    for (int r = 0; r < Rounds && ok; ++r) {
+        const auto sqlRows = PlainIntake::rows(maker.make(perRound, start));
+        const QStringList singles = maker.make(perRound, start);
+        const QStringList singlesSame = maker.make(perRound, start);
+        const std::function<bool()> kinds[] = {
+            [&] { return timed(sqlAgain, perRound, [&] { return rig.sqlSingles(sqlRows, now); }); },
+            [&] { return timed(singleAgain, perRound, [&] { return rig.exchange->run(singles, 1); }); },
+            [&] { return timed(singleSame, perRound, [&] { return sameThread.exchange->run(singlesSame, 1); }); },
+        };
         constexpr int Kinds = int(std::size(kinds));
         for (int k = 0; k < Kinds && ok; ++k)
             ok = kinds[(r + k) % Kinds]();
@@ -674,12 +689,15 @@ bool measurePlace(const QString &place, BenchFolder &folder, const QString &copy
     line("program, single records", single, plain.perSecond());
     line("plain SQL, transactions of 50", sql50, plain.perSecond());
     line("program, batches (50 in flight)", batched, plain.perSecond());
-    line("(program, single, no thread hand-over)", singleSame, plain.perSecond());
     std::printf("(batches: %.1f records per commit on average)\n",
                 batchCount > 0 ? double(batchRecords) / batchCount : 0.0);
-    std::printf("(no thread hand-over: the writer's work on the link's thread, which the program does not do; "
-                "against plain SQL: %.3f x its records/s, %.3f x its CPU time)\n",
-                singleSame.perSecond() / sql.perSecond(), singleSame.cpuMs() / sql.cpuMs());
+    std::printf("rounds of their own, for comparison (no goal):\n");
+    line("  plain SQL, intake's rows", sqlAgain, sqlAgain.perSecond());
+    line("  program, single records", singleAgain, sqlAgain.perSecond());
+    line("  the same, no thread hand-over", singleSame, sqlAgain.perSecond());
+    std::printf("  (no thread hand-over: the writer's work on the link's thread, which the program does not do;\n"
+                "   CPU time against plain SQL: %.3f without the hand-overs, %.3f with them)\n",
+                singleSame.cpuMs() / sqlAgain.cpuMs(), singleAgain.cpuMs() / sqlAgain.cpuMs());
     std::fflush(stdout);
 
     figures.sqlCpuMs = sql.cpuMs();
