@@ -77,7 +77,6 @@
 #include <sched.h>
 #include <sys/resource.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
